@@ -1,0 +1,50 @@
+// The EGA's planar video memory in mode 0x10: four bit planes of 80 bytes per pixel row, and the
+// sequencer's map-mask register that chooses which planes a CPU write reaches. One object is the
+// whole adapter memory; it also turns the planes into RGBA pixels for the front ends.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace kly::platform {
+
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kScreenHeight = 350;
+inline constexpr int kBytesPerRow = 80;                          // pixel row, one plane
+inline constexpr int kPlaneBytes = kBytesPerRow * kScreenHeight;  // 28,000
+
+// The 16 standard EGA colours as 0xRRGGBBAA... given as {r, g, b}.
+struct Rgb {
+  uint8_t r, g, b;
+};
+extern const std::array<Rgb, 16> kEgaPalette;
+
+class EgaMemory {
+ public:
+  EgaMemory();
+
+  // Sequencer index 2 (port 0x3C4): bit 0 plane 1, bit 1 plane 2, bit 2 plane 4, bit 3 plane 8.
+  void set_map_mask(uint8_t mask) { map_mask_ = mask & 0x0F; }
+  uint8_t map_mask() const { return map_mask_; }
+
+  // A CPU byte store at offset (segment 0xA000): reaches every plane selected by the map mask.
+  // Offsets outside 0 .. kPlaneBytes-1 are ignored.
+  void write(uint32_t offset, uint8_t value);
+  // Plane p is 0..3 (colour bit 1, 2, 4, 8).
+  uint8_t read(int plane, uint32_t offset) const;
+
+  // Colour number 0..15 of one pixel.
+  int pixel(int x, int y) const;
+  void set_pixel(int x, int y, int colour);  // all four planes, ignores the map mask
+  void clear();                              // every pixel colour 0
+
+  // 640 x 350 pixels, 4 bytes each (R, G, B, 255), row by row.
+  std::vector<uint8_t> to_rgba() const;
+
+ private:
+  std::array<std::vector<uint8_t>, 4> planes_;
+  uint8_t map_mask_ = 0x0F;
+};
+
+}  // namespace kly::platform
