@@ -31,11 +31,11 @@ void clear_record(MoveRecord& rec) {
 }
 
 void square_text(uint8_t square, char out[3]) {
-  std::snprintf(out, 3, "%02.2x", static_cast<unsigned>(square));
+  std::snprintf(out, 3, "%02x", static_cast<unsigned>(square));
 }
 
 void flag_text(uint32_t flags, char out[6]) {
-  std::snprintf(out, 6, "%05.5lx", static_cast<unsigned long>(flags & 0xFFFFF));
+  std::snprintf(out, 6, "%05lx", static_cast<unsigned long>(flags & 0xFFFFF));
 }
 
 uint32_t hex_value(const char* text) {

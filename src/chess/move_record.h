@@ -41,7 +41,7 @@ struct MoveRecord {
 };
 
 // Bytes of the row image at the front of a record.
-inline constexpr size_t kMoveRowImageSize = offsetof(MoveRecord, stored);
+inline constexpr size_t kMoveRowImageSize = offsetof(MoveRecord, NOTENUM) + sizeof(MoveRecord::NOTENUM);
 static_assert(kMoveRowImageSize == 65 + 2 + 3 + 3 + 11 + 7 + 2 + 2 + 6 + 6);
 
 // An empty entry: every text field blank-filled to its width (NOTENUM "00000", FLAG "00000"),
