@@ -1,0 +1,21 @@
+// What every screen works on: the emulated PC it draws on and reads keys from, the display
+// settings, the shared game state (board, side flag, current move index, move list, alternates) and
+// the board orientation (0 White at the bottom, 1 Black). One object, owned by main, passed by
+// reference to every screen routine.
+#pragma once
+
+#include "chess/game_state.h"
+#include "platform/pc.h"
+#include "ui/display_settings.h"
+
+namespace kly::ui {
+
+struct UiContext {
+  explicit UiContext(platform::Pc& p) : pc(p) {}
+  platform::Pc& pc;
+  DisplaySettings settings;
+  chess::GameState game;
+  int orientation = 0;
+};
+
+}  // namespace kly::ui
