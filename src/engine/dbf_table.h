@@ -1,0 +1,129 @@
+// dBASE III table files: the table handle that stands for an open table, and the record-level
+// operations (create, open, position by record number, read, change, append, write the header
+// back, close). Records pass through the table's one-page record cache; a changed record reaches
+// the file when another record is read, the table is committed, or it is closed. Every operation
+// raises an engine error on failure and returns normally only on success.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/page_cache.h"
+
+namespace kly::engine {
+
+struct NdxIndex;  // the index layer's object, owned through a slot of the handle
+struct DbfTable;
+
+inline constexpr int kIndexSlots = 10;
+inline constexpr int kMaxPathChars = 128;  // path buffers, terminating zero included
+
+// Position status.
+enum DbfStatus : uint8_t { kOnRecord = 1, kPastEnd = 2, kBeforeStart = 3 };
+
+// Open modes.
+enum DbfOpenMode : uint16_t { kSingleUser = 1, kShared = 2, kSharedAutoLock = 4 };
+
+// What the table layer asks of the index layer. ndx_open installs its hooks in the handle; a table
+// without indexes has none, and each call below is then skipped.
+struct IndexHooks {
+  // Brings every open index up to date for a changed current record (dbf_flush).
+  void (*flush)(DbfTable& t);
+  // Keeps the present key of the current record in every open index before its first change.
+  void (*keep_old_keys)(DbfTable& t);
+  // Writes back every open index's changed pages and header (commit).
+  void (*write_back)(DbfTable& t);
+  // Closes the index in one slot and empties the slot.
+  void (*close_slot)(DbfTable& t, int slot);
+  // Key length of the index in a slot (where scrambled records begin to be scrambled).
+  uint16_t (*key_length)(const DbfTable& t, int slot);
+};
+
+// The open table. Owned by the caller from dbf_open to dbf_close.
+struct DbfTable {
+  int fd = -1;
+  std::string open_name;            // the name as given: every (re)open uses it
+  char path[kMaxPathChars] = {};    // absolute, lower case: for messages only
+  bool table_changed = false;       // header is rewritten at commit and close
+  bool found = false;               // result of the last seek
+  bool index_position = false;      // controlling index path belongs to the current record
+  bool record_changed = false;      // current record changed, index entries not yet updated
+  PageCache* record_cache = nullptr;
+  PageFile* record_file = nullptr;
+  uint16_t field_count = 0;
+  uint32_t record_count = 0;
+  uint16_t record_length = 0;
+  uint16_t header_length = 0;
+  uint8_t* header = nullptr;        // header image; descriptor bytes 12-13 hold field offsets
+  int16_t controlling_slot = 1;
+  NdxIndex* index_slots[kIndexSlots] = {};
+  const IndexHooks* index_hooks = nullptr;
+  int memo_fd = -1;                 // memo file (.DBT), when the table has memo fields
+  PageFile* memo_file = nullptr;
+  uint8_t status = kPastEnd;
+  uint32_t current = 0;             // current record number
+  uint64_t file_size = 0;           // last known file size
+  uint16_t open_mode = kSingleUser;
+  uint16_t shared = 0;              // 1 when the open mode is not single-user
+  uint16_t lock_state = 0;          // 0 none, 1 semaphore byte held, 2 records locked
+  std::vector<uint32_t> locked;     // locked record numbers; 0 is a free entry
+};
+
+// A field as given to dbf_create and as kept in the header (32 bytes on disk).
+struct FieldDescriptor {
+  char name[11];         // upper case, zero-padded
+  char type;             // C D L N M
+  uint8_t reserved1[4];  // bytes 12-13: offset within the record after the deletion flag
+  uint8_t width;
+  uint8_t decimals;
+  uint8_t reserved2[14];
+};
+static_assert(sizeof(FieldDescriptor) == 32);
+
+inline constexpr int kDescriptorSize = 32;
+inline constexpr int kHeaderPrefix = 32;
+
+// Engine-wide settings: the default open mode (1 to 4, else 12310) and the scramble switch.
+void dbf_set_open_mode(int mode);
+int dbf_default_open_mode();
+void dbf_set_scramble(bool on);
+
+// Creates or replaces a table with no records. The caller's descriptors are not changed.
+void dbf_create(const char* path, int field_count, const FieldDescriptor* fields);
+// Creates an empty memo file for the table path (its extension replaced by .DBT).
+void dbt_create(const char* table_path);
+// Opens an existing table, positioned on record 1 (past the end when empty).
+DbfTable* dbf_open(const char* path, int32_t page_size_hint);
+// Writes back everything and closes the table, its indexes and memo file. Null is ignored.
+void dbf_close(DbfTable* t);
+
+// Origin 0: record n; 1: n from the current record; 2: n after the last. Returns the record number.
+uint32_t dbf_goto(DbfTable& t, int32_t n, int origin);
+int dbf_status(const DbfTable& t);
+uint32_t dbf_record_count(const DbfTable& t);
+uint16_t dbf_record_length(const DbfTable& t);
+uint16_t dbf_field_count(const DbfTable& t);
+
+// The current record's bytes after its deletion flag (record_length - 1 bytes).
+const uint8_t* dbf_read_record(DbfTable& t);
+// The same for changing; marks the record changed (indexes keep their old keys first).
+uint8_t* dbf_write_record(DbfTable& t);
+// Adds a blank record at the end and makes it current. Returns the new record count.
+uint32_t dbf_append(DbfTable& t);
+// Writes the current record, the header and the indexes back to the files.
+void dbf_commit(DbfTable& t);
+// True when the current record is marked deleted ("*").
+bool dbf_deleted(DbfTable& t);
+// Marks or clears the deletion flag of the current record.
+void dbf_set_deleted(DbfTable& t, bool deleted);
+
+// Brings the indexes up to date for a changed current record (through the index hooks) and, in
+// the automatic-lock mode, releases the record locks. Called before positioning, append, commit
+// and close.
+void dbf_update_indexes(DbfTable& t);
+
+// Refreshes the record count from the file when its size changed (shared modes).
+void dbf_refresh_count(DbfTable& t);
+
+}  // namespace kly::engine

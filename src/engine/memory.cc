@@ -1,0 +1,77 @@
+// Tagged engine blocks. Each block is allocated with a small header holding its tag and size, and
+// its address is registered while it lives, so a release of a block that is not live is caught
+// before it reaches the C library.
+#include "engine/memory.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
+
+#include "engine/error.h"
+#include "engine/error_codes.h"
+
+namespace kly::engine {
+
+namespace {
+
+struct alignas(16) BlockHeader {
+  int16_t tag;
+  size_t size;
+};
+
+std::unordered_set<const void*>& live_blocks() {
+  static std::unordered_set<const void*> live;
+  return live;
+}
+
+BlockHeader* header_of(const void* block) {
+  return reinterpret_cast<BlockHeader*>(const_cast<char*>(static_cast<const char*>(block))) - 1;
+}
+
+}  // namespace
+
+void* mem_alloc(size_t size, int16_t tag) {
+  auto* h = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
+  if (h == nullptr) raise(kErrNoMemory);
+  h->tag = tag;
+  h->size = size;
+  void* block = h + 1;
+  live_blocks().insert(block);
+  return block;
+}
+
+void* mem_calloc(size_t count, size_t size, int16_t tag) {
+  if (size != 0 && count > 0xFFFF / size) raise(kErrNoMemory);
+  void* block = mem_alloc(count * size, tag);
+  std::memset(block, 0, count * size);
+  return block;
+}
+
+void* mem_realloc(void* block, size_t size) {
+  if (block == nullptr) return mem_alloc(size, kTagFieldText);
+  if (live_blocks().count(block) == 0) raise_at(kErrInternal, "xfree", 60);
+  BlockHeader* old = header_of(block);
+  auto* h = static_cast<BlockHeader*>(std::realloc(old, sizeof(BlockHeader) + size));
+  if (h == nullptr) raise(kErrResize);
+  live_blocks().erase(block);
+  h->size = size;
+  live_blocks().insert(h + 1);
+  return h + 1;
+}
+
+void mem_free(void* block) {
+  if (block == nullptr) return;
+  if (live_blocks().erase(block) == 0) raise_at(kErrInternal, "xfree", 60);
+  BlockHeader* h = header_of(block);
+  h->tag = -1;
+  std::free(h);
+}
+
+int16_t mem_tag(const void* block) {
+  if (block == nullptr || live_blocks().count(block) == 0) return -1;
+  return header_of(block)->tag;
+}
+
+size_t mem_live_blocks() { return live_blocks().size(); }
+
+}  // namespace kly::engine

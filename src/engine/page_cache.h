@@ -1,0 +1,54 @@
+// Page cache: fixed-size pages kept in memory between accesses, most recently used first, reused
+// least recently used first with write-back of changed pages. Each open table has its own cache
+// (one record per page, a single page); all index and memo files share one cache of 16 pages of
+// 512 bytes. Files attach with a page reader and writer; masks decide which cached pages are read
+// again (a page whose reader state has a bit in common with the mask is re-read).
+#pragma once
+
+#include <cstdint>
+
+namespace kly::engine {
+
+struct PageCache;
+struct PageFile;
+
+// Reads page `page` of the owner into buffer (page-size bytes) and returns its state
+// (1 unstable, 2 stable in the shared modes; 0 otherwise).
+using PageReader = uint16_t (*)(void* owner, uint8_t* buffer, uint32_t page);
+// Writes page `page` of the owner from buffer.
+using PageWriter = void (*)(void* owner, const uint8_t* buffer, uint32_t page);
+
+// The maximum page count is budget / page_size, not below minimum (0 keeps a single page).
+PageCache* cache_create(uint16_t page_size, uint32_t budget, uint16_t minimum);
+// Detaches every file (writing back changed pages) and releases every page.
+void cache_destroy(PageCache* cache);
+// Writes back and frees all pages, then sets the new maximum (not below the minimum).
+void cache_resize(PageCache* cache, uint32_t budget);
+uint16_t cache_page_size(const PageCache* cache);
+uint16_t cache_page_count(const PageCache* cache);
+uint16_t cache_max_pages(const PageCache* cache);
+
+PageFile* cache_attach(PageCache* cache, void* owner, PageReader reader, PageWriter writer);
+void cache_set_masks(PageFile* file, uint16_t read_mask, uint16_t write_mask);
+// Flushes the file with mask 0, removes it from its cache and releases it. Null is ignored.
+void cache_detach(PageFile* file);
+
+// The page's data (page-size bytes), valid until the next call on the same cache.
+uint8_t* cache_read_page(PageFile* file, uint32_t page);
+// As cache_read_page, and the page is marked changed.
+uint8_t* cache_write_page(PageFile* file, uint32_t page);
+// Writes back the file's changed pages whose state matches mask (0 matches all); with drop set,
+// every page of the file is also taken away from it and stays in the cache as a free page.
+void cache_flush(PageFile* file, uint16_t mask, bool drop);
+
+// True when one of the file's pages was written back on reuse or handed to another file since the
+// flag was last cleared.
+bool cache_pages_lost(const PageFile* file);
+void cache_clear_pages_lost(PageFile* file);
+
+// The cache shared by index and memo files: 512-byte pages, 8192-byte budget, minimum 2. Created
+// on first use; lives until cache_shutdown_shared() (tests) or the end of the program.
+PageCache* shared_page_cache();
+void cache_shutdown_shared();
+
+}  // namespace kly::engine
