@@ -1,0 +1,41 @@
+// KLY.CFG: optional KEYWORD=VALUE lines in the current directory that set the display colours and
+// the notation shown at start. A line is matched without its blanks and in upper case; words are
+// recognised by their leading characters only (the counts are in the two tables), so WHITEPIECE
+// names WHITEPIECES and REDDISH is RED. Lines that match nothing are skipped without a message.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/display_settings.h"
+
+namespace kly::app {
+
+inline constexpr const char* kConfigFileName = "KLY.CFG";
+inline constexpr int kConfigPiece = 79;       // characters read at a time; longer lines are split
+inline constexpr int kNoConfigValue = 255;    // CFGVALUE: no "=" or an unknown value word
+
+struct ConfigWord {
+  const char* word;
+  int compared;  // leading characters that must match
+  uint8_t value;
+};
+struct ConfigKeyword {
+  const char* word;
+  int compared;
+  uint8_t ui::DisplaySettings::*setting;
+};
+
+// In search order: the first match wins.
+extern const ConfigWord kConfigValues[18];
+extern const ConfigKeyword kConfigKeywords[9];
+
+// The value of the word after the first "=" of a blank-free, upper-cased line, or kNoConfigValue.
+int CFGVALUE(const char* line);
+// Reads KLY.CFG from the current directory into the settings (the name is matched without regard
+// to case). A missing or unreadable file leaves them as they are. Returns 0.
+int READCFG(ui::DisplaySettings& settings);
+// The settings change one configuration line makes (one piece of at most 79 characters, its line
+// end included). Exposed so each rule can be checked without a file.
+void apply_config_line(ui::DisplaySettings& settings, const char* line);
+
+}  // namespace kly::app
