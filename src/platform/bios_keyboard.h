@@ -22,7 +22,8 @@ inline constexpr uint16_t kAltK = 0x2500;
 }  // namespace key
 
 // The key word a US keyboard gives for a printable character 32..126 (e.g. 'c' and 'C' -> 0x2E..),
-// or for the control characters Enter (13), Backspace (8), Esc (27). Other characters: scan 0.
+// or for the control characters Backspace (8), Tab (9), Enter (13), Esc (27). Other characters:
+// scan code 0 and the character.
 uint16_t key_word_for_char(char c);
 
 struct PowerOff {};  // thrown by BiosKeyboard when a closed program keeps asking for keys
@@ -45,7 +46,8 @@ class BiosKeyboard {
   uint16_t wait_key();
   // Service 0x01: is a key waiting? (It stays waiting.)
   bool key_ready();
-  // True once the source has closed: every further key is Esc.
+  // True once the source has closed (or when there is none): every further key is Esc, and after
+  // a great many of them PowerOff is thrown.
   bool closing() const;
 
  private:

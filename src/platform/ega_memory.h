@@ -14,7 +14,7 @@ inline constexpr int kScreenHeight = 350;
 inline constexpr int kBytesPerRow = 80;                          // pixel row, one plane
 inline constexpr int kPlaneBytes = kBytesPerRow * kScreenHeight;  // 28,000
 
-// The 16 standard EGA colours as 0xRRGGBBAA... given as {r, g, b}.
+// The 16 standard EGA colours, {r, g, b}, indexed by colour number.
 struct Rgb {
   uint8_t r, g, b;
 };
@@ -31,13 +31,19 @@ class EgaMemory {
   // A CPU byte store at offset (segment 0xA000): reaches every plane selected by the map mask.
   // Offsets outside 0 .. kPlaneBytes-1 are ignored.
   void write(uint32_t offset, uint8_t value);
-  // Plane p is 0..3 (colour bit 1, 2, 4, 8).
+  // Plane p is 0..3 (colour bit 1, 2, 4, 8). Offsets outside the planes read 0.
   uint8_t read(int plane, uint32_t offset) const;
+  // One plane's byte, whatever the map mask says (the BIOS's own character drawing).
+  void write_plane(int plane, uint32_t offset, uint8_t value);
 
   // Colour number 0..15 of one pixel.
   int pixel(int x, int y) const;
   void set_pixel(int x, int y, int colour);  // all four planes, ignores the map mask
   void clear();                              // every pixel colour 0
+  // Moves pixel rows first_row+n .. last_row up by n rows in every plane and blackens the n rows
+  // freed at the bottom (the BIOS scroll in graphics mode).
+  // REQUIRES: 0 <= first_row <= last_row < kScreenHeight, n >= 0.
+  void scroll_up(int n, int first_row, int last_row);
 
   // 640 x 350 pixels, 4 bytes each (R, G, B, 255), row by row.
   std::vector<uint8_t> to_rgba() const;
