@@ -1,0 +1,83 @@
+// The table's record reader and writer, called by its record cache, and the scrambled-record
+// form: a record whose flag is "+" or "-" has its bytes from the key length of the controlling
+// index + 1 on (from 1 without one) combined by exclusive-or with a repeating run of eight values.
+#include <cstring>
+
+#include "engine/dbf_records.h"
+#include "engine/dbf_table.h"
+#include "engine/error.h"
+#include "engine/error_codes.h"
+#include "engine/file_io.h"
+#include "engine/locks.h"
+
+namespace kly::engine {
+
+namespace {
+
+constexpr uint8_t kScrambleKeys[8] = {0x13, 0x05, 0x1B, 0x0E, 0x02, 0x17, 0x09, 0x1D};
+
+bool g_scramble = false;
+
+size_t scramble_start(const DbfTable& t) {
+  int slot = t.controlling_slot;
+  if (t.index_hooks != nullptr && slot >= 0 && slot < kIndexSlots &&
+      t.index_slots[slot] != nullptr && t.index_hooks->key_length != nullptr) {
+    return static_cast<size_t>(t.index_hooks->key_length(t, slot)) + 1;
+  }
+  return 1;
+}
+
+void apply_keys(uint8_t* record, size_t start, size_t length) {
+  for (size_t i = start; i < length; ++i) record[i] ^= kScrambleKeys[(i - start) % 8];
+}
+
+uint64_t record_offset(const DbfTable& t, uint32_t n) {
+  return t.header_length + static_cast<uint64_t>(n - 1) * t.record_length;
+}
+
+}  // namespace
+
+void dbf_set_scramble(bool on) { g_scramble = on; }
+
+void unscramble_record(const DbfTable& t, uint8_t* record) {
+  if (record[0] != '+' && record[0] != '-') return;
+  apply_keys(record, scramble_start(t), t.record_length);
+  record[0] = record[0] == '+' ? ' ' : '*';
+}
+
+void scramble_record(const DbfTable& t, uint8_t* record) {
+  apply_keys(record, scramble_start(t), t.record_length);
+  record[0] = record[0] == '*' ? '-' : '+';
+}
+
+uint16_t dbf_record_reader(void* owner, uint8_t* buffer, uint32_t n) {
+  auto& t = *static_cast<DbfTable*>(owner);
+  if (t.shared != 0) dbf_refresh_count(t);
+  if (n > t.record_count || n == 0) {
+    std::memset(buffer, ' ', t.record_length);
+  } else {
+    // A region held by another program at this moment is read again, up to the retry count.
+    for (int attempt = 1;; ++attempt) {
+      ErrorFrame busy(kErrLockViolation);
+      if (busy.run([&] { read_exact_at(t.fd, record_offset(t, n), buffer, t.record_length); }) == 0) {
+        break;
+      }
+      if (attempt >= lock_retries()) raise(kErrLockViolation, t.path);
+    }
+    unscramble_record(t, buffer);
+  }
+  return record_is_locked(t, n) ? 2 : 1;
+}
+
+void dbf_record_writer(void* owner, const uint8_t* buffer, uint32_t n) {
+  auto& t = *static_cast<DbfTable*>(owner);
+  if (!g_scramble) {
+    write_exact_at(t.fd, record_offset(t, n), buffer, t.record_length);
+    return;
+  }
+  std::vector<uint8_t> copy(buffer, buffer + t.record_length);
+  scramble_record(t, copy.data());
+  write_exact_at(t.fd, record_offset(t, n), copy.data(), copy.size());
+}
+
+}  // namespace kly::engine

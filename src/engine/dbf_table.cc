@@ -1,0 +1,353 @@
+// Opening, positioning, reading, changing, appending, committing and closing tables. Data read
+// from the file is checked before it is used: the version byte, a header length that holds the
+// descriptors and their terminator, and a record length that holds every field.
+#include "engine/dbf_table.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/dbf_records.h"
+#include "engine/error.h"
+#include "engine/error_codes.h"
+#include "engine/file_io.h"
+#include "engine/locks.h"
+#include "engine/memory.h"
+#include "engine/table_format.h"
+
+namespace kly::engine {
+
+namespace {
+
+int g_open_mode = kSingleUser;
+
+void memo_open(DbfTable& t);
+void memo_close(DbfTable& t);
+
+// Reads and checks the header into the handle's header image.
+void read_header(DbfTable& t) {
+  uint8_t prefix[kHeaderPrefix];
+  read_exact_at(t.fd, 0, prefix, sizeof prefix);
+  if ((prefix[0] & 7) != 3) raise(kErrNotTable, t.path);
+  uint16_t header_length = get_le16(prefix + kOffHeaderLength);
+  uint16_t record_length = get_le16(prefix + kOffRecordLength);
+  if (header_length < kHeaderPrefix + 1 || record_length < 1) raise(kErrBadHeader, t.path);
+  int field_count = header_length / kDescriptorSize - 1;
+  size_t end = kHeaderPrefix + static_cast<size_t>(field_count) * kDescriptorSize;
+  if (end >= header_length) raise(kErrNoTerminator, t.path);
+  t.header = static_cast<uint8_t*>(mem_alloc(header_length, kTagTable));
+  t.header_length = header_length;
+  read_exact_at(t.fd, 0, t.header, header_length);
+  unsigned offset = 0;
+  for (int i = 0; i < field_count; ++i) {
+    uint8_t* d = t.header + kHeaderPrefix + i * kDescriptorSize;
+    put_le16(d + kOffFieldOffset, static_cast<uint16_t>(offset));
+    offset += d[kOffFieldWidth];
+  }
+  if (t.header[end] != kHeaderEnd) raise(kErrNoTerminator, t.path);
+  if (offset + 1 > record_length) raise(kErrBadHeader, t.path);
+  t.field_count = static_cast<uint16_t>(field_count);
+  t.record_count = get_le32(t.header + kOffRecordCount);
+  t.record_length = record_length;
+}
+
+// Writes the header image back with today's date; in the shared modes under the header lock,
+// taking over a larger record count that another program wrote meanwhile.
+void write_header(DbfTable& t) {
+  today(t.header + 1);
+  bool lock = t.shared != 0 && t.lock_state != 1;
+  if (lock) {
+    lock_semaphore(t.fd, false);
+    try {
+      lock_range(t.fd, 0, t.header_length, false);
+    } catch (...) {
+      lock_semaphore(t.fd, true);
+      throw;
+    }
+    lock_semaphore(t.fd, true);
+  }
+  try {
+    if (t.shared != 0) {
+      uint8_t prefix[8];
+      read_exact_at(t.fd, 0, prefix, sizeof prefix);
+      uint32_t on_file = get_le32(prefix + kOffRecordCount);
+      if (on_file > t.record_count) t.record_count = on_file;
+    }
+    put_le32(t.header + kOffRecordCount, t.record_count);
+    write_exact_at(t.fd, 0, t.header, t.header_length);
+  } catch (...) {
+    if (lock) lock_range(t.fd, 0, t.header_length, true);
+    throw;
+  }
+  if (lock) lock_range(t.fd, 0, t.header_length, true);
+}
+
+uint16_t memo_reader(void* owner, uint8_t* buffer, uint32_t block) {
+  auto& t = *static_cast<DbfTable*>(owner);
+  std::memset(buffer, ' ', kMemoBlockSize);
+  uint64_t size = file_size(t.memo_fd);
+  uint64_t offset = static_cast<uint64_t>(block) * kMemoBlockSize;
+  if (offset < size) {
+    size_t have = static_cast<size_t>(std::min<uint64_t>(kMemoBlockSize, size - offset));
+    read_exact_at(t.memo_fd, offset, buffer, have);
+  }
+  return 1;
+}
+
+void memo_writer(void* owner, const uint8_t* buffer, uint32_t block) {
+  auto& t = *static_cast<DbfTable*>(owner);
+  write_exact_at(t.memo_fd, static_cast<uint64_t>(block) * kMemoBlockSize, buffer, kMemoBlockSize);
+}
+
+void memo_open(DbfTable& t) {
+  std::string path = memo_path(t.open_name);
+  t.memo_fd = engine_open(path);
+  if (t.memo_fd < 0) raise_errno(full_path(path).c_str());
+  t.memo_file = cache_attach(shared_page_cache(), &t, memo_reader, memo_writer);
+}
+
+void memo_close(DbfTable& t) {
+  PageFile* f = t.memo_file;
+  t.memo_file = nullptr;
+  try {
+    cache_detach(f);  // the writer still needs the descriptor
+  } catch (...) {
+    ::close(t.memo_fd);
+    t.memo_fd = -1;
+    throw;
+  }
+  if (t.memo_fd >= 0) ::close(t.memo_fd);
+  t.memo_fd = -1;
+}
+
+}  // namespace
+
+void dbf_set_open_mode(int mode) {
+  if (mode < 1 || mode > 4) raise(kErrOpenMode);
+  g_open_mode = mode;
+}
+int dbf_default_open_mode() { return g_open_mode; }
+
+void dbf_refresh_count(DbfTable& t) {
+  if (t.shared == 0) return;
+  uint64_t size = file_size(t.fd);
+  if (size == t.file_size) return;
+  uint64_t before = t.file_size;
+  t.file_size = size;
+  if (before == 0) return;
+  uint8_t prefix[16];
+  read_exact_at(t.fd, 0, prefix, sizeof prefix);
+  t.record_count = get_le32(prefix + kOffRecordCount);
+  put_le32(t.header + kOffRecordCount, t.record_count);
+}
+
+DbfTable* dbf_open(const char* path, int32_t page_size_hint) {
+  auto* t = new DbfTable;
+  t->open_name = path;
+  std::snprintf(t->path, sizeof t->path, "%s", path);
+  t->open_mode = static_cast<uint16_t>(g_open_mode);
+  t->shared = t->open_mode != kSingleUser;
+  ErrorFrame frame;
+  int code = frame.run([&] {
+    t->fd = engine_open(path);
+    if (t->fd < 0) raise_errno(path);
+    if (t->shared != 0 && lock_probe(t->fd) < 0) {
+      t->open_mode = kSingleUser;  // the file system takes no locks
+      t->shared = 0;
+    }
+    t->file_size = file_size(t->fd);
+    std::string absolute = full_path(std::string(path));
+    std::snprintf(t->path, sizeof t->path, "%s", absolute.c_str());
+    read_header(*t);
+    uint32_t page_size = t->record_length;
+    if (page_size_hint > 0 && static_cast<uint32_t>(page_size_hint) > page_size &&
+        page_size_hint <= 0xFFFF) {
+      page_size = static_cast<uint32_t>(page_size_hint);
+    }
+    t->record_cache = cache_create(static_cast<uint16_t>(page_size), 0, 0);
+    t->record_file = cache_attach(t->record_cache, t, dbf_record_reader, dbf_record_writer);
+    if (t->shared != 0) cache_set_masks(t->record_file, 1, 1);
+    dbf_goto(*t, 1, 0);
+    if ((t->header[0] & 0x80) != 0) memo_open(*t);
+  });
+  if (code != 0) {
+    std::string message = frame.message() != nullptr ? frame.message() : "";
+    dbf_close(t);
+    raise(frame.code(), message.empty() ? nullptr : message.c_str());
+  }
+  return t;
+}
+
+void dbf_close(DbfTable* t) {
+  if (t == nullptr) return;
+  // Everything is released even when writing back fails; the first failure is raised at the end.
+  uint16_t first = 0;
+  std::string message;
+  auto step = [&](auto&& work) {
+    ErrorFrame frame;
+    if (frame.run(work) != 0 && first == 0) {
+      first = frame.code() == 0 ? 1 : frame.code();
+      message = frame.message() != nullptr ? frame.message() : "";
+    }
+  };
+  step([&] {
+    if (t->table_changed && t->header != nullptr) {
+      dbf_update_indexes(*t);
+      cache_flush(t->record_file, 0, false);
+      write_header(*t);
+      t->table_changed = false;
+    }
+  });
+  for (int slot = 0; slot < kIndexSlots; ++slot) {
+    if (t->index_slots[slot] != nullptr && t->index_hooks != nullptr) {
+      step([&] { t->index_hooks->close_slot(*t, slot); });
+    }
+    t->index_slots[slot] = nullptr;
+  }
+  if (t->record_cache != nullptr) {
+    step([&] { cache_destroy(t->record_cache); });
+    t->record_cache = nullptr;
+    t->record_file = nullptr;
+  }
+  if (t->header != nullptr) {
+    step([&] {
+      if (t->table_changed) write_header(*t);
+    });
+    step([&] { release_all_locks(*t); });
+    mem_free(t->header);
+    t->header = nullptr;
+  }
+  if (t->memo_fd >= 0 || t->memo_file != nullptr) step([&] { memo_close(*t); });
+  if (t->fd >= 0) ::close(t->fd);
+  delete t;
+  if (first != 0) raise(first, message.empty() ? nullptr : message.c_str());
+}
+
+uint32_t dbf_goto(DbfTable& t, int32_t n, int origin) {
+  if (t.shared != 0) dbf_refresh_count(t);
+  int64_t target;
+  switch (origin) {
+    case 0: target = n; break;
+    case 1:
+      if (n == 0) return t.current;
+      target = static_cast<int64_t>(t.current) + n;
+      break;
+    case 2: target = static_cast<int64_t>(t.record_count) + n; break;
+    default: raise(kErrBadOrigin);
+  }
+  dbf_update_indexes(t);
+  t.index_position = false;
+  if (target <= 0) {
+    if (t.status == kBeforeStart) raise(kErrBeforeStart);
+    t.current = 1;
+    t.status = kBeforeStart;
+  } else if (target <= static_cast<int64_t>(t.record_count)) {
+    t.current = static_cast<uint32_t>(target);
+    t.status = kOnRecord;
+  } else {
+    if (t.status == kPastEnd && target != 1) raise(kErrShortRead);
+    t.current = t.record_count + 1;
+    t.status = kPastEnd;
+  }
+  return t.current;
+}
+
+int dbf_status(const DbfTable& t) { return t.status; }
+uint32_t dbf_record_count(const DbfTable& t) { return t.record_count; }
+uint16_t dbf_record_length(const DbfTable& t) { return t.record_length; }
+uint16_t dbf_field_count(const DbfTable& t) { return t.field_count; }
+
+const uint8_t* dbf_read_record(DbfTable& t) {
+  if (t.open_mode == kSharedAutoLock && lock_record(t, 0) == 0) raise(kErrLockViolation, t.path);
+  return cache_read_page(t.record_file, t.current) + 1;
+}
+
+uint8_t* dbf_write_record(DbfTable& t) {
+  if (t.status == kPastEnd) raise(kErrShortRead);
+  if (t.open_mode == kSharedAutoLock && lock_record(t, 0) == 0) raise(kErrLockViolation, t.path);
+  if (t.shared != 0 && !record_is_locked(t, t.current)) raise(kErrNotLocked, t.path);
+  if (!t.record_changed) {
+    if (t.index_hooks != nullptr && t.index_hooks->keep_old_keys != nullptr) {
+      t.index_hooks->keep_old_keys(t);
+    }
+    t.record_changed = true;
+  }
+  t.table_changed = true;
+  return cache_write_page(t.record_file, t.current) + 1;
+}
+
+bool dbf_deleted(DbfTable& t) {
+  const uint8_t* record = cache_read_page(t.record_file, t.current);
+  return record[0] == '*';
+}
+
+void dbf_set_deleted(DbfTable& t, bool deleted) {
+  uint8_t* data = dbf_write_record(t);
+  data[-1] = deleted ? '*' : ' ';
+}
+
+uint32_t dbf_append(DbfTable& t) {
+  dbf_update_indexes(t);
+  t.index_position = false;
+  const bool hold = t.shared != 0 && t.lock_state != 1;
+  const uint16_t saved_state = t.lock_state;
+  if (hold) {
+    lock_semaphore(t.fd, false);
+    t.lock_state = 1;
+  }
+  try {
+    if (t.shared != 0) {
+      uint8_t prefix[8];
+      read_exact_at(t.fd, 0, prefix, sizeof prefix);
+      t.record_count = get_le32(prefix + kOffRecordCount);
+      t.file_size = file_size(t.fd);
+    }
+    if (t.record_count == UINT32_MAX) raise(kErrBadHeader, t.path);
+    cache_write_page(t.record_file, t.record_count + 1);
+    t.record_count += 1;
+    put_le32(t.header + kOffRecordCount, t.record_count);
+    t.current = t.record_count;
+    t.status = kOnRecord;
+    t.record_changed = true;
+    t.table_changed = true;
+    if (t.shared != 0) dbf_commit(t);
+  } catch (...) {
+    if (hold) {
+      lock_semaphore(t.fd, true);
+      t.lock_state = saved_state;
+    }
+    throw;
+  }
+  if (hold) {
+    lock_semaphore(t.fd, true);
+    t.lock_state = saved_state;
+  }
+  t.file_size += t.record_length;
+  return t.record_count;
+}
+
+void dbf_commit(DbfTable& t) {
+  dbf_update_indexes(t);
+  cache_flush(t.record_file, 0, false);
+  if (t.index_hooks != nullptr && t.index_hooks->write_back != nullptr) t.index_hooks->write_back(t);
+  if (t.table_changed) {
+    write_header(t);
+    t.table_changed = false;
+  }
+}
+
+void dbf_update_indexes(DbfTable& t) {
+  if (t.record_changed && t.index_hooks != nullptr && t.index_hooks->flush != nullptr) {
+    t.index_hooks->flush(t);
+  }
+  t.record_changed = false;
+  if (t.open_mode == kSharedAutoLock && t.lock_state == 2) {
+    cache_flush(t.record_file, 0, false);
+    for (uint32_t r : t.locked) {
+      if (r != 0) unlock_record(t, r);
+    }
+  }
+}
+
+}  // namespace kly::engine

@@ -1,0 +1,220 @@
+// Page cache. Pages are kept in a list ordered most recently used first; a page belongs to at most
+// one attached file. Invariants (checked by cache_check in tests):
+//   1. page_count == pages.size() <= max(max_pages, 1)
+//   2. every page's owner is null or an attached file of this cache
+//   3. no two pages have the same (owner, page number) with a non-null owner
+//   4. a page without an owner is not changed
+#include "engine/page_cache.h"
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+#include "engine/error.h"
+#include "engine/error_codes.h"
+#include "engine/memory.h"
+
+namespace kly::engine {
+
+struct Page {
+  PageFile* owner = nullptr;
+  uint32_t number = 0;
+  uint16_t state = 0;
+  bool changed = false;
+  uint8_t* data = nullptr;
+};
+
+struct PageCache {
+  uint16_t max_pages = 0;
+  uint16_t min_pages = 0;
+  uint16_t page_size = 0;
+  std::vector<Page*> pages;  // most recently used first
+  std::vector<PageFile*> files;
+};
+
+struct PageFile {
+  PageCache* cache = nullptr;
+  void* owner = nullptr;
+  uint16_t read_mask = 0;
+  uint16_t write_mask = 0;
+  PageReader reader = nullptr;
+  PageWriter writer = nullptr;
+  bool pages_lost = false;
+};
+
+namespace {
+
+PageCache* g_shared = nullptr;
+
+uint16_t max_for_budget(uint16_t page_size, uint32_t budget, uint16_t minimum) {
+  uint32_t n = page_size == 0 ? 0 : budget / page_size;
+  if (n < minimum) n = minimum;
+  return static_cast<uint16_t>(std::min<uint32_t>(n, 0xFFFF));
+}
+
+void move_to_front(PageCache* c, size_t i) {
+  Page* p = c->pages[i];
+  c->pages.erase(c->pages.begin() + static_cast<std::ptrdiff_t>(i));
+  c->pages.insert(c->pages.begin(), p);
+}
+
+void write_back(Page* p) {
+  p->owner->writer(p->owner->owner, p->data, p->number);
+  p->changed = false;
+}
+
+// Returns the page of (file, number), reading it when it is not cached or its state matches mask.
+Page* get_page(PageFile* f, uint32_t number, uint16_t mask) {
+  PageCache* c = f->cache;
+  for (size_t i = 0; i < c->pages.size(); ++i) {
+    Page* p = c->pages[i];
+    if (p->owner != f || p->number != number) continue;
+    move_to_front(c, i);
+    if ((p->state & mask) != 0) p->state = f->reader(f->owner, p->data, number);
+    return p;
+  }
+  Page* p = nullptr;
+  if (c->pages.size() >= c->max_pages && !c->pages.empty()) {
+    p = c->pages.back();
+    if (p->changed) {
+      write_back(p);
+      p->owner->pages_lost = true;
+    }
+    if (p->owner != nullptr && p->owner != f) p->owner->pages_lost = true;
+    move_to_front(c, c->pages.size() - 1);
+  } else {
+    p = new Page;
+    p->data = static_cast<uint8_t*>(mem_calloc(1, c->page_size, kTagPageCache));
+    c->pages.insert(c->pages.begin(), p);
+  }
+  p->owner = nullptr;  // until the read succeeds the page belongs to nobody
+  p->changed = false;
+  p->state = f->reader(f->owner, p->data, number);
+  p->owner = f;
+  p->number = number;
+  return p;
+}
+
+void free_pages(PageCache* c) {
+  for (Page* p : c->pages) {
+    mem_free(p->data);
+    delete p;
+  }
+  c->pages.clear();
+}
+
+}  // namespace
+
+PageCache* cache_create(uint16_t page_size, uint32_t budget, uint16_t minimum) {
+  auto* c = new PageCache;
+  c->page_size = page_size;
+  c->min_pages = minimum;
+  c->max_pages = max_for_budget(page_size, budget, minimum);
+  return c;
+}
+
+void cache_destroy(PageCache* cache) {
+  if (cache == nullptr) return;
+  // Every file is detached and every page freed even when a write-back fails; the first failure
+  // passes on afterwards.
+  std::exception_ptr failure;
+  while (!cache->files.empty()) {
+    try {
+      cache_detach(cache->files.back());
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  free_pages(cache);
+  if (cache == g_shared) g_shared = nullptr;
+  delete cache;
+  if (failure) std::rethrow_exception(failure);
+}
+
+void cache_resize(PageCache* cache, uint32_t budget) {
+  for (Page* p : cache->pages) {
+    if (p->changed) write_back(p);
+  }
+  for (Page* p : cache->pages) {
+    if (p->owner != nullptr) p->owner->pages_lost = true;
+  }
+  free_pages(cache);
+  cache->max_pages = max_for_budget(cache->page_size, budget, cache->min_pages);
+}
+
+uint16_t cache_page_size(const PageCache* cache) { return cache->page_size; }
+uint16_t cache_page_count(const PageCache* cache) {
+  return static_cast<uint16_t>(cache->pages.size());
+}
+uint16_t cache_max_pages(const PageCache* cache) { return cache->max_pages; }
+
+PageFile* cache_attach(PageCache* cache, void* owner, PageReader reader, PageWriter writer) {
+  auto* f = new PageFile;
+  f->cache = cache;
+  f->owner = owner;
+  f->reader = reader;
+  f->writer = writer;
+  cache->files.push_back(f);
+  return f;
+}
+
+void cache_set_masks(PageFile* file, uint16_t read_mask, uint16_t write_mask) {
+  file->read_mask = read_mask;
+  file->write_mask = write_mask;
+}
+
+void cache_detach(PageFile* file) {
+  if (file == nullptr) return;
+  PageCache* c = file->cache;
+  // The file leaves the cache even when a write-back fails; the failure is raised afterwards.
+  struct Remove {
+    PageFile* f;
+    ~Remove() {
+      PageCache* cache = f->cache;
+      for (Page* p : cache->pages) {
+        if (p->owner == f) {
+          p->owner = nullptr;
+          p->changed = false;
+        }
+      }
+      std::erase(cache->files, f);
+      delete f;
+    }
+  } remove{file};
+  (void)c;
+  cache_flush(file, 0, true);
+}
+
+uint8_t* cache_read_page(PageFile* file, uint32_t page) {
+  return get_page(file, page, file->read_mask)->data;
+}
+
+uint8_t* cache_write_page(PageFile* file, uint32_t page) {
+  Page* p = get_page(file, page, file->write_mask);
+  p->changed = true;
+  return p->data;
+}
+
+void cache_flush(PageFile* file, uint16_t mask, bool drop) {
+  for (Page* p : file->cache->pages) {
+    if (p->owner != file) continue;
+    if (p->changed && (mask == 0 || (p->state & mask) != 0)) write_back(p);
+  }
+  if (drop) {
+    for (Page* p : file->cache->pages) {
+      if (p->owner == file && !p->changed) p->owner = nullptr;
+    }
+  }
+}
+
+bool cache_pages_lost(const PageFile* file) { return file->pages_lost; }
+void cache_clear_pages_lost(PageFile* file) { file->pages_lost = false; }
+
+PageCache* shared_page_cache() {
+  if (g_shared == nullptr) g_shared = cache_create(512, 8192, 2);
+  return g_shared;
+}
+
+void cache_shutdown_shared() { cache_destroy(g_shared); }
+
+}  // namespace kly::engine
