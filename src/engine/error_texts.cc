@@ -74,7 +74,7 @@ constexpr CodeText kTexts[] = {
     {0x4013, "Number out of range"},
     {0x4014, "Invalid date"},
     {0x4015, "Invalid length"},
-    {0x4016, "Invalid decimal count"},
+    {0x4016, "Invalid number of decimals in a conversion"},
     {0x4017, "Text too long"},
     {0x4018, "Invalid name"},
     {0x401A, "Bracket closed by a parenthesis"},

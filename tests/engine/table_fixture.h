@@ -1,0 +1,70 @@
+// Shared test vocabulary for the table engine: a scratch folder per test, a way to run engine code
+// and see which error it raised, and small builders for tables and raw files.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/dbf_table.h"
+#include "engine/error.h"
+
+namespace kly::engine::testing {
+
+struct Caught {
+  int code = 0;  // 0 when nothing was raised
+  std::string message;
+};
+
+// Runs fn under a frame that catches every code.
+template <class Fn>
+Caught catch_error(Fn&& fn) {
+  ErrorFrame frame;
+  Caught c;
+  if (frame.run(std::forward<Fn>(fn)) != 0) {
+    c.code = frame.code();
+    if (frame.message() != nullptr) c.message = frame.message();
+  }
+  return c;
+}
+
+inline FieldDescriptor field(const char* name, char type, int width, int decimals = 0) {
+  FieldDescriptor d = {};
+  std::strncpy(d.name, name, sizeof d.name);
+  d.type = type;
+  d.width = static_cast<uint8_t>(width);
+  d.decimals = static_cast<uint8_t>(decimals);
+  return d;
+}
+
+inline std::vector<uint8_t> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A fresh folder for each test, removed afterwards.
+class ScratchDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kly_engine_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+  std::string dir_;
+};
+
+}  // namespace kly::engine::testing
