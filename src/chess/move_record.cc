@@ -8,7 +8,7 @@ namespace kly::chess {
 void set_field(char* field, size_t width, const char* text) {
   size_t n = text ? std::strlen(text) : 0;
   if (n > width) n = width;
-  std::memcpy(field, text, n);
+  if (n) std::memcpy(field, text, n);
   std::memset(field + n, ' ', width - n);
   field[width] = '\0';
 }
