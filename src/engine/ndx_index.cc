@@ -1,0 +1,230 @@
+// Index files on a table; see ndx_index.h. The shared open modes add the protocol of ndx_shared.h
+// around each update: every index file's semaphore byte is held while the indexes change, a header
+// whose write counter moved is reloaded with the cached pages dropped, and each changed index is
+// written at once with its counter advanced.
+#include "engine/ndx_index.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "engine/error.h"
+#include "engine/error_codes.h"
+#include "engine/file_io.h"
+#include "engine/locks.h"
+#include "engine/ndx_shared.h"
+
+namespace kly::engine {
+namespace {
+
+uint16_t page_reader(void* owner, uint8_t* buffer, uint32_t page) {
+  NdxIndex& ix = *static_cast<NdxIndex*>(owner);
+  uint16_t state = ix.open_mode == kSingleUser ? 0 : (ix.locked ? 2 : 1);
+  // Pages at or past the next free page are about to be written: nothing to read.
+  if (page >= ix.header.next_free) return state;
+  const uint64_t offset = static_cast<uint64_t>(page) * kNdxPageSize;
+  if (ix.open_mode == kSingleUser) {
+    read_exact_at(ix.fd, offset, buffer, kNdxPageSize);
+    return state;
+  }
+  // Another program may hold a byte range of the file for a moment: try again before giving up.
+  for (int attempt = 1;; ++attempt) {
+    ErrorFrame frame(kErrLockViolation);
+    if (frame.run([&] { read_exact_at(ix.fd, offset, buffer, kNdxPageSize); }) == 0) return state;
+    if (attempt >= lock_retries()) {
+      std::string message = frame.message() ? frame.message() : "";
+      raise(kErrLockViolation, message.empty() ? nullptr : message.c_str());
+    }
+  }
+}
+
+void page_writer(void* owner, const uint8_t* buffer, uint32_t page) {
+  NdxIndex& ix = *static_cast<NdxIndex*>(owner);
+  write_exact_at(ix.fd, static_cast<uint64_t>(page) * kNdxPageSize, buffer, kNdxPageSize);
+}
+
+// Runs fn; when an error passes, runs cleanup and raises the error again.
+template <class Fn, class Cleanup>
+void guarded(Fn&& fn, Cleanup&& cleanup) {
+  uint16_t code = 0;
+  std::string message;
+  bool has_message = false;
+  {
+    ErrorFrame frame;
+    if (frame.run(fn) != 0) {
+      code = frame.code();
+      has_message = frame.message() != nullptr;
+      if (has_message) message = frame.message();
+    }
+  }
+  if (code != 0) {
+    cleanup();
+    raise(code, has_message ? message.c_str() : nullptr);
+  }
+}
+
+void release_old_keys(DbfTable& t) {
+  for (NdxIndex* ix : t.index_slots) {
+    if (ix == nullptr) continue;
+    ix->has_old_key = false;
+    ix->old_key.clear();
+  }
+}
+
+void keep_old_keys(DbfTable& t) {
+  for (NdxIndex* ix : t.index_slots) {
+    if (ix == nullptr) continue;
+    if (ix->has_old_key) raise_at(kErrOldKeys, "dbmodr", 112);
+    ix->old_key = ndx_record_key(*ix, t);
+    ix->has_old_key = true;
+  }
+}
+
+// Moves the current record's entry in one index from its old key to its new key.
+void update_index(NdxIndex& ix, DbfTable& t) {
+  std::string key = ndx_record_key(ix, t);
+  const uint8_t* new_key = reinterpret_cast<const uint8_t*>(key.data());
+  bool changed = !(ix.has_old_key && ix.old_key == key);
+  if (changed) {
+    // An entry already present under the new key is kept as it is: one entry per record.
+    if (!ndx_find_entry(ix, new_key, t.current)) ndx_insert(ix, new_key, t.current);
+    if (ix.has_old_key &&
+        ndx_find_entry(ix, reinterpret_cast<const uint8_t*>(ix.old_key.data()), t.current))
+      ndx_delete(ix);
+    ix.depth = -1;
+  }
+  ix.has_old_key = false;
+  ix.old_key.clear();
+  if (changed && t.open_mode != kSingleUser) ndx_write_shared(ix);
+}
+
+void write_header_copy(NdxIndex& ix) {
+  uint8_t* page0 = cache_write_page(ix.file, 0);
+  ndx_encode_header(ix.header, page0);
+  ix.header_changed = false;
+}
+
+void write_back(DbfTable& t) {
+  for (NdxIndex* ix : t.index_slots) {
+    if (ix == nullptr) continue;
+    if (ix->header_changed) write_header_copy(*ix);
+    cache_flush(ix->file, 0, false);
+  }
+}
+
+void close_slot(DbfTable& t, int slot) {
+  if (slot < 0 || slot >= kIndexSlots || t.index_slots[slot] == nullptr) return;
+  dbf_flush(t);
+  NdxIndex* ix = t.index_slots[slot];
+  t.index_slots[slot] = nullptr;
+  if (slot == t.controlling_slot) t.index_position = false;
+  ndx_close_file(ix);
+}
+
+uint16_t key_length(const DbfTable& t, int slot) {
+  return t.index_slots[slot]->header.key_length;
+}
+
+const IndexHooks kHooks = {dbf_flush, keep_old_keys, write_back, close_slot, key_length};
+
+void release_partial(NdxIndex* ix) {
+  if (ix->file != nullptr) cache_detach(ix->file);
+  if (ix->fd >= 0) ::close(ix->fd);
+  delete ix;
+}
+
+}  // namespace
+
+void ndx_create(const char* path, const char* expression, int numeric, int key_length) {
+  if (std::strlen(expression) > static_cast<size_t>(kNdxMaxExprLength)) raise(kErrKeyTooLong, path);
+  if (key_length < 1 || key_length > kNdxMaxKeyLength) raise(kErrKeyLength, path);
+  if (numeric != 0) key_length = 8;
+  uint8_t pages[2 * kNdxPageSize] = {};
+  ndx_encode_header(ndx_new_header(key_length, numeric != 0), pages);
+  std::memcpy(pages + kNdxExprOffset, expression, std::strlen(expression));
+  int fd = engine_create(path);
+  if (fd < 0) raise_errno(path);
+  guarded([&] { write_exact(fd, pages, sizeof pages); }, [&] { ::close(fd); });
+  if (::close(fd) != 0) raise_errno(path);
+}
+
+NdxIndex* ndx_open_file(const char* path, uint16_t open_mode) {
+  PageCache* cache = shared_page_cache();
+  auto* ix = new NdxIndex;
+  ix->open_mode = open_mode;
+  ix->open_name = path;
+  ix->path = path;
+  guarded(
+      [&] {
+        ix->fd = engine_open(path);
+        if (ix->fd < 0) raise_errno(path);
+        ix->path = full_path(std::string(path));
+        ix->file = cache_attach(cache, ix, page_reader, page_writer);
+        if (open_mode != kSingleUser) cache_set_masks(ix->file, 0, 1);
+        uint8_t page0[kNdxPageSize];
+        read_exact_at(ix->fd, 0, page0, kNdxPageSize);
+        ix->header = ndx_decode_header(page0);
+        ix->expression = ndx_expression(page0);
+        if (!ndx_header_problem(ix->header).empty()) ndx_damaged(*ix);
+      },
+      [&] { release_partial(ix); });
+  return ix;
+}
+
+void ndx_close_file(NdxIndex* ix) {
+  if (ix == nullptr) return;
+  guarded(
+      [&] {
+        if (ix->header_changed) write_header_copy(*ix);
+        PageFile* file = ix->file;
+        ix->file = nullptr;
+        cache_detach(file);
+        int fd = ix->fd;
+        ix->fd = -1;
+        if (::close(fd) != 0) raise_errno(ix->path.c_str());
+      },
+      [&] { release_partial(ix); });
+  delete ix;
+}
+
+int ndx_open(DbfTable& t, const char* path, int slot) {
+  if (slot < 0) {
+    for (int s = 1; s < kIndexSlots && slot < 0; ++s)
+      if (t.index_slots[s] == nullptr) slot = s;
+    if (slot < 0) raise(kErrNoFreeSlot, path);
+  } else if (slot >= kIndexSlots || t.index_slots[slot] != nullptr) {
+    raise(kErrSlotTaken, path);
+  }
+  NdxIndex* ix = ndx_open_file(path, t.open_mode);
+  t.index_slots[slot] = ix;
+  t.index_hooks = &kHooks;
+  if (slot == t.controlling_slot) t.index_position = false;
+  return slot;
+}
+
+NdxIndex* ndx_slot(DbfTable& t, int slot) {
+  return slot >= 0 && slot < kIndexSlots ? t.index_slots[slot] : nullptr;
+}
+
+void dbf_flush(DbfTable& t) {
+  if (!t.record_changed) return;
+  t.record_changed = false;
+  t.index_position = false;
+  const bool shared = t.open_mode != kSingleUser;
+  guarded(
+      [&] {
+        if (shared) ndx_lock_all(t);
+        for (NdxIndex* ix : t.index_slots) {
+          if (ix == nullptr) continue;
+          if (shared) ndx_reload_if_changed(*ix);
+          update_index(*ix, t);
+        }
+        if (shared) ndx_unlock_all(t);
+      },
+      [&] {
+        release_old_keys(t);
+        if (shared) ndx_unlock_all(t);
+      });
+}
+
+}  // namespace kly::engine
