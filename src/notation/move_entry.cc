@@ -5,6 +5,7 @@
 #include "chess/move_match.h"
 #include "notation/parse_alg.h"
 #include "notation/parse_desc.h"
+#include "notation/write_alg.h"
 
 namespace kly::notation {
 
@@ -44,7 +45,12 @@ bool fill_move_record(const chess::GameState& g, Workspace& ws, chess::MoveRecor
   }
   PADTEXT(ws);
   if (pm.algebraic) {
-    chess::set_field(rec.AN, 6, ws.move);
+    // An en passant text may be longer than the field (exd6 e.p.): it is stored in the one
+    // form that reads back as the same capture.
+    if (pm.en_passant && chess::is_playing_square(rec.src) && chess::is_playing_square(rec.dst))
+      chess::set_field(rec.AN, 6, en_passant_text(rec.src, rec.dst).c_str());
+    else
+      chess::set_field(rec.AN, 6, ws.move);
     chess::set_field(rec.DN, 10, "");
   } else {
     chess::set_field(rec.DN, 10, ws.move);

@@ -44,6 +44,10 @@ int try_forms(const chess::GameState& g, Workspace& ws, const chess::MoveRecord&
 
 }  // namespace
 
+std::string en_passant_text(int src, int dst) {
+  return {file_letter(src), 'x', file_letter(dst), rank_digit(dst), 'e', 'p'};
+}
+
 int ALGMOVES(const chess::GameState& g, Workspace& ws, const chess::MoveRecord& rec) {
   return try_forms(g, ws, rec, false);
 }
@@ -64,9 +68,7 @@ void WRITEALG(const chess::GameState& g, Workspace& ws, chess::MoveRecord& rec) 
   }
   if (rec.flags & chess::kEnPassant) {
     if (!chess::is_playing_square(rec.src) || !chess::is_playing_square(rec.dst)) return;
-    std::string text{file_letter(rec.src), 'x', file_letter(rec.dst), rank_digit(rec.dst), 'e',
-                     'p'};
-    chess::set_field(rec.AN, 6, text.c_str());
+    chess::set_field(rec.AN, 6, en_passant_text(rec.src, rec.dst).c_str());
     return;
   }
   int found = rec.PC[0] == ' ' ? ALGMOVES(g, ws, rec) : ALGCAPTURES(g, ws, rec);

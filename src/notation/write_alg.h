@@ -6,6 +6,8 @@
 // that capture. The board must show the position before the move.
 #pragma once
 
+#include <string>
+
 #include "chess/game_state.h"
 #include "chess/move_record.h"
 #include "notation/workspace.h"
@@ -15,6 +17,10 @@ namespace kly::notation {
 // Writes AN when a candidate is found or the move is castling or en passant; otherwise (and for
 // a result entry) leaves the record unchanged. Overwrites the workspace.
 void WRITEALG(const chess::GameState& g, Workspace& ws, chess::MoveRecord& rec);
+
+// The algebraic text of an en passant capture from src landing on dst: "exd6ep".
+// REQUIRES: both are playing squares.
+std::string en_passant_text(int src, int dst);
 
 // Try the move forms or the capture forms: 1 when a candidate was taken (it is then the move
 // text), else the match count of the last candidate tried.
