@@ -27,9 +27,11 @@ void set_typed_text(Workspace& ws, const char* typed);
 EntryVerdict read_move_text(const chess::GameState& g, Workspace& ws);
 
 // After kAccepted: fills every field of rec from the board, the side flag and the workspace
-// (stored 1, NOTENUM "00000"). An algebraic en passant text is stored in its short form (exd6ep). A result entry gets source square 0 and the destination 1..5 of its
-// word (CHECKMATE, STALEMATE, DRAW, RESIGN, FORFEIT). Returns true when a pawn reaches its last
-// rank: the caller must then add the promotion piece with add_promotion.
+// (stored 1, NOTENUM "00000"). PM and PC come from the board (for castling the king and the
+// rook). An algebraic en passant text is stored in its short form (exd6ep). A result entry gets
+// source square 0 and the destination 1..5 of its word (CHECKMATE, STALEMATE, DRAW, RESIGN,
+// FORFEIT). Returns true when a pawn reaches its last rank: the caller must then add the
+// promotion piece with add_promotion.
 bool fill_move_record(const chess::GameState& g, Workspace& ws, chess::MoveRecord& rec);
 
 // The flag bits an answer to the promotion question stands for: "Q", "R", "B" or "N" as its first
