@@ -10,6 +10,7 @@
 
 #include "engine/error.h"
 #include "engine/error_codes.h"
+#include "platform/dos_files.h"
 
 namespace kly::engine {
 
@@ -114,11 +115,11 @@ void full_path(char* name) {
   std::memcpy(name, r.c_str(), r.size() + 1);
 }
 
-int engine_open(const std::string& name) { return ::open(name.c_str(), O_RDWR); }
-
-int engine_create(const std::string& name) {
-  return ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
+int engine_open(const std::string& name) {
+  return platform::dos_open(name, platform::DosAccess::kReadWrite);
 }
+
+int engine_create(const std::string& name) { return platform::dos_create(name); }
 
 uint64_t file_size(int fd) {
   off_t end = ::lseek(fd, 0, SEEK_END);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -36,7 +37,7 @@ Caught catch_error(Fn&& fn) {
 
 inline FieldDescriptor field(const char* name, char type, int width, int decimals = 0) {
   FieldDescriptor d = {};
-  std::strncpy(d.name, name, sizeof d.name);
+  std::memcpy(d.name, name, std::min(std::strlen(name), sizeof d.name));
   d.type = type;
   d.width = static_cast<uint8_t>(width);
   d.decimals = static_cast<uint8_t>(decimals);
