@@ -1,0 +1,107 @@
+// The string space and the conversion buffer.
+#include "engine/expr_strings.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/error.h"
+#include "engine/expr_codes.h"
+
+namespace kly::engine {
+
+namespace {
+
+constexpr int kConversionChars = 256;
+char g_conversion[kConversionChars + 1];
+StringSpace g_space;
+
+// Characters "%.*f" needs for x: sign, integer digits, point and decimals. An estimate from above,
+// so that an over-long conversion is refused before it is formatted.
+double fixed_text_length(double x, int decimals) {
+  if (!std::isfinite(x)) return 4;
+  double a = std::fabs(x);
+  double int_digits = a < 10 ? 1 : std::floor(std::log10(a)) + 2;
+  return 1 + int_digits + (decimals > 0 ? decimals + 1 : 0);
+}
+
+}  // namespace
+
+StringSpace& expr_string_space() { return g_space; }
+
+char* StringSpace::take(long n) {
+  if (n < 0 || n > kSize - fill_) raise(kErrExprStringSpace);
+  char* p = area_ + fill_;
+  last_ = fill_;
+  fill_ += static_cast<int>(n);
+  return p;
+}
+
+char* StringSpace::copy(const char* text, long len, bool terminate) {
+  char* p = take(terminate ? len + 1 : len);
+  if (len > 0) std::memmove(p, text, static_cast<size_t>(len));
+  if (terminate) p[len] = '\0';
+  return p;
+}
+
+void StringSpace::give_back_most_recent() {
+  if (last_ < 0) return;
+  fill_ = last_;
+  last_ = -1;
+}
+
+void date_text(int32_t date, char out[10]) {
+  if (date == 0) {
+    std::memcpy(out, "  /  /    ", 10);
+    return;
+  }
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%08ld", static_cast<long>(date));
+  // Month, day and year taken from the digit positions of YYYYMMDD.
+  constexpr int8_t kOrder[10] = {4, 5, -1, 6, 7, -1, 0, 1, 2, 3};
+  for (int i = 0; i < 10; ++i) out[i] = kOrder[i] < 0 ? '/' : digits[kOrder[i]];
+}
+
+TextRef value_text(const Value& v, int width, int decimals) {
+  const char* text = g_conversion;
+  int len = 0;
+  switch (v.type) {
+    case kValueNumeric: {
+      if (width > kConversionChars || decimals > kConversionChars ||
+          fixed_text_length(v.number, decimals) > kConversionChars + 2) {
+        raise(kErrExprConversionTooLong);
+      }
+      len = std::snprintf(g_conversion, sizeof g_conversion, "%*.*f", width, decimals, v.number);
+      if (len < 0 || len > kConversionChars) raise(kErrExprConversionTooLong);
+      return {g_conversion, static_cast<uint16_t>(len)};
+    }
+    case kValueDate:
+      date_text(v.date, g_conversion);
+      len = 10;
+      break;
+    case kValueLogical:
+      std::memcpy(g_conversion, v.logical ? ".T." : ".F.", 3);
+      len = 3;
+      break;
+    case kValueCharacter:
+      if (v.chars.length > kConversionChars) raise(kErrExprConversionTooLong);
+      if (v.chars.length >= width) return {v.chars.text, v.chars.length};
+      if (v.chars.length > 0) std::memmove(g_conversion, v.chars.text, v.chars.length);
+      len = v.chars.length;
+      break;
+    case kValueMemo:
+      len = std::snprintf(g_conversion, sizeof g_conversion, "%ld", static_cast<long>(v.memo));
+      break;
+    default:
+      raise(kErrExprType);
+  }
+  if (width > len) {
+    if (width > kConversionChars) raise(kErrExprConversionTooLong);
+    std::memset(g_conversion + len, ' ', static_cast<size_t>(width - len));
+    len = width;
+  }
+  g_conversion[len] = '\0';
+  return {text, static_cast<uint16_t>(len)};
+}
+
+}  // namespace kly::engine

@@ -1,0 +1,54 @@
+// The string space of the expression language: one fixed 512-byte area from which every character
+// value of an evaluation takes its text, handed out one after the other. Only the most recent text
+// can be given back. expr_eval empties it, so no text outlives the evaluation that made it. Also
+// the conversion of a value to text (value_text) in a 256-character buffer.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/value.h"
+
+namespace kly::engine {
+
+class StringSpace {
+ public:
+  static constexpr int kSize = 512;
+
+  void clear() { fill_ = 0; last_ = -1; }
+  // n bytes from the space; a negative n or more than is left raises 0x401D.
+  char* take(long n);
+  // Copies len bytes into the space, with a terminating zero when asked.
+  char* copy(const char* text, long len, bool terminate);
+  // True when text begins the most recent text taken (and not given back).
+  bool is_most_recent(const char* text) const {
+    return last_ >= 0 && text == area_ + last_;
+  }
+  // Gives back the most recent text: the fill mark returns to where it began.
+  void give_back_most_recent();
+  int used() const { return fill_; }
+  bool contains(const char* p) const { return p >= area_ && p < area_ + kSize; }
+
+ private:
+  char area_[kSize];
+  int fill_ = 0;
+  int last_ = -1;  // start of the most recent text, -1 when none can be given back
+};
+
+// The single string space (static storage: taking from it never touches the heap).
+StringSpace& expr_string_space();
+
+// A length and a pointer into the conversion buffer; valid until the next conversion.
+struct TextRef {
+  const char* text;
+  uint16_t length;
+};
+
+// A value as text: numeric "%*.*f" (never cut), date as DTOC writes it, logical ".T." or ".F.",
+// character its own text, memo its block number. Except for numbers, a text shorter than width is
+// padded with blanks. A text over 256 characters, or padding to a width over 256, raises 0x401C.
+TextRef value_text(const Value& v, int width, int decimals);
+
+// The ten characters MM/DD/YYYY of a YYYYMMDD date, "  /  /    " for the blank date.
+void date_text(int32_t date, char out[10]);
+
+}  // namespace kly::engine
