@@ -33,6 +33,7 @@ EgaMemory::EgaMemory() {
 
 void EgaMemory::write(uint32_t offset, uint8_t value) {
   if (offset >= static_cast<uint32_t>(kPlaneBytes)) return;
+  ++generation_;
   for (int p = 0; p < 4; ++p) {
     if (map_mask_ & (1 << p)) planes_[p][offset] = value;
   }
@@ -48,6 +49,7 @@ void EgaMemory::write_plane(int plane, uint32_t offset, uint8_t value) {
   assert(plane >= 0 && plane < 4);
   if (offset >= static_cast<uint32_t>(kPlaneBytes)) return;
   planes_[plane][offset] = value;
+  ++generation_;
 }
 
 int EgaMemory::pixel(int x, int y) const {
@@ -61,6 +63,7 @@ int EgaMemory::pixel(int x, int y) const {
 
 void EgaMemory::set_pixel(int x, int y, int colour) {
   if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) return;
+  ++generation_;
   const int offset = y * kBytesPerRow + x / 8;
   const uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
   for (int p = 0; p < 4; ++p) {
@@ -73,11 +76,13 @@ void EgaMemory::set_pixel(int x, int y, int colour) {
 }
 
 void EgaMemory::clear() {
+  ++generation_;
   for (auto& p : planes_) std::fill(p.begin(), p.end(), uint8_t{0});
 }
 
 void EgaMemory::scroll_up(int pixel_rows, int first_row, int last_row) {
   assert(first_row >= 0 && last_row < kScreenHeight && first_row <= last_row);
+  ++generation_;
   for (auto& p : planes_) {
     for (int y = first_row; y <= last_row; ++y) {
       uint8_t* dst = &p[y * kBytesPerRow];

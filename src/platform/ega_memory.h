@@ -48,9 +48,13 @@ class EgaMemory {
   // 640 x 350 pixels, 4 bytes each (R, G, B, 255), row by row.
   std::vector<uint8_t> to_rgba() const;
 
+  // Grows with every store, so a front end redraws only when something may have changed.
+  uint64_t generation() const { return generation_; }
+
  private:
   std::array<std::vector<uint8_t>, 4> planes_;
   uint8_t map_mask_ = 0x0F;
+  uint64_t generation_ = 0;
 };
 
 }  // namespace kly::platform

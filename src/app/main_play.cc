@@ -1,0 +1,122 @@
+// kly-play: the program without a window. Keys come from a key script (--keys FILE and/or the
+// remaining arguments); --dir is the program's current directory; --png and --text save the final
+// screen; shot:NAME in the script saves the screen at that point into the caller's directory.
+// Exit status: the program's own; 2 for bad arguments, a bad script or an output that could not
+// be written; 4 when the program kept asking for keys long after the script ended.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/kly_main.h"
+#include "platform/dos_files.h"
+#include "platform/headless_front.h"
+#include "platform/key_script.h"
+#include "platform/pc.h"
+
+namespace {
+
+constexpr int kExitUsage = 2;
+constexpr int kExitStuck = 4;
+
+const char kUsage[] =
+    "usage: kly-play [--dir DIR] [--keys FILE] [--png FILE] [--text FILE] [KEY ...]\n"
+    "  Runs KLY without a window. Keys: Esc Enter Space Backspace Home End PgUp PgDn Ins Del\n"
+    "  F1 F8 F9 F10 Up Down Left Right Alt-I Alt-D Alt-K, \"text\" to type, shot:NAME for a\n"
+    "  screenshot (NAME.png and NAME.txt). When the keys run out the program is ended.\n";
+
+// One line on standard error, before anything runs.
+int usage_error(const std::string& message) {
+  std::fprintf(stderr, "kly-play: %s\n", message.c_str());
+  return kExitUsage;
+}
+
+std::string absolute(const std::string& cwd, const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  return cwd + "/" + path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string dir, keys_file, png_file, text_file;
+  std::vector<std::string> key_args;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    std::string* target = nullptr;
+    std::string value;
+    for (auto [name, slot] : {std::pair{"--dir", &dir}, std::pair{"--keys", &keys_file},
+                              std::pair{"--png", &png_file}, std::pair{"--text", &text_file}}) {
+      const size_t len = std::strlen(name);
+      if (arg == name) {
+        if (i + 1 >= argc) return usage_error(arg + " needs a value");
+        target = slot;
+        value = argv[++i];
+      } else if (arg.compare(0, len, name) == 0 && arg.size() > len && arg[len] == '=') {
+        target = slot;
+        value = arg.substr(len + 1);
+      }
+    }
+    if (target) {
+      if (value.empty()) return usage_error(arg + " needs a value");
+      *target = value;
+    } else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+      return usage_error("unknown option " + arg + " (kly-play --help shows the usage)");
+    } else {
+      key_args.push_back(arg);
+    }
+  }
+
+  const std::string caller_dir = kly::platform::dos_current_directory();
+  std::string script;
+  if (!keys_file.empty()) {
+    std::ifstream in(keys_file, std::ios::binary);
+    if (!in) return usage_error("cannot read the key script " + keys_file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    script = text.str() + "\n";
+  }
+  for (const std::string& a : key_args) script += a + " ";
+
+  std::vector<kly::platform::ScriptStep> steps;
+  std::string error;
+  if (!kly::platform::parse_key_script(script, &steps, &error)) return usage_error(error);
+
+  png_file = absolute(caller_dir, png_file);
+  text_file = absolute(caller_dir, text_file);
+  if (!dir.empty() && ::chdir(dir.c_str()) != 0) {
+    return usage_error("cannot use the directory " + dir + ": " + std::strerror(errno));
+  }
+
+  kly::platform::Pc pc;
+  kly::platform::HeadlessFront front(pc, std::move(steps), caller_dir);
+  pc.keyboard.set_source(&front);
+  int status;
+  try {
+    status = kly::app::kly_main(pc);
+  } catch (const kly::platform::PowerOff&) {
+    std::fputs("kly-play: the program kept asking for keys after the key script ended\n", stderr);
+    status = kExitStuck;
+  }
+
+  std::vector<std::string> failures = front.errors();
+  if (!png_file.empty()) failures.push_back(kly::platform::save_screen_png(pc, png_file));
+  if (!text_file.empty()) failures.push_back(kly::platform::save_screen_text(pc, text_file));
+  bool failed = false;
+  for (const std::string& f : failures) {
+    if (f.empty()) continue;
+    std::fprintf(stderr, "kly-play: %s\n", f.c_str());
+    failed = true;
+  }
+  return failed ? kExitUsage : status;
+}
