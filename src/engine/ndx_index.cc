@@ -114,7 +114,14 @@ void write_back(DbfTable& t) {
 
 void close_slot(DbfTable& t, int slot) {
   if (slot < 0 || slot >= kIndexSlots || t.index_slots[slot] == nullptr) return;
-  dbf_flush(t);
+  // The index is closed even when bringing it up to date fails; the error then goes on.
+  guarded([&] { dbf_flush(t); },
+          [&] {
+            NdxIndex* ix = t.index_slots[slot];
+            t.index_slots[slot] = nullptr;
+            ErrorFrame frame;
+            frame.run([&] { ndx_close_file(ix); });
+          });
   NdxIndex* ix = t.index_slots[slot];
   t.index_slots[slot] = nullptr;
   if (slot == t.controlling_slot) t.index_position = false;
