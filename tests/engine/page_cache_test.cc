@@ -1,0 +1,184 @@
+#include "engine/page_cache.h"
+
+#include <map>
+#include <random>
+
+#include "engine/error_codes.h"
+#include "table_fixture.h"
+
+namespace kly::engine {
+namespace {
+
+using testing::catch_error;
+
+// An in-memory file of pages: counts reads and writes, reports a settable state, and can be told
+// to fail its next write.
+struct FakeFile {
+  std::map<uint32_t, std::vector<uint8_t>> pages;
+  uint16_t page_size = 8;
+  int reads = 0, writes = 0;
+  uint16_t state = 0;
+  bool fail_write = false;
+
+  static uint16_t reader(void* owner, uint8_t* buffer, uint32_t n) {
+    auto* f = static_cast<FakeFile*>(owner);
+    ++f->reads;
+    auto it = f->pages.find(n);
+    if (it == f->pages.end()) {
+      std::memset(buffer, 0, f->page_size);
+    } else {
+      std::memcpy(buffer, it->second.data(), f->page_size);
+    }
+    return f->state;
+  }
+  static void writer(void* owner, const uint8_t* buffer, uint32_t n) {
+    auto* f = static_cast<FakeFile*>(owner);
+    if (f->fail_write) {
+      f->fail_write = false;
+      raise(28);
+    }
+    ++f->writes;
+    f->pages[n].assign(buffer, buffer + f->page_size);
+  }
+};
+
+class Cache : public ::testing::Test {
+ protected:
+  void TearDown() override { cache_destroy(cache_); }
+  PageFile* attach(FakeFile& f) { return cache_attach(cache_, &f, FakeFile::reader, FakeFile::writer); }
+  PageCache* cache_ = cache_create(8, 32, 2);  // four pages of eight bytes
+};
+
+TEST_F(Cache, MaximumFromBudgetAndMinimum) {
+  struct Case {
+    uint16_t page_size;
+    uint32_t budget;
+    uint16_t minimum, expected;
+  } cases[] = {{512, 8192, 2, 16}, {37, 0, 0, 0}, {512, 100, 2, 2}, {8, 32, 2, 4}};
+  for (const Case& c : cases) {
+    PageCache* k = cache_create(c.page_size, c.budget, c.minimum);
+    EXPECT_EQ(cache_max_pages(k), c.expected);
+    cache_destroy(k);
+  }
+}
+
+TEST_F(Cache, SinglePageCacheWritesBackOnReuse) {
+  PageCache* single = cache_create(8, 0, 0);
+  FakeFile f;
+  PageFile* pf = cache_attach(single, &f, FakeFile::reader, FakeFile::writer);
+  cache_write_page(pf, 1)[0] = 'a';
+  EXPECT_EQ(f.writes, 0);
+  cache_read_page(pf, 2);
+  EXPECT_EQ(cache_page_count(single), 1);
+  EXPECT_EQ(f.writes, 1);
+  EXPECT_EQ(f.pages[1][0], 'a');
+  EXPECT_TRUE(cache_pages_lost(pf));
+  cache_destroy(single);
+}
+
+TEST_F(Cache, LeastRecentlyUsedPageIsReused) {
+  FakeFile f;
+  PageFile* pf = attach(f);
+  for (uint32_t n = 1; n <= 4; ++n) cache_write_page(pf, n)[0] = static_cast<uint8_t>(n);
+  cache_read_page(pf, 1);  // 1 becomes most recent; 2 is now the oldest
+  EXPECT_EQ(f.reads, 4);
+  cache_read_page(pf, 5);
+  EXPECT_EQ(f.writes, 1);
+  ASSERT_EQ(f.pages.count(2), 1u) << "page 2 was the least recently used";
+  EXPECT_EQ(f.pages[2][0], 2);
+  cache_read_page(pf, 1);
+  cache_read_page(pf, 3);
+  EXPECT_EQ(f.reads, 5) << "pages 1 and 3 are still cached";
+  cache_flush(pf, 0, false);
+  EXPECT_EQ(f.writes, 4);
+  cache_flush(pf, 0, false);
+  EXPECT_EQ(f.writes, 4) << "a flushed page is clean";
+}
+
+TEST_F(Cache, MasksDecideRereadsAndWriteBacks) {
+  FakeFile f;
+  PageFile* pf = attach(f);
+  f.state = 1;  // unstable
+  cache_read_page(pf, 1);
+  cache_read_page(pf, 1);
+  EXPECT_EQ(f.reads, 1) << "masks 0 never read again";
+  cache_set_masks(pf, 1, 0);
+  cache_read_page(pf, 1);
+  EXPECT_EQ(f.reads, 2);
+  cache_write_page(pf, 1)[0] = 'x';
+  EXPECT_EQ(f.reads, 2) << "the write mask is 0";
+  f.state = 2;
+  cache_flush(pf, 2, false);
+  EXPECT_EQ(f.writes, 0) << "the page's state (1) does not match mask 2";
+  cache_flush(pf, 1, false);
+  EXPECT_EQ(f.writes, 1);
+}
+
+TEST_F(Cache, FlushWithDropAndDetach) {
+  FakeFile a, b;
+  PageFile* pa = attach(a);
+  PageFile* pb = attach(b);
+  cache_write_page(pa, 1)[0] = 'a';
+  cache_write_page(pb, 1)[0] = 'b';
+  cache_flush(pa, 0, true);
+  EXPECT_EQ(a.writes, 1);
+  cache_read_page(pa, 1);
+  EXPECT_EQ(a.reads, 2) << "a dropped page is read again";
+  cache_detach(pb);
+  EXPECT_EQ(b.writes, 1);
+  EXPECT_EQ(b.pages[1][0], 'b');
+  EXPECT_EQ(cache_page_count(cache_), 3) << "free pages stay in the cache; new ones are added until the maximum";
+}
+
+TEST_F(Cache, FailedWriteBackKeepsThePageChanged) {
+  FakeFile f;
+  PageCache* single = cache_create(8, 0, 0);
+  PageFile* pf = cache_attach(single, &f, FakeFile::reader, FakeFile::writer);
+  cache_write_page(pf, 1)[0] = 'z';
+  f.fail_write = true;
+  EXPECT_EQ(catch_error([&] { cache_read_page(pf, 2); }).code, 28);
+  cache_flush(pf, 0, false);
+  EXPECT_EQ(f.pages[1][0], 'z') << "the change survived the failed write";
+  cache_destroy(single);
+}
+
+TEST_F(Cache, ResizeWritesBackAndFrees) {
+  FakeFile f;
+  PageFile* pf = attach(f);
+  for (uint32_t n = 1; n <= 3; ++n) cache_write_page(pf, n)[0] = 'r';
+  cache_resize(cache_, 80);
+  EXPECT_EQ(f.writes, 3);
+  EXPECT_EQ(cache_page_count(cache_), 0);
+  EXPECT_EQ(cache_max_pages(cache_), 10);
+  cache_resize(cache_, 0);
+  EXPECT_EQ(cache_max_pages(cache_), 2) << "not below the minimum";
+}
+
+// Random reads and writes over two files against a plain model of their contents.
+TEST_F(Cache, MatchesAModelUnderRandomUse) {
+  FakeFile files[2];
+  PageFile* pfs[2] = {attach(files[0]), attach(files[1])};
+  std::map<std::pair<int, uint32_t>, uint8_t> model;
+  std::mt19937 rng(42);
+  for (int step = 0; step < 5000; ++step) {
+    int which = static_cast<int>(rng() % 2);
+    uint32_t page = static_cast<uint32_t>(rng() % 12);
+    if (rng() % 3 == 0) {
+      uint8_t v = static_cast<uint8_t>(rng());
+      cache_write_page(pfs[which], page)[3] = v;
+      model[{which, page}] = v;
+    } else {
+      uint8_t expected = model.count({which, page}) ? model[{which, page}] : 0;
+      ASSERT_EQ(cache_read_page(pfs[which], page)[3], expected) << "step " << step;
+    }
+    ASSERT_LE(cache_page_count(cache_), 4);
+  }
+  cache_flush(pfs[0], 0, false);
+  cache_flush(pfs[1], 0, false);
+  for (auto& [key, v] : model) {
+    ASSERT_EQ(files[key.first].pages[key.second][3], v);
+  }
+}
+
+}  // namespace
+}  // namespace kly::engine
