@@ -53,9 +53,10 @@ int32_t shift_date(int32_t date, double days) {
   return out;
 }
 
-// Joins two texts into a new text of the string space. When the left text is the most recent
-// one it is given back first, so the result is built where it stood. With move_blanks ("-") the
-// left text's trailing blanks go after the right text.
+// Joins two texts. When the left text is the most recent one of the string space it is given back
+// first, so the result is built where it stood; when the right text follows the left one directly
+// in the space, the result is built over both where they stand. Otherwise it is a new text. With
+// move_blanks ("-") the left text's trailing blanks go after the right text.
 void join(Value& left, const Value& right, bool move_blanks) {
   StringSpace& space = expr_string_space();
   const long llen = left.chars.length;
@@ -64,6 +65,10 @@ void join(Value& left, const Value& right, bool move_blanks) {
   if (space.is_most_recent(left.chars.text)) {
     space.give_back_most_recent();
     out = space.take(llen + rlen);  // begins where the left text begins
+  } else if (rlen > 0 && space.contains(left.chars.text) && space.contains(right.chars.text) &&
+             right.chars.text == left.chars.text + llen) {
+    out = const_cast<char*>(left.chars.text);  // the space's own bytes, both operands used up
+    if (space.is_most_recent(right.chars.text)) space.merge_most_recent(out);
   } else {
     out = space.take(llen + rlen);
     if (llen > 0) std::memmove(out, left.chars.text, static_cast<size_t>(llen));
@@ -72,7 +77,9 @@ void join(Value& left, const Value& right, bool move_blanks) {
   if (move_blanks) {
     while (kept > 0 && out[kept - 1] == ' ') --kept;
   }
-  if (rlen > 0) std::memmove(out + kept, right.chars.text, static_cast<size_t>(rlen));
+  if (rlen > 0 && out + kept != right.chars.text) {
+    std::memmove(out + kept, right.chars.text, static_cast<size_t>(rlen));
+  }
   if (kept < llen) std::memset(out + kept + rlen, ' ', static_cast<size_t>(llen - kept));
   left.chars.text = out;
   left.chars.length = static_cast<uint16_t>(llen + rlen);

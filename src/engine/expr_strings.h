@@ -25,6 +25,11 @@ class StringSpace {
   }
   // Gives back the most recent text: the fill mark returns to where it began.
   void give_back_most_recent();
+  // Makes the text beginning at start the most recent one, when it spans the most recent text:
+  // a join built over two adjacent texts becomes one text that can be given back as a whole.
+  void merge_most_recent(const char* start) {
+    if (last_ >= 0 && start >= area_ && start <= area_ + last_) last_ = static_cast<int>(start - area_);
+  }
   int used() const { return fill_; }
   bool contains(const char* p) const { return p >= area_ && p < area_ + kSize; }
 
