@@ -11,6 +11,7 @@
 
 #include "platform/pc.h"
 #include "support/scripted_keys.h"
+#include "ui/banner.h"
 
 namespace kly::ui {
 namespace {
@@ -223,6 +224,26 @@ TEST_F(ScreenTest, AreaRoutinesTouchExactlyTheirCells) {
             }
           }
       }
+  }
+}
+
+TEST_F(ScreenTest, BannerReplacesWhateverTheLowerPaneShowed) {
+  UiContext ctx(pc);
+  for (int row = 8; row <= 20; ++row) {
+    SETCURSOR(pc, row, 50);
+    PRINTCLR(pc, 7, "%s", std::string(30, 'n').c_str());
+  }
+  BANNER(ctx);
+  for (int row = 8; row <= 20; ++row) {
+    SCOPED_TRACE(row);
+    const std::string pane = pc.video.text_row_utf8(row).substr(50);
+    if (row < 17 || row > 19) {
+      EXPECT_EQ(pane, std::string(30, ' '));
+      continue;
+    }
+    const std::string line = kBannerLines[row - 17];
+    EXPECT_EQ(pane, " " + line + std::string(29 - line.size(), ' '));
+    EXPECT_EQ(pc.video.cell(row, 51).colour, kColourBanner);
   }
 }
 
