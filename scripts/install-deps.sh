@@ -9,6 +9,7 @@ pkgs=(
   googletest libgtest-dev libgmock-dev
   clang libclang-rt-dev
   xvfb xdotool x11-utils
+  x11-apps
   python3 python3-dbfread libdbd-xbase-perl
   libsqlite3-dev
 )

@@ -10,9 +10,10 @@
 int main(int argc, char** argv) {
   if (argc > 1) {
     const bool help = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0;
-    std::fputs("usage: kly (no arguments; KLY.CFG and the databases are in the current "
-               "directory; kly-play runs it without a window)\n",
-               help ? stdout : stderr);
+    std::fputs(
+        "usage: kly (no arguments; KLY.CFG and the databases are in the current "
+        "directory; kly-play runs it without a window)\n",
+        help ? stdout : stderr);
     return help ? 0 : 2;
   }
   kly::platform::Pc pc;

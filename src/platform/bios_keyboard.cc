@@ -6,24 +6,29 @@
 namespace kly::platform {
 namespace {
 
-// Scan code of each character 32..126 on a US keyboard (shifted characters share the key's code).
+// The keys of a US keyboard that type characters, each with the characters it types unshifted
+// and shifted.
+struct UsKey {
+  const char* chars;
+  uint8_t scan;
+};
+constexpr UsKey kUsKeys[] = {
+    {" ", 0x39},  {"1!", 0x02},  {"2@", 0x03}, {"3#", 0x04}, {"4$", 0x05}, {"5%", 0x06},
+    {"6^", 0x07}, {"7&", 0x08},  {"8*", 0x09}, {"9(", 0x0A}, {"0)", 0x0B}, {"-_", 0x0C},
+    {"=+", 0x0D}, {"qQ", 0x10},  {"wW", 0x11}, {"eE", 0x12}, {"rR", 0x13}, {"tT", 0x14},
+    {"yY", 0x15}, {"uU", 0x16},  {"iI", 0x17}, {"oO", 0x18}, {"pP", 0x19}, {"[{", 0x1A},
+    {"]}", 0x1B}, {"aA", 0x1E},  {"sS", 0x1F}, {"dD", 0x20}, {"fF", 0x21}, {"gG", 0x22},
+    {"hH", 0x23}, {"jJ", 0x24},  {"kK", 0x25}, {"lL", 0x26}, {";:", 0x27}, {"'\"", 0x28},
+    {"`~", 0x29}, {"\\|", 0x2B}, {"zZ", 0x2C}, {"xX", 0x2D}, {"cC", 0x2E}, {"vV", 0x2F},
+    {"bB", 0x30}, {"nN", 0x31},  {"mM", 0x32}, {",<", 0x33}, {".>", 0x34}, {"/?", 0x35},
+};
+
+// Scan code of each character 32..126.
 constexpr std::array<uint8_t, 95> kUsScan = [] {
   std::array<uint8_t, 95> t{};
-  auto set = [&t](const char* chars, uint8_t scan) {
-    for (const char* c = chars; *c; ++c) t[static_cast<unsigned char>(*c) - 32] = scan;
-  };
-  set(" ", 0x39);
-  set("1!", 0x02); set("2@", 0x03); set("3#", 0x04); set("4$", 0x05); set("5%", 0x06);
-  set("6^", 0x07); set("7&", 0x08); set("8*", 0x09); set("9(", 0x0A); set("0)", 0x0B);
-  set("-_", 0x0C); set("=+", 0x0D);
-  set("qQ", 0x10); set("wW", 0x11); set("eE", 0x12); set("rR", 0x13); set("tT", 0x14);
-  set("yY", 0x15); set("uU", 0x16); set("iI", 0x17); set("oO", 0x18); set("pP", 0x19);
-  set("[{", 0x1A); set("]}", 0x1B);
-  set("aA", 0x1E); set("sS", 0x1F); set("dD", 0x20); set("fF", 0x21); set("gG", 0x22);
-  set("hH", 0x23); set("jJ", 0x24); set("kK", 0x25); set("lL", 0x26); set(";:", 0x27);
-  set("'\"", 0x28); set("`~", 0x29); set("\\|", 0x2B);
-  set("zZ", 0x2C); set("xX", 0x2D); set("cC", 0x2E); set("vV", 0x2F); set("bB", 0x30);
-  set("nN", 0x31); set("mM", 0x32); set(",<", 0x33); set(".>", 0x34); set("/?", 0x35);
+  for (const UsKey& k : kUsKeys) {
+    for (const char* c = k.chars; *c; ++c) t[static_cast<unsigned char>(*c) - 32] = k.scan;
+  }
   return t;
 }();
 
@@ -35,11 +40,16 @@ constexpr long kMaxClosedReads = 10000;
 uint16_t key_word_for_char(char c) {
   const auto u = static_cast<unsigned char>(c);
   switch (u) {
-    case 8: return key::kBackspace;
-    case 9: return 0x0F09;
-    case 13: return key::kEnter;
-    case 27: return key::kEsc;
-    default: break;
+    case 8:
+      return key::kBackspace;
+    case 9:
+      return 0x0F09;
+    case 13:
+      return key::kEnter;
+    case 27:
+      return key::kEsc;
+    default:
+      break;
   }
   if (u >= 32 && u <= 126) return static_cast<uint16_t>((kUsScan[u - 32] << 8) | u);
   return u;

@@ -1,7 +1,8 @@
 // The video BIOS over the planar memory. A character cell is drawn straight into the four planes
 // (the map-mask register is not touched): a plain write sets each plane to the glyph where the
-// colour has the plane's bit and clears it elsewhere; an exclusive-or write flips the glyph's pixels
-// in the planes of the colour. In mode 3 the cell gets the attribute's foreground and background.
+// colour has the plane's bit and clears it elsewhere; an exclusive-or write flips the glyph's
+// pixels in the planes of the colour. In mode 3 the cell gets the attribute's foreground and
+// background.
 #include "platform/bios_video.h"
 
 #include "platform/cp437.h"

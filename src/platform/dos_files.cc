@@ -49,9 +49,12 @@ std::optional<std::string> match_in_folder(const std::string& dir, const std::st
 
 int open_flags(DosAccess access) {
   switch (access) {
-    case DosAccess::kRead: return O_RDONLY;
-    case DosAccess::kWrite: return O_WRONLY;
-    case DosAccess::kReadWrite: return O_RDWR;
+    case DosAccess::kRead:
+      return O_RDONLY;
+    case DosAccess::kWrite:
+      return O_WRONLY;
+    case DosAccess::kReadWrite:
+      return O_RDWR;
   }
   return O_RDONLY;
 }
@@ -150,25 +153,31 @@ int dos_close(int fd) { return ::close(fd); }
 
 int dos_lock(int fd, long offset, long length) { return set_lock(fd, F_WRLCK, offset, length); }
 
-int dos_unlock(int fd, long offset, long length) {
-  return set_lock(fd, F_UNLCK, offset, length);
-}
+int dos_unlock(int fd, long offset, long length) { return set_lock(fd, F_UNLCK, offset, length); }
 
 int dos_error_code(int errno_value) {
   switch (errno_value) {
-    case ENOENT: return 2;
-    case ENOTDIR: return 3;
+    case ENOENT:
+      return 2;
+    case ENOTDIR:
+      return 3;
     case EMFILE:
-    case ENFILE: return 4;
+    case ENFILE:
+      return 4;
     case EACCES:
     case EPERM:
     case EISDIR:
-    case EROFS: return 5;
-    case EBADF: return 6;
+    case EROFS:
+      return 5;
+    case EBADF:
+      return 6;
     case EAGAIN:
-    case EDEADLK: return 33;
-    case EEXIST: return 80;
-    default: return 31;
+    case EDEADLK:
+      return 33;
+    case EEXIST:
+      return 80;
+    default:
+      return 31;
   }
 }
 

@@ -11,7 +11,7 @@ namespace kly::platform {
 
 inline constexpr int kScreenWidth = 640;
 inline constexpr int kScreenHeight = 350;
-inline constexpr int kBytesPerRow = 80;                          // pixel row, one plane
+inline constexpr int kBytesPerRow = 80;                           // pixel row, one plane
 inline constexpr int kPlaneBytes = kBytesPerRow * kScreenHeight;  // 28,000
 
 // The 16 standard EGA colours, {r, g, b}, indexed by colour number.

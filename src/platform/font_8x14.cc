@@ -13,6 +13,7 @@ struct GlyphRows {
   const char* rows[kFontBytesPerChar];
 };
 
+// clang-format off
 constexpr GlyphRows kGlyphs[] = {
     {33, {  // 33 '!'
         "........",
@@ -1695,6 +1696,7 @@ constexpr GlyphRows kGlyphs[] = {
         "........",
     }},
 };
+// clang-format on
 
 // Turns one drawn row into its pattern byte; a row that is not eight '.' or '#' fails the build.
 constexpr uint8_t row_byte(const char* row) {

@@ -14,13 +14,17 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"Esc", key::kEsc},     {"Enter", key::kEnter}, {"Space", key::kSpace},
-    {"Backspace", key::kBackspace}, {"Home", key::kHome}, {"End", key::kEnd},
-    {"PgUp", key::kPgUp},   {"PgDn", key::kPgDn},   {"Ins", key::kIns},
-    {"Del", key::kDel},     {"F1", key::kF1},       {"F8", key::kF8},
-    {"F9", key::kF9},       {"F10", key::kF10},     {"Up", key::kUp},
-    {"Down", key::kDown},   {"Left", key::kLeft},   {"Right", key::kRight},
-    {"Alt-I", key::kAltI},  {"Alt-D", key::kAltD},  {"Alt-K", key::kAltK},
+    {"Esc", key::kEsc},     {"Enter", key::kEnter},
+    {"Space", key::kSpace}, {"Backspace", key::kBackspace},
+    {"Home", key::kHome},   {"End", key::kEnd},
+    {"PgUp", key::kPgUp},   {"PgDn", key::kPgDn},
+    {"Ins", key::kIns},     {"Del", key::kDel},
+    {"F1", key::kF1},       {"F8", key::kF8},
+    {"F9", key::kF9},       {"F10", key::kF10},
+    {"Up", key::kUp},       {"Down", key::kDown},
+    {"Left", key::kLeft},   {"Right", key::kRight},
+    {"Alt-I", key::kAltI},  {"Alt-D", key::kAltD},
+    {"Alt-K", key::kAltK},
 };
 
 bool equal_ignoring_case(const std::string& a, const char* b) {
@@ -34,7 +38,9 @@ bool equal_ignoring_case(const std::string& a, const char* b) {
   return i == a.size() && b[i] == '\0';
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 std::string printable(const std::string& s) {
   std::string out;
@@ -92,8 +98,8 @@ bool parse_key_script(const std::string& text, std::vector<ScriptStep>* steps, s
         return false;
       }
       if (i < n && !is_space(text[i])) {
-        *error = "key script: a string must be followed by a blank (offset " +
-                 std::to_string(i) + ")";
+        *error =
+            "key script: a string must be followed by a blank (offset " + std::to_string(i) + ")";
         return false;
       }
       continue;

@@ -14,8 +14,8 @@ namespace kly::platform {
 struct ScriptStep {
   enum class Kind { kKey, kShot };
   Kind kind;
-  uint16_t key = 0;   // kKey: the BIOS key word
-  std::string shot;   // kShot: the name, without extension
+  uint16_t key = 0;  // kKey: the BIOS key word
+  std::string shot;  // kShot: the name, without extension
 };
 
 // Parses a whole script. On an error returns false and sets *error to one line naming the token.

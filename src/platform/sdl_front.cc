@@ -50,47 +50,77 @@ struct SdlFront::Impl {
     const bool alt = (k.mod & KMOD_ALT) != 0;
     if (alt) {
       switch (k.sym) {
-        case SDLK_i: return key::kAltI;
-        case SDLK_d: return key::kAltD;
-        case SDLK_k: return key::kAltK;
-        default: return 0;
+        case SDLK_i:
+          return key::kAltI;
+        case SDLK_d:
+          return key::kAltD;
+        case SDLK_k:
+          return key::kAltK;
+        default:
+          return 0;
       }
     }
     const bool numlock = (k.mod & KMOD_NUM) != 0;
     switch (k.sym) {
-      case SDLK_ESCAPE: return key::kEsc;
+      case SDLK_ESCAPE:
+        return key::kEsc;
       case SDLK_RETURN:
-      case SDLK_KP_ENTER: return key::kEnter;
-      case SDLK_BACKSPACE: return key::kBackspace;
-      case SDLK_TAB: return 0x0F09;
-      case SDLK_HOME: return key::kHome;
-      case SDLK_END: return key::kEnd;
-      case SDLK_PAGEUP: return key::kPgUp;
-      case SDLK_PAGEDOWN: return key::kPgDn;
-      case SDLK_INSERT: return key::kIns;
-      case SDLK_DELETE: return key::kDel;
-      case SDLK_UP: return key::kUp;
-      case SDLK_DOWN: return key::kDown;
-      case SDLK_LEFT: return key::kLeft;
-      case SDLK_RIGHT: return key::kRight;
-      default: break;
+      case SDLK_KP_ENTER:
+        return key::kEnter;
+      case SDLK_BACKSPACE:
+        return key::kBackspace;
+      case SDLK_TAB:
+        return 0x0F09;
+      case SDLK_HOME:
+        return key::kHome;
+      case SDLK_END:
+        return key::kEnd;
+      case SDLK_PAGEUP:
+        return key::kPgUp;
+      case SDLK_PAGEDOWN:
+        return key::kPgDn;
+      case SDLK_INSERT:
+        return key::kIns;
+      case SDLK_DELETE:
+        return key::kDel;
+      case SDLK_UP:
+        return key::kUp;
+      case SDLK_DOWN:
+        return key::kDown;
+      case SDLK_LEFT:
+        return key::kLeft;
+      case SDLK_RIGHT:
+        return key::kRight;
+      default:
+        break;
     }
     if (k.sym >= SDLK_F1 && k.sym <= SDLK_F10) {
       return static_cast<uint16_t>((0x3B + (k.sym - SDLK_F1)) << 8);
     }
     if (!numlock) {  // the keypad's second meanings
       switch (k.sym) {
-        case SDLK_KP_7: return key::kHome;
-        case SDLK_KP_8: return key::kUp;
-        case SDLK_KP_9: return key::kPgUp;
-        case SDLK_KP_4: return key::kLeft;
-        case SDLK_KP_6: return key::kRight;
-        case SDLK_KP_1: return key::kEnd;
-        case SDLK_KP_2: return key::kDown;
-        case SDLK_KP_3: return key::kPgDn;
-        case SDLK_KP_0: return key::kIns;
-        case SDLK_KP_PERIOD: return key::kDel;
-        default: break;
+        case SDLK_KP_7:
+          return key::kHome;
+        case SDLK_KP_8:
+          return key::kUp;
+        case SDLK_KP_9:
+          return key::kPgUp;
+        case SDLK_KP_4:
+          return key::kLeft;
+        case SDLK_KP_6:
+          return key::kRight;
+        case SDLK_KP_1:
+          return key::kEnd;
+        case SDLK_KP_2:
+          return key::kDown;
+        case SDLK_KP_3:
+          return key::kPgDn;
+        case SDLK_KP_0:
+          return key::kIns;
+        case SDLK_KP_PERIOD:
+          return key::kDel;
+        default:
+          break;
       }
     }
     return 0;

@@ -12,8 +12,8 @@ TEST(EgaMemory, StoreReachesOnlyThePlanesOfTheMapMask) {
     const char* name;
     uint8_t mask;
   };
-  const Case cases[] = {{"none", 0x0}, {"plane 1", 0x1}, {"planes 2 and 8", 0xA},
-                        {"planes 1 2 4", 0x7}, {"all", 0xF}, {"high bits ignored", 0xF4}};
+  const Case cases[] = {{"none", 0x0},         {"plane 1", 0x1}, {"planes 2 and 8", 0xA},
+                        {"planes 1 2 4", 0x7}, {"all", 0xF},     {"high bits ignored", 0xF4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EgaMemory ega;

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# kly-play's command line: a bad key script is refused with one line and exit status 2 before the
+# program runs; keys come from --keys and the arguments; relative --png, --text and shot files go
+# to the caller's directory even with --dir; when the keys run out the program is ended.
+# Usage: play_cli.sh BUILD_DIR SOURCE_DIR
+set -uo pipefail
+build=$(cd "${1:?build dir}" && pwd) || exit 1
+play=$build/src/app/kly-play
+fail() { echo "FAIL: $*"; exit 1; }
+[ -x "$play" ] || fail "no kly-play in $build"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/db" "$work/out"
+cd "$work" || exit 1
+
+# Refused before anything runs: exit 2, one line on standard error, no files written.
+while IFS='|' read -r name args; do
+  eval "set -- $args"
+  "$play" --dir db --png out/refused.png "$@" >stdout.txt 2>stderr.txt
+  status=$?
+  [ "$status" -eq 2 ] || fail "$name: status $status, not 2"
+  [ "$(wc -l <stderr.txt)" -eq 1 ] || fail "$name: not one line: $(cat stderr.txt)"
+  [ ! -e out/refused.png ] || fail "$name: the program ran"
+done <<'CASES'
+bare text|shot:a e4 Enter
+unterminated string|'"abc'
+unknown option|--colour red Esc
+missing option value|--keys
+missing key file|--keys nowhere.keys
+missing directory|--dir nowhere Esc
+CASES
+[ ! -e a.png ] || fail "a shot was taken before the script was refused"
+
+# Keys from a file and from the arguments; outputs relative to the caller's directory.
+printf 'shot:out/first\n"abc" Space\n' >script.keys
+"$play" --dir db --keys script.keys --png out/final.png --text out/final.txt shot:out/second Esc
+status=$?
+[ "$status" -eq 0 ] || fail "keys from a file: status $status"
+for f in out/first.png out/first.txt out/second.png out/second.txt out/final.png out/final.txt; do
+  [ -s "$f" ] || fail "missing $f"
+done
+[ -z "$(ls db)" ] || fail "files written into the program's directory: $(ls db)"
+[ "$(wc -l <out/final.txt)" -eq 25 ] || fail "final.txt is not 25 lines"
+
+# No keys at all: the program is ended as a closed window ends it.
+"$play" --dir db --text out/none.txt
+status=$?
+[ "$status" -eq 0 ] || fail "no keys: status $status"
+[ -s out/none.txt ] || fail "no keys: no text written"
+
+# An output that cannot be written is reported and fails the run.
+"$play" --dir db --png no/such/dir/x.png Esc 2>stderr.txt
+status=$?
+[ "$status" -eq 2 ] || fail "unwritable --png: status $status"
+grep -q 'cannot write' stderr.txt || fail "unwritable --png: no message"
+echo "play_cli passed"

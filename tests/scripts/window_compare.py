@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""Compares a window screenshot (XWD, as xwd writes it) with kly-play's picture of the same
+moment (PNG, 640 x 350). The window shows the screen stretched to a 4:3 area, centred with black
+bars when the window is not 4:3; each window pixel is looked up in the picture at the matching
+place (every second pixel in both directions), and counts as equal when the picture has its colour there or one pixel away (scaling rounds
+differently at the edges of shapes).
+
+usage: window_compare.py WINDOW.xwd SCREEN.png [max-mismatch-percent]
+Exit 0 when the pictures agree, 1 when not, 2 when a file cannot be read."""
+import struct
+import sys
+import zlib
+
+
+def read_png(path):
+    data = open(path, "rb").read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG file")
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    if depth != 8 or colour not in (2, 6) or interlace:
+        raise ValueError("only 8-bit RGB or RGBA PNG files without interlace")
+    bpp = 4 if colour == 6 else 3
+    raw = zlib.decompress(idat)
+    stride = width * bpp
+    rows, prev, pos = [], bytearray(stride), 0
+    for _ in range(height):
+        kind, line = raw[pos], bytearray(raw[pos + 1:pos + 1 + stride])
+        pos += 1 + stride
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+                line[i] = (line[i] + pred) & 255
+        rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(width)])
+        prev = line
+    return width, height, rows
+
+
+def read_xwd(path):
+    data = open(path, "rb").read()
+    f = struct.unpack(">25I", data[:100])
+    header_size, fmt, depth, width, height = f[0], f[2], f[3], f[4], f[5]
+    byte_order, bits_per_pixel, bytes_per_line = f[7], f[11], f[12]
+    masks, ncolors = (f[14], f[15], f[16]), f[19]
+    if fmt != 2 or bits_per_pixel not in (24, 32) or depth < 24:
+        raise ValueError("only true-colour ZPixmap XWD files (depth 24)")
+    pos = header_size + ncolors * 12
+    shifts = [(m & -m).bit_length() - 1 for m in masks]
+    step = bits_per_pixel // 8
+    order = "little" if byte_order == 0 else "big"
+    if len(data) < pos + height * bytes_per_line:
+        raise ValueError("the XWD file is cut short")
+
+    def pixel(x, y):
+        at = pos + y * bytes_per_line + x * step
+        v = int.from_bytes(data[at:at + step], order)
+        return tuple((v & m) >> s for m, s in zip(masks, shifts))
+
+    return width, height, pixel
+
+
+def main():
+    if len(sys.argv) < 3:
+        print(__doc__)
+        return 2
+    limit = float(sys.argv[3]) if len(sys.argv) > 3 else 1.0
+    try:
+        ww, wh, window_pixel = read_xwd(sys.argv[1])
+        pw, ph, pic = read_png(sys.argv[2])
+    except (OSError, ValueError, struct.error, zlib.error, TypeError) as e:
+        print("window_compare: cannot read the pictures: %s" % e)
+        return 2
+    scale = min(ww / 640.0, wh / 480.0)
+    vw, vh = 640 * scale, 480 * scale
+    ox, oy = (ww - vw) / 2, (wh - vh) / 2
+    checked = mismatched = lit = 0
+    for y in range(int(oy) + 1, int(oy + vh) - 1, 2):
+        py = int((y + 0.5 - oy) * ph / vh)
+        for x in range(int(ox) + 1, int(ox + vw) - 1, 2):
+            px = int((x + 0.5 - ox) * pw / vw)
+            got = window_pixel(x, y)
+            checked += 1
+            lit += got != (0, 0, 0)
+            near = {pic[min(max(py + dy, 0), ph - 1)][min(max(px + dx, 0), pw - 1)]
+                    for dy in (-1, 0, 1) for dx in (-1, 0, 1)}
+            if got not in near:
+                mismatched += 1
+    percent = 100.0 * mismatched / max(checked, 1)
+    print("window_compare: %dx%d window, %d pixels checked, %.2f%% differ, %.1f%% lit"
+          % (ww, wh, checked, percent, 100.0 * lit / max(checked, 1)))
+    return 0 if checked > 0 and percent <= limit and lit > 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The real window: starts kly under a private Xvfb server, checks that the window shows the same
+# picture as kly-play's screenshot of the same moment (the starting position with its labels and
+# the banner), types two letters and checks again, then sends Esc and expects kly to end with
+# status 0. Usage: window_xvfb.sh BUILD_DIR SOURCE_DIR
+set -uo pipefail
+build=$(cd "${1:?build dir}" && pwd) || exit 1
+src=$(cd "${2:?source dir}" && pwd) || exit 1
+kly=$build/src/app/kly
+play=$build/src/app/kly-play
+compare="python3 $src/tests/scripts/window_compare.py"
+
+skip() { echo "skipped: $*"; exit 0; }
+fail() { echo "FAIL: $*"; exit 1; }
+
+[ -x "$play" ] || fail "no kly-play in $build"
+[ -x "$kly" ] || skip "kly was not built (KLY_SDL is off)"
+missing=""
+for tool in Xvfb xdotool xwd python3; do
+  command -v "$tool" >/dev/null || missing="$missing $tool"
+done
+if [ -n "$missing" ]; then
+  [ "${KLY_SANITIZE:-0}" = 1 ] && skip "missing$missing"
+  fail "missing$missing (scripts/install-deps.sh installs them)"
+fi
+# The X and SDL libraries are not ours: their leaks are not this test's business.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+work=$(mktemp -d)
+xvfb_pid=""
+kly_pid=""
+cleanup() {
+  [ -n "$kly_pid" ] && kill "$kly_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir "$work/db"
+
+# kly-play's pictures of the two moments the window is checked at.
+(cd "$work" && "$play" --dir db shot:start '"ab"' shot:typed Esc) || fail "kly-play failed"
+[ -f "$work/start.png" ] && [ -f "$work/typed.png" ] || fail "kly-play wrote no screenshots"
+
+# A private X server on a free display number.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(tail -n 3 "$work/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$work/display")"
+unset WAYLAND_DISPLAY
+export SDL_VIDEODRIVER=x11
+
+(cd "$work/db" && exec "$kly") >"$work/kly.log" 2>&1 &
+kly_pid=$!
+
+window=""
+for _ in $(seq 150); do
+  window=$(xdotool search --name '^KLY$' 2>/dev/null | head -n 1)
+  [ -n "$window" ] && break
+  kill -0 "$kly_pid" 2>/dev/null || fail "kly ended early: $(cat "$work/kly.log")"
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no KLY window appeared"
+
+# Compares the window with a picture, trying for a while: the window shows the screen the next
+# time the program waits for a key.
+matches() {
+  local last=""
+  for _ in $(seq 20); do
+    if xwd -id "$window" -silent >"$work/window.xwd" 2>/dev/null; then
+      last=$($compare "$work/window.xwd" "$1" 2>&1) && { echo "$last"; return 0; }
+    fi
+    sleep 0.5
+  done
+  echo "$last"
+  return 1
+}
+
+matches "$work/start.png" || fail "the window does not show the starting screen"
+xdotool mousemove --window "$window" 100 100 windowfocus --sync "$window" 2>/dev/null
+xdotool key --clearmodifiers a b
+matches "$work/typed.png" || fail "the window does not show the screen after typing ab"
+xdotool key --clearmodifiers Escape
+
+status=""
+for _ in $(seq 100); do
+  if ! kill -0 "$kly_pid" 2>/dev/null; then
+    wait "$kly_pid"
+    status=$?
+    break
+  fi
+  sleep 0.1
+done
+kly_pid_done=$kly_pid
+kly_pid=""
+[ -n "$status" ] || { kill "$kly_pid_done"; fail "kly did not end after Esc"; }
+[ "$status" -eq 0 ] || fail "kly ended with status $status: $(cat "$work/kly.log")"
+echo "window test passed"
