@@ -2,7 +2,8 @@
 # The real window: starts kly under a private Xvfb server, checks that the window shows the same
 # picture as kly-play's screenshot of the same moment (the starting position with its labels and
 # the banner), types two letters and checks again, then sends Esc and expects kly to end with
-# status 0. Usage: window_xvfb.sh BUILD_DIR SOURCE_DIR
+# status 0; a second run is ended by closing its window, which must end it the same way.
+# Usage: window_xvfb.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
 build=$(cd "${1:?build dir}" && pwd) || exit 1
 src=$(cd "${2:?source dir}" && pwd) || exit 1
@@ -54,17 +55,35 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 unset WAYLAND_DISPLAY
 export SDL_VIDEODRIVER=x11
 
-(cd "$work/db" && exec "$kly") >"$work/kly.log" 2>&1 &
-kly_pid=$!
+# Starts kly in the database folder and waits for its window.
+start_kly() {
+  (cd "$work/db" && exec "$kly") >"$work/kly.log" 2>&1 &
+  kly_pid=$!
+  window=""
+  for _ in $(seq 150); do
+    window=$(xdotool search --name '^KLY$' 2>/dev/null | head -n 1)
+    [ -n "$window" ] && return 0
+    kill -0 "$kly_pid" 2>/dev/null || fail "kly ended early: $(cat "$work/kly.log")"
+    sleep 0.1
+  done
+  fail "no KLY window appeared"
+}
 
-window=""
-for _ in $(seq 150); do
-  window=$(xdotool search --name '^KLY$' 2>/dev/null | head -n 1)
-  [ -n "$window" ] && break
-  kill -0 "$kly_pid" 2>/dev/null || fail "kly ended early: $(cat "$work/kly.log")"
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no KLY window appeared"
+# Waits up to 10 s for kly to end and expects status 0.
+expect_clean_end() {
+  local status=""
+  for _ in $(seq 100); do
+    if ! kill -0 "$kly_pid" 2>/dev/null; then
+      wait "$kly_pid"
+      status=$?
+      break
+    fi
+    sleep 0.1
+  done
+  [ -n "$status" ] || fail "kly did not end $1"
+  kly_pid=""
+  [ "$status" -eq 0 ] || fail "kly ended with status $status $1: $(cat "$work/kly.log")"
+}
 
 # Compares the window with a picture, trying for a while: the window shows the screen the next
 # time the program waits for a key.
@@ -80,23 +99,17 @@ matches() {
   return 1
 }
 
+start_kly
 matches "$work/start.png" || fail "the window does not show the starting screen"
 xdotool mousemove --window "$window" 100 100 windowfocus --sync "$window" 2>/dev/null
 xdotool key --clearmodifiers a b
 matches "$work/typed.png" || fail "the window does not show the screen after typing ab"
 xdotool key --clearmodifiers Escape
+expect_clean_end "after Esc"
 
-status=""
-for _ in $(seq 100); do
-  if ! kill -0 "$kly_pid" 2>/dev/null; then
-    wait "$kly_pid"
-    status=$?
-    break
-  fi
-  sleep 0.1
-done
-kly_pid_done=$kly_pid
-kly_pid=""
-[ -n "$status" ] || { kill "$kly_pid_done"; fail "kly did not end after Esc"; }
-[ "$status" -eq 0 ] || fail "kly ended with status $status: $(cat "$work/kly.log")"
+# Closing the window ends the program through its own end path, as Esc does.
+start_kly
+matches "$work/start.png" || fail "the second window does not show the starting screen"
+python3 "$src/tests/scripts/window_close.py" "$window" || fail "cannot ask the window to close"
+expect_clean_end "after its window was closed"
 echo "window test passed"
