@@ -62,6 +62,13 @@ class NdxTest : public ScratchDir {
     ASSERT_EQ(c.code, 0) << c.message;
   }
 
+  // Closes the table, ignoring what a damaged index raises on the way.
+  void close_table_quietly() {
+    DbfTable* t = t_;
+    t_ = nullptr;
+    catch_error([&] { dbf_close(t); });
+  }
+
   // The current record's K (blank-padded) and N.
   void write_key(const std::string& key) {
     uint8_t* r = dbf_write_record(*t_);
