@@ -1,0 +1,47 @@
+#include "engine/dbf_sync.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "engine/error.h"
+#include "engine/ndx_tree.h"
+
+namespace kly::engine {
+
+namespace {
+
+void sync_fd(int fd, const char* what) {
+  if (fd < 0) return;
+  if (::fdatasync(fd) != 0 && errno != EINVAL) raise_errno(what);
+}
+
+}  // namespace
+
+void dbf_sync(DbfTable& t) {
+  dbf_commit(t);
+  sync_fd(t.fd, t.path);
+  for (NdxIndex* ix : t.index_slots) {
+    if (ix != nullptr) sync_fd(ix->fd, ix->path.c_str());
+  }
+  sync_fd(t.memo_fd, t.path);
+}
+
+void sync_folder_of(const char* path) {
+  std::string folder(path);
+  size_t slash = folder.find_last_of("/\\");
+  folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : folder.substr(0, slash));
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;  // a folder that cannot be opened cannot be synced either
+  int rc = ::fsync(fd);
+  int saved = errno;
+  ::close(fd);
+  if (rc != 0 && saved != EINVAL) {
+    errno = saved;
+    raise_errno(path);
+  }
+}
+
+}  // namespace kly::engine

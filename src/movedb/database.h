@@ -1,0 +1,47 @@
+// The open database: the moves and notes table handles (empty while no database is open), the
+// four file paths of the typed name, the note space shared with the note editor, the note-number
+// text kept between NEWNOTENUM and SAVENOTE, and the scratch records of the routines that rewrite
+// rows. One object, owned by main next to the screens' context and passed by reference.
+#pragma once
+
+#include <string>
+
+#include "chess/move_record.h"
+#include "engine/dbf_table.h"
+#include "movedb/db_messages.h"
+#include "movedb/schema.h"
+#include "notation/workspace.h"
+
+namespace kly::movedb {
+
+struct DatabasePaths {
+  std::string moves;        // base + ".DBF"
+  std::string moves_index;  // base + ".NDX"
+  std::string notes;        // base + ".TXT"
+  std::string notes_index;  // base + ".NTX"
+};
+
+class Database {
+ public:
+  explicit Database(DbMessages& m) : messages(m) {}
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  DbMessages& messages;
+  engine::DbfTable* moves = nullptr;
+  engine::DbfTable* notes = nullptr;
+  DatabasePaths paths;
+  std::string typed_name;  // the name as last typed at the prompt, shown again at the next one
+
+  // 13 lines of 30 characters in a 14-line buffer, no terminators.
+  char note_space[kNoteSpaceLines][kNoteWidth] = {};
+  char note_number[6] = "00000";
+
+  chess::MoveRecord add_scratch{};    // ADDAMOVE
+  chess::MoveRecord del_scratch{};    // DELALT
+  chess::MoveRecord note_scratch{};   // NEWNOTENUM
+  notation::Workspace workspace;      // the writers' buffers for SCANALTS
+  NoteRow note_row{};
+};
+
+}  // namespace kly::movedb

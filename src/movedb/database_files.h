@@ -1,0 +1,44 @@
+// The database's files: the four paths built from a typed name, creating missing files with their
+// first rows (MAKEDB), opening and closing the two tables, and loading the two header rows into
+// the move list. Engine errors are not caught here: SELECTDB's error frame takes them.
+#pragma once
+
+#include <string>
+
+#include "chess/game_state.h"
+#include "movedb/database.h"
+
+namespace kly::movedb {
+
+// Error codes raised by LOADHEADERS.
+inline constexpr uint16_t kErrNoWhiteHeader = 7000;
+inline constexpr uint16_t kErrReadWhiteHeader = 7001;
+inline constexpr uint16_t kErrNoBlackHeader = 7002;
+inline constexpr uint16_t kErrReadBlackHeader = 7003;
+
+// Drive, folder and base name of the typed name with any extension dropped, plus the four fixed
+// extensions. Blanks around the name are not part of it.
+DatabasePaths database_paths(const std::string& name);
+// True when the moves table file of the paths exists (found without regard to case).
+bool moves_file_exists(const DatabasePaths& paths);
+
+// Creates whichever of the two tables is missing with its index and first rows, and opens both.
+// Returns 0, or -1 when a header row could not be read or written. Every completed file is on
+// disk when it returns 0. REQUIRES: db.paths set; game.moves points to the move list.
+int MAKEDB(Database& db, chess::GameState& game);
+// Open one table with its index as the controlling index, on the first row in key order. An index
+// left behind unsound or out of step by a stopped program is rebuilt from its table first.
+void OPENMOVES(Database& db);
+void OPENNOTES(Database& db);
+// Closes the moves table and then the notes table (each only when open) and empties both handles.
+// Both are closed even when the first close fails; the first failure is then raised.
+void CLOSEDB(Database& db);
+// Marks every move-list and alternates entry free.
+void CLEARSTORED(chess::GameState& game);
+// Loads the "W" and "B" header rows into move-list entries 0 and 1 (errors 7000-7003).
+void LOADHEADERS(Database& db, chess::GameState& game);
+
+// The 65-character key of a header row: 64 blanks and the side letter.
+std::string header_key(char side);
+
+}  // namespace kly::movedb

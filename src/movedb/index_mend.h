@@ -1,0 +1,27 @@
+// Bringing an index back in line with its table after the program was stopped in the middle of
+// writing them (a kill or a power cut between the table's and the index's writes). Opening a
+// table first walks its index and compares every entry with the record it names; an index that
+// is unsound or disagrees with a sound table is built again from the table under a new name and
+// then put in place of the old one, so a stop during the rebuild leaves the old file for the next
+// try. An index whose header is not this table's index is left alone (opening it reports it).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "movedb/schema.h"
+
+namespace kly::movedb {
+
+// Every problem found between the table file and its index file: the tree checker's findings and
+// each entry whose key is not the key of its record. A table file that cannot be read whole gives
+// one problem beginning with "table:".
+std::vector<std::string> index_problems(const std::string& table_path,
+                                        const std::string& index_path, const TableDef& def);
+
+// Rebuilds the index when index_problems finds anything and the table and the index header are
+// usable. Returns true when the index was rebuilt. Engine errors of the rebuild are raised.
+bool mend_index(const std::string& table_path, const std::string& index_path,
+                const TableDef& def);
+
+}  // namespace kly::movedb
