@@ -194,9 +194,9 @@ void dbf_close(DbfTable* t) {
   step([&] {
     if (t->table_changed && t->header != nullptr) {
       dbf_update_indexes(*t);
-      cache_flush(t->record_file, 0, false);
       write_header(*t);
       t->table_changed = false;
+      cache_flush(t->record_file, 0, false);
     }
   });
   for (int slot = 0; slot < kIndexSlots; ++slot) {
@@ -329,12 +329,14 @@ uint32_t dbf_append(DbfTable& t) {
 
 void dbf_commit(DbfTable& t) {
   dbf_update_indexes(t);
-  cache_flush(t.record_file, 0, false);
-  if (t.index_hooks != nullptr && t.index_hooks->write_back != nullptr) t.index_hooks->write_back(t);
+  // The header goes first: another program notices a new record by the file growing, and then
+  // finds the record count already written.
   if (t.table_changed) {
     write_header(t);
     t.table_changed = false;
   }
+  cache_flush(t.record_file, 0, false);
+  if (t.index_hooks != nullptr && t.index_hooks->write_back != nullptr) t.index_hooks->write_back(t);
 }
 
 void dbf_update_indexes(DbfTable& t) {
