@@ -1,0 +1,338 @@
+#include "ui/alt_moves.h"
+
+#include <cstring>
+
+#include "chess/board.h"
+#include "chess/make_move.h"
+#include "movedb/database.h"
+#include "movedb/moves_store.h"
+#include "notation/workspace.h"
+#include "notation/write_alg.h"
+#include "notation/write_desc.h"
+#include "platform/bios_keyboard.h"
+#include "ui/board_picture.h"
+#include "ui/enter_move.h"
+#include "ui/move_list.h"
+#include "ui/note_editor.h"
+#include "ui/screen.h"
+
+namespace kly::ui {
+
+const char* const kAltHelpLines[2] = {
+    "< \x19 \x18 > step through list  <F10> rotate board                  ",
+    "<CR> accept alternate      <SPACE> toggle move   <ESC> return to move list",
+};
+
+namespace {
+
+namespace key = platform::key;
+
+constexpr int kTitleColumn = 51;
+constexpr int kListColumn = 56;  // left entries; right entries follow at 68
+constexpr int kRightColumn = 0x80;
+
+// The screen's state for one call.
+struct AltState {
+  int selection = 0;   // 0-11
+  int column = 0;      // 0 left, kRightColumn right
+  int row = 1;         // 1-6
+  bool taken_back = false;  // the selected alternate is shown taken back
+  bool help_shown = false;
+  int result = kAltNothing;
+};
+
+chess::MoveRecord& selected(UiContext& ctx, const AltState& st) {
+  return ctx.game.alternates[st.selection];
+}
+
+void make(UiContext& ctx, chess::MoveRecord& rec) {
+  BoardPainter painter(ctx);
+  chess::MAKEMOVE(ctx.game, painter, rec);
+}
+
+void unmake(UiContext& ctx, const chess::MoveRecord& rec) {
+  BoardPainter painter(ctx);
+  chess::UNMAKEMOVE(ctx.game, painter, rec);
+}
+
+// Shows the selected alternate taken back, unless it already is.
+void take_back_selected(UiContext& ctx, AltState& st) {
+  if (!st.taken_back) unmake(ctx, selected(ctx, st));
+  st.taken_back = false;
+}
+
+void ALTNOTE(UiContext& ctx, movedb::Database& db, const AltState& st) {
+  chess::MoveRecord& alt = selected(ctx, st);
+  if (alt.stored) {
+    show_move_note(ctx, db, alt);
+  } else {
+    CLRLOWER(ctx);
+  }
+}
+
+void place_of(int selection, AltState& st) {
+  st.column = selection % 2 ? kRightColumn : 0;
+  st.row = selection / 2 + 1;
+}
+
+char letter_at(const chess::GameState& g, int square) {
+  return square >= 0 && square < 120 ? chess::PIECECHR(g.board[square]) : ' ';
+}
+
+// A move typed into an alternate, completed while the board shows the position before it: the
+// piece letters from the board, the notation that was not typed, and its row in the moves table.
+void complete_typed(UiContext& ctx, movedb::Database& db, chess::MoveRecord& alt) {
+  const char pm[2] = {letter_at(ctx.game, alt.src), '\0'};
+  const char pc[2] = {letter_at(ctx.game, alt.dst), '\0'};
+  std::memcpy(alt.PM, pm, sizeof pm);
+  std::memcpy(alt.PC, pc, sizeof pc);
+  if (std::strcmp(alt.DN, "          ") == 0) notation::WRITEDESC(ctx.game, db.workspace, alt);
+  if (std::strcmp(alt.AN, "      ") == 0) notation::WRITEALG(ctx.game, db.workspace, alt);
+  movedb::ADDAMOVE(db, alt);
+  alt.stored = 1;
+}
+
+// The index of an earlier alternate that is the same move as alternate `at`, or -1.
+int earlier_same_move(const UiContext& ctx, int at) {
+  for (int k = 0; k < at; ++k) {
+    const chess::MoveRecord& alt = ctx.game.alternates[k];
+    if (alt.stored && same_move(alt, ctx.game.alternates[at])) return k;
+  }
+  return -1;
+}
+
+void ALTUP(UiContext& ctx, movedb::Database& db, AltState& st) {
+  if (st.selection == 0) return;
+  HILITE(ctx, st.column, st.row);
+  take_back_selected(ctx, st);
+  if (st.column == kRightColumn) {
+    st.column = 0;
+  } else {
+    --st.row;
+    st.column = kRightColumn;
+  }
+  --st.selection;
+  make(ctx, selected(ctx, st));
+  HILITE(ctx, st.column, st.row);
+  ALTNOTE(ctx, db, st);
+}
+
+void ALTDOWN(UiContext& ctx, movedb::Database& db, AltState& st) {
+  if (st.selection >= chess::kAlternatesSize - 1) return;
+  HILITE(ctx, st.column, st.row);
+  take_back_selected(ctx, st);
+  const AltState before = st;
+  st.column = st.column == 0 ? kRightColumn : 0;
+  if (st.column == 0) ++st.row;
+  ++st.selection;
+
+  bool typed = false;
+  if (!selected(ctx, st).stored) typed = ENTERMOVE(ctx, selected(ctx, st)) == 1;
+  if (!selected(ctx, st).stored) {
+    st.column = before.column;
+    st.row = before.row;
+    st.selection = before.selection;
+  } else if (typed) {
+    const int same = earlier_same_move(ctx, st.selection);
+    if (same >= 0) {
+      // Typed again, the move keeps its one row (and its note): select it instead of storing it
+      // a second time over its own row.
+      selected(ctx, st).stored = 0;
+      st.selection = same;
+      place_of(same, st);
+    } else {
+      complete_typed(ctx, db, selected(ctx, st));
+      SHOWALTS(ctx);
+    }
+  }
+  make(ctx, selected(ctx, st));
+  HILITE(ctx, st.column, st.row);
+  ALTNOTE(ctx, db, st);
+  CLRMSGS(ctx);
+}
+
+int count_alternates(const UiContext& ctx) {
+  int n = 0;
+  while (n < chess::kAlternatesSize && ctx.game.alternates[n].stored) ++n;
+  return n;
+}
+
+// The record kept its move, or was made again, in place of an alternate that is the same move:
+// the note number that move's row now carries (given out while the alternate was selected) is the
+// record's too.
+void take_note_number(UiContext& ctx, chess::MoveRecord& rec) {
+  for (int k = 0; k < count_alternates(ctx); ++k) {
+    const chess::MoveRecord& alt = ctx.game.alternates[k];
+    if (same_move(alt, rec)) std::memcpy(rec.NOTENUM, alt.NOTENUM, sizeof rec.NOTENUM);
+  }
+}
+
+enum class KeyOutcome { kGoOn, kEnd, kRescan };
+
+KeyOutcome delete_selected(UiContext& ctx, movedb::Database& db, AltState& st) {
+  if (st.selection == 0 && !ctx.game.alternates[1].stored) {
+    SETCURSOR(ctx, 23, 0);
+    PRINTCLR(ctx, kColourError, "%s", kOnlyAlternateText);
+    return KeyOutcome::kGoOn;
+  }
+  take_back_selected(ctx, st);
+  movedb::DELALT(db, ctx.game, st.selection);
+  return KeyOutcome::kRescan;
+}
+
+KeyOutcome alt_key(UiContext& ctx, movedb::Database& db, chess::MoveRecord& rec, int mode,
+                   AltState& st, uint16_t k) {
+  chess::MoveRecord& alt = selected(ctx, st);
+  switch (k) {
+    case key::kEsc:
+      if (mode == kAltModeAdd) {
+        if (!st.taken_back) unmake(ctx, alt);
+        st.result = kAltNothing;
+      } else if (same_move(alt, rec)) {
+        if (st.taken_back) make(ctx, rec);
+        take_note_number(ctx, rec);
+        st.result = kAltKept;
+      } else {
+        if (!st.taken_back) unmake(ctx, alt);
+        make(ctx, rec);
+        take_note_number(ctx, rec);
+        ALTNOTE(ctx, db, st);
+        st.result = kAltReplaced;
+      }
+      st.taken_back = false;
+      return KeyOutcome::kEnd;
+    case key::kEnter:
+      if (st.taken_back) make(ctx, alt);
+      if (mode == kAltModeReplace && same_move(alt, rec)) {
+        take_note_number(ctx, rec);
+        st.result = kAltKept;
+      } else {
+        rec = alt;
+        rec.stored = 1;
+        st.result = kAltReplaced;
+      }
+      st.taken_back = false;
+      return KeyOutcome::kEnd;
+    case key::kSpace:
+      if (!st.taken_back) {
+        unmake(ctx, alt);
+      } else {
+        make(ctx, alt);
+      }
+      st.taken_back = !st.taken_back;
+      break;
+    case key::kUp: ALTUP(ctx, db, st); break;
+    case key::kDown: ALTDOWN(ctx, db, st); break;
+    case key::kAltD: return delete_selected(ctx, db, st);
+    case key::kF1:
+      ALTHELP(ctx);
+      st.help_shown = true;
+      break;
+    case key::kF8:
+      EDITNOTE(ctx, db, alt);
+      CLRMSGS(ctx);
+      break;
+    case key::kF9:
+      ++ctx.settings.display_notation;
+      if (ctx.settings.display_notation > kNotationAlgebraic)
+        ctx.settings.display_notation = kNotationDescriptive;
+      SHOWALTS(ctx);
+      HILITE(ctx, st.column, st.row);
+      break;
+    case key::kF10:
+      if (st.taken_back) {
+        make(ctx, alt);
+        st.taken_back = false;
+      }
+      ctx.orientation = ctx.orientation == 0 ? 1 : 0;
+      DRAWBOARD(ctx, ctx.orientation);
+      break;
+    default: break;
+  }
+  return KeyOutcome::kGoOn;
+}
+
+}  // namespace
+
+bool same_move(const chess::MoveRecord& a, const chess::MoveRecord& b) {
+  return std::strcmp(a.SRC, b.SRC) == 0 && std::strcmp(a.DST, b.DST) == 0;
+}
+
+void SHOWALTS(UiContext& ctx) {
+  const uint8_t colour = ctx.settings.alternate_moves;
+  const bool descriptive = ctx.settings.display_notation == kNotationDescriptive;
+  CLRUPPER(ctx);
+  SETCURSOR(ctx, 0, kTitleColumn);
+  PRINTCLR(ctx, colour, "Alternate Moves (#%d %s)", ctx.game.current / 2,
+           ctx.game.side == chess::kWhite ? "White" : "Black");
+  for (int k = 0; k < chess::kAlternatesSize; ++k) {
+    const chess::MoveRecord& alt = ctx.game.alternates[k];
+    if (!alt.stored) break;
+    // A result word has no algebraic text: it is shown by its word in both notations.
+    const bool by_dn = descriptive || is_result_entry(alt);
+    if (k % 2 == 0) {
+      SETCURSOR(ctx, k / 2 + 1, kListColumn);
+      if (by_dn) {
+        PRINTCLR(ctx, colour, "%s  ", alt.DN);
+      } else {
+        PRINTCLR(ctx, colour, "%s      ", alt.AN);
+      }
+    } else if (by_dn) {
+      PRINTCLR(ctx, colour, "%s", alt.DN);
+    } else {
+      PRINTCLR(ctx, colour, "%s    ", alt.AN);
+    }
+  }
+}
+
+void ALTHELP(UiContext& ctx) {
+  CLRMSGS(ctx);
+  for (int i = 0; i < 2; ++i) {
+    SETCURSOR(ctx, 23 + i, 0);
+    PRINTCLR(ctx, ctx.settings.messages, "%s", kAltHelpLines[i]);
+  }
+}
+
+int ALTMOVES(UiContext& ctx, movedb::Database& db, chess::MoveRecord& rec, int mode) {
+  AltState st;
+  for (;;) {
+    const int result = st.result;  // kept when the list is scanned again after Alt-D
+    st = AltState{};
+    st.result = result;
+    CLRMSGS(ctx);
+    CLRLOWER(ctx);
+    movedb::SCANALTS(db, ctx.game);  // shows its own errors; the screen goes on with what it found
+    chess::MoveRecord& first = ctx.game.alternates[0];
+
+    if (mode == kAltModeAdd && count_alternates(ctx) == 1) {
+      rec = first;
+      rec.stored = 1;
+      make(ctx, rec);
+      ALTNOTE(ctx, db, st);
+      return kAltReplaced;
+    }
+    if (!first.stored) {
+      if (ENTERMOVE(ctx, first) != 1) {
+        CLRMSGS(ctx);
+        CLRLOWER(ctx);
+        return kAltNothing;
+      }
+      complete_typed(ctx, db, first);
+    }
+
+    SHOWALTS(ctx);
+    HILITE(ctx, st.column, st.row);
+    make(ctx, selected(ctx, st));
+    ALTNOTE(ctx, db, st);
+
+    KeyOutcome outcome;
+    do {
+      outcome = alt_key(ctx, db, rec, mode, st, GETKEY(ctx));
+    } while (outcome == KeyOutcome::kGoOn);
+    if (outcome == KeyOutcome::kRescan) continue;
+    if (st.help_shown) CLRMSGS(ctx);
+    return st.result;
+  }
+}
+
+}  // namespace kly::ui
