@@ -209,6 +209,21 @@ int ndx_open(DbfTable& t, const char* path, int slot) {
   return slot;
 }
 
+void ndx_add_all(DbfTable& t, int slot) {
+  NdxIndex* ix = ndx_slot(t, slot);
+  if (ix == nullptr) raise(kErrNoIndex, t.path);
+  dbf_flush(t);
+  for (uint32_t rec = 1; rec <= t.record_count; ++rec) {
+    dbf_goto(t, static_cast<int32_t>(rec), 0);
+    std::string key = ndx_record_key(*ix, t);
+    auto bytes = reinterpret_cast<const uint8_t*>(key.data());
+    if (!ndx_find_entry(*ix, bytes, rec)) ndx_insert(*ix, bytes, rec);
+  }
+  ix->depth = -1;
+  t.index_position = false;
+  dbf_goto(t, 1, 0);
+}
+
 NdxIndex* ndx_slot(DbfTable& t, int slot) {
   return slot >= 0 && slot < kIndexSlots ? t.index_slots[slot] : nullptr;
 }

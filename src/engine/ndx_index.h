@@ -36,6 +36,10 @@ std::string ndx_record_key(NdxIndex& ix, DbfTable& t);
 NdxIndex* ndx_open_file(const char* path, uint16_t open_mode);
 void ndx_close_file(NdxIndex* ix);
 
+// Adds an entry for every record of the table to the index in slot (an index opened on a table
+// that already holds records lacks their entries). Records whose entry is present are skipped.
+void ndx_add_all(DbfTable& t, int slot);
+
 // The index in a slot of the table, or null.
 NdxIndex* ndx_slot(DbfTable& t, int slot);
 

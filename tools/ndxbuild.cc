@@ -1,0 +1,27 @@
+// ndxbuild: makes a new index over an existing table, with an entry for every record.
+//
+//   ndxbuild TABLE.DBF INDEX.NDX EXPRESSION KEY-LENGTH [N]
+//
+// N makes a numeric index (8-byte reals). Engine errors are printed as the engine prints them.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/dbf_table.h"
+#include "engine/ndx_index.h"
+
+using namespace kly::engine;
+
+int main(int argc, char** argv) {
+  if (argc != 5 && !(argc == 6 && std::strcmp(argv[5], "N") == 0)) {
+    std::fprintf(stderr, "usage: ndxbuild TABLE.DBF INDEX.NDX EXPRESSION KEY-LENGTH [N]\n");
+    return 2;
+  }
+  ndx_create(argv[2], argv[3], argc == 6 ? 1 : 0, std::atoi(argv[4]));
+  DbfTable* t = dbf_open(argv[1], 0);
+  int slot = ndx_open(*t, argv[2], 1);
+  ndx_add_all(*t, slot);
+  std::printf("%u records indexed\n", dbf_record_count(*t));
+  dbf_close(t);
+  return 0;
+}
