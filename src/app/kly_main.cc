@@ -7,7 +7,9 @@
 #include "app/mainloop.h"
 #include "app/startup.h"
 #include "chess/move_record.h"
+#include "movedb/database.h"
 #include "ui/banner.h"
+#include "ui/db_messages_screen.h"
 #include "ui/screen.h"
 #include "ui/ui_context.h"
 
@@ -55,7 +57,9 @@ int run_program(platform::Pc& pc, ArrayAllocator allocate) {
   ctx.game.alternates = alternates.get();
 
   ui::DRAWSEPS(pc);
-  MAINLOOP(ctx);
+  ui::ScreenDbMessages messages(ctx);
+  movedb::Database db(messages);
+  MAINLOOP(ctx, db);
 
   ctx.game.moves = nullptr;
   ctx.game.alternates = nullptr;

@@ -1,16 +1,23 @@
 #include "app/mainloop.h"
 
 #include "chess/board.h"
-#include "platform/bios_keyboard.h"
+#include "movedb/database_files.h"
 #include "ui/board_picture.h"
-#include "ui/screen.h"
+#include "ui/move_list.h"
+#include "ui/select_db.h"
 
 namespace kly::app {
 
-void MAINLOOP(ui::UiContext& ctx) {
+void MAINLOOP(ui::UiContext& ctx, movedb::Database& db) {
   ctx.orientation = 0;
   ui::SETBOARD(ctx, chess::kInitialBoardString, 0);
-  while (ui::GETKEY(ctx) != platform::key::kEsc) {
+  for (;;) {
+    const int opened = ui::SELECTDB(ctx, db);
+    if (opened == ui::kSelectEnd) return;
+    if (opened != ui::kSelectOpen) continue;  // an error was shown and nothing is open: ask again
+    ui::SETBOARD(ctx, chess::kInitialBoardString, ctx.orientation);
+    ui::MOVELIST(ctx, db);
+    movedb::CLOSEDB(db);
   }
 }
 
