@@ -81,17 +81,6 @@ constexpr OperatorDef kOperators[kOperatorCount] = {
     {"!", 1, 25, 25, Operation::kNot, 0, false},
 };
 
-// Characters that begin some operator: only these are looked up in the table.
-constexpr bool starts_operator(char c) {
-  switch (c) {
-    case '#': case '$': case '(': case ')': case '*': case '+': case ',': case '-': case '.':
-    case '[': case ']': case '/': case '<': case '=': case '>': case '^': case '!':
-      return true;
-    default:
-      return false;
-  }
-}
-
 struct OperatorEntry {
   uint8_t kind;        // operator number, kKindCall or kKindBottom
   uint8_t precedence;  // bits 0-5 compared; bits 6-7 the operator's attributes
@@ -111,6 +100,9 @@ struct Parser {
   bool end_wanted = false;
   uint16_t options = 0;
   DbfTable* table = nullptr;
+  // The current record's bytes, read at the first character field an evaluation uses; nothing
+  // moves the table during an evaluation.
+  const uint8_t* record = nullptr;
 };
 
 Parser g;
@@ -165,12 +157,25 @@ void skip_blanks() {
   while (g.pos < g.end && (*g.pos == ' ' || *g.pos == '\t')) ++g.pos;
 }
 
+// For each character, the first operator of the table that begins with it (kOperatorCount: none).
+struct FirstOperators {
+  uint8_t index[256];
+  constexpr FirstOperators() : index() {
+    for (int c = 0; c < 256; ++c) {
+      index[c] = kOperatorCount;
+      for (int i = kOperatorCount - 1; i >= 0; --i) {
+        if (static_cast<unsigned char>(kOperators[i].text[0]) == c) index[c] = static_cast<uint8_t>(i);
+      }
+    }
+  }
+};
+constexpr FirstOperators kFirstOperator;
+
 // The operator at the current position, or -1.
 int find_operator() {
   const char c = upper(*g.pos);
-  if (!starts_operator(c)) return -1;
   const long left = g.end - g.pos;
-  for (int i = 0; i < kOperatorCount; ++i) {
+  for (int i = kFirstOperator.index[static_cast<unsigned char>(c)]; i < kOperatorCount; ++i) {
     const OperatorDef& d = kOperators[i];
     if (d.text[0] != c || d.length > left) continue;
     if ((g.options & kParseNoEquals) && (i == kOpEqual || i == kOpExactEqual)) continue;
@@ -181,19 +186,34 @@ int find_operator() {
   return -1;
 }
 
+// The number of the first field whose name equals name (upper case) without regard to ASCII case,
+// as field_index finds it, with a quick test of the first letter: the key of every index entry
+// resolves its names here.
+int find_field(const DbfTable* t, const char* name) {
+  if (t == nullptr) raise(kErrNoTable);
+  for (int i = 0; i < t->field_count; ++i) {
+    const char* d = field_descriptor(t, i).name;
+    if (upper(d[0]) != name[0]) continue;
+    int k = 1;
+    while (k < 11 && d[k] != '\0' && upper(d[k]) == name[k]) ++k;
+    if ((k == 11 || d[k] == '\0') && name[k] == '\0') return i;
+  }
+  raise(kErrNoField);
+}
+
 // Replaces a name by the value of the current table's field of that name. A character field's
 // text is copied straight from the record into the string space (no heap block); other types come
 // from the field layer. The name's own text is given back when it is the most recent one.
 void resolve(Value& v) {
   if (v.type != kValueName) return;
   DbfTable* t = g.table;
-  const int field = field_index(t, v.name);  // 0x12C1 without a table, 0x12C2 without the field
+  const int field = find_field(t, v.name);  // 0x12C1 without a table, 0x12C2 without the field
   const FieldDescriptor& d = field_descriptor(t, field);
   StringSpace& space = expr_string_space();
   if (d.type == 'C') {
-    const uint8_t* record = dbf_read_record(*t);
+    if (g.record == nullptr) g.record = dbf_read_record(*t);
     if (space.is_most_recent(v.name)) space.give_back_most_recent();
-    const char* text = space.copy(reinterpret_cast<const char*>(record) + field_offset(d),
+    const char* text = space.copy(reinterpret_cast<const char*>(g.record) + field_offset(d),
                                   d.width, false);
     v.type = kValueCharacter;
     v.chars.length = d.width;
@@ -398,6 +418,7 @@ Value* parse_range(const char* begin, const char* end, const char** end_out, uin
 
 const Value* expr_eval(const char* text, const char** end_out, DbfTable* table) {
   g.table = table;
+  g.record = nullptr;
   g.op_top = -1;
   g.value_top = 0;
   expr_string_space().clear();

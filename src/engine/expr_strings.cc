@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kConversionChars = 256;
 char g_conversion[kConversionChars + 1];
-StringSpace g_space;
 
 // Characters "%.*f" needs for x: sign, integer digits, point and decimals. An estimate from above,
 // so that an over-long conversion is refused before it is formatted.
@@ -27,27 +26,15 @@ double fixed_text_length(double x, int decimals) {
 
 }  // namespace
 
-StringSpace& expr_string_space() { return g_space; }
+StringSpace g_expr_string_space;
 
-char* StringSpace::take(long n) {
-  if (n < 0 || n > kSize - fill_) raise(kErrExprStringSpace);
-  char* p = area_ + fill_;
-  last_ = fill_;
-  fill_ += static_cast<int>(n);
-  return p;
-}
+void StringSpace::refuse() { raise(kErrExprStringSpace); }
 
 char* StringSpace::copy(const char* text, long len, bool terminate) {
   char* p = take(terminate ? len + 1 : len);
   if (len > 0) std::memmove(p, text, static_cast<size_t>(len));
   if (terminate) p[len] = '\0';
   return p;
-}
-
-void StringSpace::give_back_most_recent() {
-  if (last_ < 0) return;
-  fill_ = last_;
-  last_ = -1;
 }
 
 void date_text(int32_t date, char out[10]) {

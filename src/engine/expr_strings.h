@@ -16,7 +16,13 @@ class StringSpace {
 
   void clear() { fill_ = 0; last_ = -1; }
   // n bytes from the space; a negative n or more than is left raises 0x401D.
-  char* take(long n);
+  char* take(long n) {
+    if (n < 0 || n > kSize - fill_) refuse();
+    char* p = area_ + fill_;
+    last_ = fill_;
+    fill_ += static_cast<int>(n);
+    return p;
+  }
   // Copies len bytes into the space, with a terminating zero when asked.
   char* copy(const char* text, long len, bool terminate);
   // True when text begins the most recent text taken (and not given back).
@@ -24,7 +30,11 @@ class StringSpace {
     return last_ >= 0 && text == area_ + last_;
   }
   // Gives back the most recent text: the fill mark returns to where it began.
-  void give_back_most_recent();
+  void give_back_most_recent() {
+    if (last_ < 0) return;
+    fill_ = last_;
+    last_ = -1;
+  }
   // Makes the text beginning at start the most recent one, when it spans the most recent text:
   // a join built over two adjacent texts becomes one text that can be given back as a whole.
   void merge_most_recent(const char* start) {
@@ -34,13 +44,16 @@ class StringSpace {
   bool contains(const char* p) const { return p >= area_ && p < area_ + kSize; }
 
  private:
+  [[noreturn]] static void refuse();  // raises 0x401D
+
   char area_[kSize];
   int fill_ = 0;
   int last_ = -1;  // start of the most recent text, -1 when none can be given back
 };
 
 // The single string space (static storage: taking from it never touches the heap).
-StringSpace& expr_string_space();
+extern StringSpace g_expr_string_space;
+inline StringSpace& expr_string_space() { return g_expr_string_space; }
 
 // A length and a pointer into the conversion buffer; valid until the next conversion.
 struct TextRef {

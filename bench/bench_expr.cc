@@ -1,0 +1,100 @@
+// Keys per second of the moves index key "FRS+TURN+SRC+DST" computed by the expression parser
+// (parsed afresh for every key, as the index layer does), against the same 69-byte key built by
+// plain concatenation of the four field texts of the record, in the same run.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "engine/dbf_table.h"
+#include "engine/expr_parse.h"
+#include "engine/field_value.h"
+
+namespace {
+
+using kly::engine::FieldDescriptor;
+using Clock = std::chrono::steady_clock;
+
+FieldDescriptor field(const char* name, int width) {
+  FieldDescriptor d = {};
+  std::memcpy(d.name, name, std::strlen(name));
+  d.type = 'C';
+  d.width = static_cast<uint8_t>(width);
+  return d;
+}
+
+// Runs fn in batches until about a second has passed; returns calls per second.
+template <class Fn>
+double per_second(Fn&& fn) {
+  constexpr int kBatch = 10000;
+  long calls = 0;
+  const auto start = Clock::now();
+  double seconds = 0;
+  do {
+    for (int i = 0; i < kBatch; ++i) fn();
+    calls += kBatch;
+    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  } while (seconds < 1.0);
+  return static_cast<double>(calls) / seconds;
+}
+
+}  // namespace
+
+int main() {
+  using namespace kly::engine;
+  char dir_template[] = "/tmp/kly_bench_expr_XXXXXX";
+  if (mkdtemp(dir_template) == nullptr) return 1;
+  const std::string dir = dir_template;
+  const std::string path = dir + "/MOVES.DBF";
+
+  FieldDescriptor fields[] = {field("FRS", 64), field("TURN", 1),  field("SRC", 2),
+                              field("DST", 2),  field("DN", 10),   field("AN", 6),
+                              field("PM", 1),   field("PC", 1),    field("FLAG", 5),
+                              field("NOTENUM", 5)};
+  dbf_create(path.c_str(), 10, fields);
+  DbfTable* t = dbf_open(path.c_str(), 0);
+  dbf_append(*t);
+  const std::string row = std::string("rnbqkbnrpppppppp                                PPPPPPPPRNBQKBNR") +
+                          "W" + "614c" + "N-KB3     " + "Nf3   " + "N" + " " + "00000" + "00000";
+  std::memcpy(dbf_write_record(*t), row.data(), row.size());
+  dbf_commit(*t);
+
+  unsigned long checksum = 0;
+  const double expr_rate = per_second([&] {
+    const Value* v = expr_eval("FRS+TURN+SRC+DST", nullptr, t);
+    checksum += static_cast<unsigned char>(v->chars.text[v->chars.length - 1]) + v->chars.length;
+  });
+
+  // The four fields' places in the record, found once.
+  const char* names[] = {"FRS", "TURN", "SRC", "DST"};
+  uint16_t offset[4];
+  uint8_t width[4];
+  for (int i = 0; i < 4; ++i) {
+    const FieldDescriptor& d = field_descriptor(t, field_index(t, names[i]));
+    offset[i] = field_offset(d);
+    width[i] = d.width;
+  }
+  char key[128];
+  const double concat_rate = per_second([&] {
+    const uint8_t* record = dbf_read_record(*t);
+    size_t n = 0;
+    for (int i = 0; i < 4; ++i) {
+      std::memcpy(key + n, record + offset[i], width[i]);
+      n += width[i];
+    }
+    key[n] = '\0';
+    checksum += static_cast<unsigned char>(key[n - 1]) + n;
+  });
+
+  dbf_close(t);
+  std::filesystem::remove_all(dir);
+  std::printf("bench expr_key: %.0f keys/s\n", expr_rate);
+  std::printf("bench concat_key: %.0f keys/s\n", concat_rate);
+  std::printf("ratio expr_key_vs_concat: %.4f\n", expr_rate / concat_rate);
+  std::fprintf(stderr, "checksum %lu\n", checksum);
+  return 0;
+}
