@@ -1,0 +1,214 @@
+// The database's files: paths from typed names, a new database's first rows and file layout,
+// opening by a name in another case, keeping an existing notes table, the header-row errors and
+// the rebuilding of an index left out of step with its table.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "movedb_fixture.h"
+
+namespace kly::movedb::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::set<std::string> files_in(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+std::string file_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int le16(const std::string& b, size_t at) {
+  return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8;
+}
+
+TEST(DatabasePaths, FromTypedNames) {
+  struct Case {
+    const char* name;
+    const char* typed;
+    const char* base;
+  } cases[] = {
+      {"plain name", "GAMES", "GAMES"},
+      {"extension dropped", "GAMES.XYZ", "GAMES"},
+      {"lower case kept", "games.dbf", "games"},
+      {"folder kept", "db/openings.x", "db/openings"},
+      {"dot in a folder is no extension", "db.v2/openings", "db.v2/openings"},
+      {"backslash folders", "DB\\SUB.D\\KINGS.TXT", "DB\\SUB.D\\KINGS"},
+      {"drive kept", "A:GAMES.XYZ", "A:GAMES"},
+      {"blanks around the name", "  GAMES   ", "GAMES"},
+      {"leading dot is the name", ".hidden", ".hidden"},
+      {"only the last extension", "a.b.c", "a.b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DatabasePaths p = database_paths(c.typed);
+    std::string base = c.base;
+    EXPECT_EQ(p.moves, base + ".DBF");
+    EXPECT_EQ(p.moves_index, base + ".NDX");
+    EXPECT_EQ(p.notes, base + ".TXT");
+    EXPECT_EQ(p.notes_index, base + ".NTX");
+  }
+}
+
+TEST_F(MoveDbTest, NewDatabaseHoldsTheHeaderRowsAndTheFirstNoteRow) {
+  open("GAMES.XYZ");
+  EXPECT_EQ(files_in(dir.path()),
+            (std::set<std::string>{"GAMES.DBF", "GAMES.NDX", "GAMES.TXT", "GAMES.NTX"}));
+  EXPECT_EQ(texts(moves_rows()), (std::vector<std::string>{header_row('W'), header_row('B')}));
+  EXPECT_EQ(texts(notes_rows()), (std::vector<std::string>{"00000|0|" + std::string(30, ' ')}));
+  EXPECT_EQ(moves[0].stored, 1);
+  EXPECT_EQ(moves[1].stored, 1);
+  EXPECT_STREQ(moves[0].TURN, "W");
+  EXPECT_STREQ(moves[1].TURN, "B");
+  EXPECT_STREQ(moves[0].DN, " KLY v1.02");
+  EXPECT_EQ(moves[2].stored, 0);
+  close();
+  // Written to the files, with the layout of both schemas.
+  const std::string dbf = file_bytes(dir.path() / "GAMES.DBF");
+  const std::string txt = file_bytes(dir.path() / "GAMES.TXT");
+  EXPECT_EQ(le16(dbf, 8), 353);
+  EXPECT_EQ(le16(dbf, 10), 98);
+  EXPECT_EQ(le16(dbf, 4), 2);
+  EXPECT_EQ(le16(txt, 8), 129);
+  EXPECT_EQ(le16(txt, 10), 37);
+  EXPECT_EQ(le16(txt, 4), 1);
+  EXPECT_TRUE(index_problems("GAMES.DBF", "GAMES.NDX", kMovesTable).empty());
+  EXPECT_TRUE(index_problems("GAMES.TXT", "GAMES.NTX", kNotesTable).empty());
+}
+
+TEST_F(MoveDbTest, ReopensTheSameDatabaseByANameInAnotherCase) {
+  open("GAMES");
+  ASSERT_EQ(add("e2", "e4"), 0);
+  close();
+  for (const char* name : {"GAMES", "games", "Games.Xyz"}) {
+    SCOPED_TRACE(name);
+    open(name);
+    EXPECT_EQ(moves_rows().size(), 3u);
+    EXPECT_EQ(moves[0].stored, 1);
+    close();
+  }
+  EXPECT_EQ(files_in(dir.path()).size(), 4u);
+}
+
+TEST_F(MoveDbTest, CreatingTheMovesTableKeepsAnExistingNotesTable) {
+  open();
+  chess::MoveRecord r = move_on(game, "e2", "e4");
+  ASSERT_EQ(add(r), 0);
+  std::memset(db.note_space, ' ', sizeof db.note_space);
+  std::memcpy(db.note_space[0], "kept", 4);
+  ASSERT_EQ(SAVENOTE(db, r), 0);
+  std::vector<RowText> before = notes_rows();
+  close();
+  fs::remove(dir.path() / "GAMES.DBF");
+  fs::remove(dir.path() / "GAMES.NDX");
+  open();
+  EXPECT_EQ(texts(moves_rows()), (std::vector<std::string>{header_row('W'), header_row('B')}));
+  EXPECT_EQ(texts(notes_rows()), texts(before));
+}
+
+TEST_F(MoveDbTest, AMissingNotesFileIsAnEngineError) {
+  open();
+  close();
+  fs::remove(dir.path() / "GAMES.TXT");
+  db.paths = database_paths("GAMES");
+  engine::ErrorFrame frame(0);
+  int code = frame.run([&] {
+    OPENMOVES(db);
+    OPENNOTES(db);
+  });
+  EXPECT_NE(code, 0);
+  EXPECT_NE(db.moves, nullptr);  // the caller's frame closes what was opened
+  EXPECT_EQ(db.notes, nullptr);
+}
+
+TEST_F(MoveDbTest, HeaderRowErrors) {
+  struct Case {
+    const char* name;
+    char side;  // header row whose side letter is spoilt
+    int code;
+  } cases[] = {
+      {"no W header row", 'W', kErrNoWhiteHeader},
+      {"no B header row", 'B', kErrNoBlackHeader},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir.path() / "x");
+    fs::create_directory(dir.path() / "x");
+    open("x/GAMES");
+    ASSERT_EQ(SEEKMOVE(db, header_key(c.side).c_str()), 1);
+    chess::MoveRecord row;
+    ASSERT_EQ(GETMOVE(db, row), 0);
+    row.TURN[0] = 'X';
+    ASSERT_EQ(PUTMOVE(db, row), 0);
+    engine::ErrorFrame frame(0);
+    EXPECT_EQ(frame.run([&] { LOADHEADERS(db, game); }), c.code);
+    close();
+  }
+}
+
+// Damage done behind the index's back: the table changes, the index does not.
+void change_first_move_key(const char* table) {
+  engine::DbfTable* t = engine::dbf_open(table, 0);
+  engine::dbf_goto(*t, 3, 0);
+  chess::MoveRecord r;
+  engine::dbf_get_row(t, &r);
+  r.FRS[0] = '~';
+  engine::dbf_put_row(t, &r);
+  engine::dbf_close(t);
+}
+
+void append_unindexed_row(const char* table) {
+  engine::DbfTable* t = engine::dbf_open(table, 0);
+  engine::dbf_append(*t);
+  engine::dbf_close(t);
+}
+
+void spoil_index_page(const char* index) {
+  std::fstream f(index, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(512 + 4);  // the first entry of the first tree page
+  f.write("\xff\xff\xff\xff\xff\xff\xff\xff", 8);
+}
+
+void cut_index(const char* index) { fs::resize_file(index, 512 + 512 / 2); }
+
+TEST_F(MoveDbTest, OpeningRebuildsAnIndexOutOfStepWithItsTable) {
+  struct Case {
+    const char* name;
+    void (*damage)(const char*);
+    bool on_table;
+  } cases[] = {
+      {"key changed in the table only", change_first_move_key, true},
+      {"row appended to the table only", append_unindexed_row, true},
+      {"tree page overwritten", spoil_index_page, false},
+      {"index file cut short", cut_index, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir.path() / "m");
+    fs::create_directory(dir.path() / "m");
+    open("m/GAMES");
+    for (const char* to : {"e3", "e4"}) ASSERT_EQ(add("e2", to), 0);
+    ASSERT_EQ(add("g1", "f3"), 0);
+    close();
+    c.damage(c.on_table ? "m/GAMES.DBF" : "m/GAMES.NDX");
+    ASSERT_FALSE(index_problems("m/GAMES.DBF", "m/GAMES.NDX", kMovesTable).empty());
+    open("m/GAMES");
+    const std::vector<RowText> by_key = moves_rows(true);
+    EXPECT_EQ(by_key.size(), moves_rows().size());
+    EXPECT_EQ(SCANALTS(db, game), 3 - (c.damage == change_first_move_key ? 1 : 0));
+    close();
+    EXPECT_EQ(index_problems("m/GAMES.DBF", "m/GAMES.NDX", kMovesTable),
+              std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(dir.path() / "m/GAMES.NDX.new"));
+  }
+}
+
+}  // namespace
+}  // namespace kly::movedb::testing

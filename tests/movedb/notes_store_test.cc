@@ -1,0 +1,147 @@
+// Notes: numbers given out from the counter in the "W" header row, blank lines not stored, lines
+// 10 to 12 under ":", ";" and "<", shorter notes freeing rows that later notes reuse, all-blank
+// notes, and the two error lines of a move that has no row.
+#include <gtest/gtest.h>
+
+#include "movedb_fixture.h"
+
+namespace kly::movedb::testing {
+namespace {
+
+class NotesTest : public MoveDbTest {
+ protected:
+  // Fills the note space from line texts ("" for a blank line).
+  void write_note(std::initializer_list<const char*> lines) {
+    std::memset(db.note_space, ' ', sizeof db.note_space);
+    int i = 0;
+    for (const char* line : lines) {
+      std::memcpy(db.note_space[i], line, std::strlen(line));
+      ++i;
+    }
+  }
+  std::string line(int i) { return std::string(db.note_space[i], kNoteWidth); }
+  static std::string padded(const char* text) {
+    std::string s(text);
+    s.resize(kNoteWidth, ' ');
+    return s;
+  }
+  chess::MoveRecord stored_move(const char* from, const char* to) {
+    chess::MoveRecord r = move_on(game, from, to);
+    EXPECT_EQ(ADDAMOVE(db, r), 0);
+    return r;
+  }
+  std::vector<std::string> live_note_rows() {
+    std::vector<std::string> out;
+    for (const RowText& r : notes_rows(true))
+      if (r.text[0] != '~' && r.text.substr(0, 5) != "00000") out.push_back(r.text.substr(0, 7));
+    return out;
+  }
+};
+
+TEST_F(NotesTest, NumbersComeFromTheCounterInTheWhiteHeaderRow) {
+  open();
+  const char* targets[] = {"a3", "a4"};
+  const char* pawns = "abcdefgh";
+  std::vector<std::string> numbers;
+  for (int i = 0; i < 10; ++i) {
+    char from[3] = {pawns[i % 8], '2', 0};
+    char to[3] = {pawns[i % 8], targets[i / 8][1], 0};
+    chess::MoveRecord r = stored_move(from, to);
+    write_note({"line"});
+    ASSERT_EQ(SAVENOTE(db, r), 0);
+    numbers.emplace_back(r.NOTENUM);
+  }
+  EXPECT_EQ(numbers.front(), "00001");
+  EXPECT_EQ(numbers[1], "00002");
+  EXPECT_EQ(numbers.back(), "0000a");
+  reopen();
+  EXPECT_STREQ(moves[0].NOTENUM, "0000a");
+  EXPECT_STREQ(moves[1].NOTENUM, "00000");
+  // Each move's row holds its number.
+  ASSERT_EQ(SCANALTS(db, game), 10);
+  std::vector<std::string> stored;
+  for (int i = 0; i < 10; ++i) stored.emplace_back(alternates[i].NOTENUM);
+  std::sort(stored.begin(), stored.end());
+  EXPECT_EQ(stored, numbers);
+}
+
+TEST_F(NotesTest, BlankLinesAreNotStored) {
+  open();
+  chess::MoveRecord r = stored_move("e2", "e4");
+  write_note({"first", "", "third", "", "", "", "", "", "", "", "eleventh", "", "thirteenth"});
+  ASSERT_EQ(SAVENOTE(db, r), 0);
+  EXPECT_EQ(live_note_rows(),
+            (std::vector<std::string>{"00001|0", "00001|2", "00001|:", "00001|<"}));
+  reopen();
+  std::memset(db.note_space, 'x', sizeof db.note_space);
+  ASSERT_EQ(LOADNOTE(db, r), 1);
+  EXPECT_EQ(line(0), padded("first"));
+  EXPECT_EQ(line(1), padded(""));
+  EXPECT_EQ(line(2), padded("third"));
+  EXPECT_EQ(line(10), padded("eleventh"));
+  EXPECT_EQ(line(11), padded(""));
+  EXPECT_EQ(line(12), padded("thirteenth"));
+  EXPECT_EQ(line(13), padded(""));
+}
+
+TEST_F(NotesTest, AShorterNoteFreesRowsThatTheNextNoteReuses) {
+  open();
+  chess::MoveRecord a = stored_move("e2", "e4");
+  chess::MoveRecord b = stored_move("d2", "d4");
+  write_note({"one", "two", "three", "four"});
+  ASSERT_EQ(SAVENOTE(db, a), 0);
+  const size_t rows_after_first = notes_rows().size();
+  EXPECT_EQ(rows_after_first, 5u);
+  write_note({"only"});
+  ASSERT_EQ(SAVENOTE(db, a), 0);
+  EXPECT_EQ(notes_rows().size(), rows_after_first);
+  EXPECT_EQ(live_note_rows(), (std::vector<std::string>{"00001|0"}));
+  size_t free_rows = 0;
+  for (const RowText& r : notes_rows()) free_rows += r.text[0] == '~';
+  EXPECT_EQ(free_rows, 3u);
+
+  write_note({"", "b1", "b2"});
+  ASSERT_EQ(SAVENOTE(db, b), 0);
+  EXPECT_EQ(notes_rows().size(), rows_after_first);
+  // The old row and the one free row left take two of three lines: the table grows by one.
+  write_note({"c0", "c1", "c2"});
+  ASSERT_EQ(SAVENOTE(db, a), 0);
+  EXPECT_EQ(notes_rows().size(), rows_after_first + 1);
+  EXPECT_EQ(live_note_rows(), (std::vector<std::string>{"00001|0", "00001|1", "00001|2",
+                                                          "00002|1", "00002|2"}));
+  ASSERT_EQ(LOADNOTE(db, b), 1);
+  EXPECT_EQ(line(0), padded(""));
+  EXPECT_EQ(line(2), padded("b2"));
+}
+
+TEST_F(NotesTest, AnAllBlankNoteGetsANumberAndNoRows) {
+  open();
+  chess::MoveRecord r = stored_move("e2", "e4");
+  write_note({});
+  ASSERT_EQ(SAVENOTE(db, r), 0);
+  EXPECT_STREQ(r.NOTENUM, "00001");
+  EXPECT_EQ(notes_rows().size(), 1u);
+  std::memset(db.note_space, 'x', sizeof db.note_space);
+  EXPECT_EQ(LOADNOTE(db, r), 0);
+  for (int i = 0; i < kNoteSpaceLines; ++i) EXPECT_EQ(line(i), padded("")) << i;
+  ASSERT_EQ(SCANALTS(db, game), 1);
+  EXPECT_STREQ(alternates[0].NOTENUM, "00001");
+}
+
+TEST_F(NotesTest, AMoveWithoutARowShowsBothErrorLines) {
+  open();
+  chess::MoveRecord r = move_on(game, "e2", "e4");  // never stored
+  write_note({"lost"});
+  EXPECT_EQ(SAVENOTE(db, r), -1);
+  EXPECT_EQ(messages.errors,
+            (std::vector<std::string>{"Error #9104, press any key to continue",
+                                      "Error #9101, press any key to continue"}));
+  // The number was used up all the same.
+  chess::MoveRecord s = stored_move("d2", "d4");
+  write_note({"kept"});
+  ASSERT_EQ(SAVENOTE(db, s), 0);
+  EXPECT_STREQ(s.NOTENUM, "00002");
+}
+
+}  // namespace
+}  // namespace kly::movedb::testing
