@@ -1,6 +1,7 @@
 // SDL2 window, renderer and events. Printable characters arrive as text input events (so the
 // keyboard layout is the user's); the other keys the program knows come from key-down events.
-// Alt-Enter toggles full screen; Alt-letter gives the BIOS's Alt key words.
+// Alt-Enter toggles full screen; Left Alt with a letter gives the BIOS's Alt key words (Alt-I
+// 0x1700), while Right Alt is left to the layout (AltGr) for typing characters.
 #include "platform/sdl_front.h"
 
 #include <SDL.h>
@@ -47,18 +48,11 @@ struct SdlFront::Impl {
   }
 
   static uint16_t key_word(const SDL_Keysym& k) {
-    const bool alt = (k.mod & KMOD_ALT) != 0;
-    if (alt) {
-      switch (k.sym) {
-        case SDLK_i:
-          return key::kAltI;
-        case SDLK_d:
-          return key::kAltD;
-        case SDLK_k:
-          return key::kAltK;
-        default:
-          return 0;
+    if (k.mod & KMOD_LALT) {  // Alt-letter: the letter key's scan code and no character
+      if (k.sym >= SDLK_a && k.sym <= SDLK_z) {
+        return static_cast<uint16_t>(key_word_for_char(static_cast<char>(k.sym)) & 0xFF00);
       }
+      return 0;
     }
     const bool numlock = (k.mod & KMOD_NUM) != 0;
     switch (k.sym) {
@@ -146,8 +140,14 @@ struct SdlFront::Impl {
           drop_text = true;
           break;
         }
-        if (k.mod & (KMOD_ALT | KMOD_CTRL | KMOD_GUI)) drop_text = true;
-        if (const uint16_t w = key_word(k)) keys.push_back(w);
+        const uint16_t w = key_word(k);
+        if (w) keys.push_back(w);
+        // The text that follows an Alt-letter or a Ctrl combination is not typed text; AltGr
+        // (Right Alt, with or without Ctrl) still types the characters of other layouts.
+        const bool altgr = (k.mod & KMOD_RALT) != 0;
+        if ((k.mod & KMOD_LALT) || ((k.mod & KMOD_CTRL) && !altgr) || (k.mod & KMOD_GUI)) {
+          drop_text = true;
+        }
         break;
       }
       case SDL_TEXTINPUT: {

@@ -1,0 +1,127 @@
+// The window front end's keyboard, on SDL's dummy video driver (no display needed): key-down and
+// text events become BIOS key words, Alt-Enter is no key, and closing the window closes the
+// source.
+#include "platform/sdl_front.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace kly::platform {
+namespace {
+
+class SdlFrontTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    std::string error;
+    front = SdlFront::open(pc, &error);
+    ASSERT_NE(front, nullptr) << error;
+  }
+
+  static void key_down(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+    SDL_Event ev;
+    std::memset(&ev, 0, sizeof ev);
+    ev.type = SDL_KEYDOWN;
+    ev.key.state = SDL_PRESSED;
+    ev.key.keysym.sym = sym;
+    ev.key.keysym.mod = mod;
+    SDL_PushEvent(&ev);
+  }
+  static void text(const char* s) {
+    SDL_Event ev;
+    std::memset(&ev, 0, sizeof ev);
+    ev.type = SDL_TEXTINPUT;
+    std::strncpy(ev.text.text, s, sizeof ev.text.text - 1);
+    SDL_PushEvent(&ev);
+  }
+  // Every key word the queued events give.
+  std::vector<uint16_t> keys() {
+    std::vector<uint16_t> out;
+    while (auto k = front->next_key(false)) out.push_back(*k);
+    return out;
+  }
+
+  Pc pc;
+  std::unique_ptr<SdlFront> front;
+};
+
+TEST_F(SdlFrontTest, KeysTheScreensUseArriveAsBiosWords) {
+  struct Case {
+    const char* name;
+    SDL_Keycode sym;
+    Uint16 mod;
+    uint16_t word;
+  };
+  const Case cases[] = {
+      {"Esc", SDLK_ESCAPE, KMOD_NONE, key::kEsc},
+      {"Enter", SDLK_RETURN, KMOD_NONE, key::kEnter},
+      {"keypad Enter", SDLK_KP_ENTER, KMOD_NONE, key::kEnter},
+      {"Backspace", SDLK_BACKSPACE, KMOD_NONE, key::kBackspace},
+      {"Home", SDLK_HOME, KMOD_NONE, key::kHome},
+      {"End", SDLK_END, KMOD_NONE, key::kEnd},
+      {"PgUp", SDLK_PAGEUP, KMOD_NONE, key::kPgUp},
+      {"PgDn", SDLK_PAGEDOWN, KMOD_NONE, key::kPgDn},
+      {"Ins", SDLK_INSERT, KMOD_NONE, key::kIns},
+      {"Del", SDLK_DELETE, KMOD_NONE, key::kDel},
+      {"F1", SDLK_F1, KMOD_NONE, key::kF1},
+      {"F8", SDLK_F8, KMOD_NONE, key::kF8},
+      {"F9", SDLK_F9, KMOD_NONE, key::kF9},
+      {"F10", SDLK_F10, KMOD_NONE, key::kF10},
+      {"Up", SDLK_UP, KMOD_NONE, key::kUp},
+      {"Down", SDLK_DOWN, KMOD_NONE, key::kDown},
+      {"Left", SDLK_LEFT, KMOD_NONE, key::kLeft},
+      {"Right", SDLK_RIGHT, KMOD_NONE, key::kRight},
+      {"Alt-I", SDLK_i, KMOD_LALT, key::kAltI},
+      {"Alt-D", SDLK_d, KMOD_LALT, key::kAltD},
+      {"Alt-K", SDLK_k, KMOD_LALT, key::kAltK},
+      {"keypad 8 without Num Lock", SDLK_KP_8, KMOD_NONE, key::kUp},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    key_down(c.sym, c.mod);
+    EXPECT_EQ(keys(), std::vector<uint16_t>{c.word});
+  }
+}
+
+TEST_F(SdlFrontTest, TypedTextCarriesUsScanCodes) {
+  key_down(SDLK_c);
+  text("c");
+  key_down(SDLK_c, KMOD_LSHIFT);
+  text("C");
+  key_down(SDLK_SPACE);
+  text(" ");
+  text("e4");
+  EXPECT_EQ(keys(), (std::vector<uint16_t>{0x2E63, 0x2E43, key::kSpace, 0x1265, 0x0534}));
+}
+
+TEST_F(SdlFrontTest, AltCombinationsTypeNoText) {
+  key_down(SDLK_i, KMOD_LALT);
+  text("i");                         // what some systems send after Alt-I
+  key_down(SDLK_RETURN, KMOD_LALT);  // window and full screen, no key
+  key_down(SDLK_RETURN, KMOD_LALT);
+  key_down(SDLK_q, KMOD_RALT);  // AltGr types the layout's character
+  text("@");
+  EXPECT_EQ(keys(), (std::vector<uint16_t>{key::kAltI, 0x0340}));
+}
+
+TEST_F(SdlFrontTest, ClosingTheWindowClosesTheSource) {
+  key_down(SDLK_F8);
+  SDL_Event quit;
+  std::memset(&quit, 0, sizeof quit);
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_FALSE(front->closed());
+  EXPECT_EQ(front->next_key(true), key::kF8);
+  EXPECT_EQ(front->next_key(true), std::nullopt);
+  EXPECT_TRUE(front->closed());
+  pc.keyboard.set_source(front.get());
+  EXPECT_EQ(pc.keyboard.wait_key(), key::kEsc);
+}
+
+}  // namespace
+}  // namespace kly::platform
