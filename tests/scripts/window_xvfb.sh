@@ -61,7 +61,7 @@ start_kly() {
   kly_pid=$!
   window=""
   for _ in $(seq 150); do
-    window=$(xdotool search --name '^KLY$' 2>/dev/null | head -n 1)
+    window=$(timeout 5 xdotool search --name '^KLY$' 2>/dev/null | head -n 1)
     [ -n "$window" ] && return 0
     kill -0 "$kly_pid" 2>/dev/null || fail "kly ended early: $(cat "$work/kly.log")"
     sleep 0.1
@@ -90,8 +90,8 @@ expect_clean_end() {
 matches() {
   local last=""
   for _ in $(seq 20); do
-    if xwd -id "$window" -silent >"$work/window.xwd" 2>/dev/null; then
-      last=$($compare "$work/window.xwd" "$1" 2>&1) && { echo "$last"; return 0; }
+    if timeout 10 xwd -id "$window" -silent >"$work/window.xwd" 2>/dev/null; then
+      last=$(timeout 60 $compare "$work/window.xwd" "$1" 2>&1) && { echo "$last"; return 0; }
     fi
     sleep 0.5
   done
@@ -101,15 +101,15 @@ matches() {
 
 start_kly
 matches "$work/start.png" || fail "the window does not show the starting screen"
-xdotool mousemove --window "$window" 100 100 windowfocus --sync "$window" 2>/dev/null
-xdotool key --clearmodifiers a b
+timeout 5 xdotool mousemove --window "$window" 100 100 windowfocus --sync "$window" 2>/dev/null
+timeout 5 xdotool key --clearmodifiers a b
 matches "$work/typed.png" || fail "the window does not show the screen after typing ab"
-xdotool key --clearmodifiers Escape
+timeout 5 xdotool key --clearmodifiers Escape
 expect_clean_end "after Esc"
 
 # Closing the window ends the program through its own end path, as Esc does.
 start_kly
 matches "$work/start.png" || fail "the second window does not show the starting screen"
-python3 "$src/tests/scripts/window_close.py" "$window" || fail "cannot ask the window to close"
+timeout 10 python3 "$src/tests/scripts/window_close.py" "$window" || fail "cannot ask the window to close"
 expect_clean_end "after its window was closed"
 echo "window test passed"
