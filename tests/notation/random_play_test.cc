@@ -108,7 +108,8 @@ EntryVerdict read_back(const GameState& g, Workspace& ws, const char* field) {
 }
 
 TEST(RandomPlay, WrittenTextsNameTheirMoveAndMovesUnmakeExactly) {
-  long checked = 0, castles = 0, en_passants = 0, promotions = 0, no_desc = 0;
+  long checked = 0, no_desc = 0;
+  long castles[2] = {}, en_passants[2] = {}, promotions[2] = {};  // by colour: White, Black
   for (unsigned seed = 1; seed <= 60; ++seed) {
     std::mt19937 rng(seed);
     testing::TestPosition pos("start");
@@ -169,9 +170,10 @@ TEST(RandomPlay, WrittenTextsNameTheirMoveAndMovesUnmakeExactly) {
         ASSERT_EQ(pos.str(), before);
         ASSERT_EQ(painter.picture, g.board.cell);
         ++checked;
-        castles += (m.flags & (chess::kCastleKingSide | chess::kCastleQueenSide)) ? 1 : 0;
-        en_passants += (m.flags & chess::kEnPassant) ? 1 : 0;
-        promotions += (m.flags & chess::kPromoMask) ? 1 : 0;
+        const int colour = g.side == chess::kWhite ? 0 : 1;
+        castles[colour] += (m.flags & (chess::kCastleKingSide | chess::kCastleQueenSide)) ? 1 : 0;
+        en_passants[colour] += (m.flags & chess::kEnPassant) ? 1 : 0;
+        promotions[colour] += (m.flags & chess::kPromoMask) ? 1 : 0;
       }
       // Play one of them, favouring the special moves so that they come up.
       GenMove pick = moves[rng() % moves.size()];
@@ -189,9 +191,12 @@ TEST(RandomPlay, WrittenTextsNameTheirMoveAndMovesUnmakeExactly) {
   }
   RecordProperty("moves_checked", std::to_string(checked));
   // The play must have reached the special moves of both colours.
-  EXPECT_GT(castles, 20);
-  EXPECT_GT(en_passants, 10);
-  EXPECT_GT(promotions, 20);
+  for (int colour : {0, 1}) {
+    SCOPED_TRACE(colour == 0 ? "White" : "Black");
+    EXPECT_GT(castles[colour], 10);
+    EXPECT_GT(en_passants[colour], 5);
+    EXPECT_GT(promotions[colour], 10);
+  }
   EXPECT_GT(checked, 20000);
   EXPECT_LT(no_desc, checked / 1000);
 }
