@@ -26,10 +26,11 @@ class NdxModelTest : public NdxTest, public ::testing::WithParamInterface<ModelC
  protected:
   struct KeyLess {
     bool numeric;
+    // Character keys (and the shorter seek texts) compare as unsigned bytes, as std::string does.
     bool operator()(const std::string& a, const std::string& b) const {
+      if (!numeric) return a < b;
       return ndx_compare_stored(reinterpret_cast<const uint8_t*>(a.data()),
-                                reinterpret_cast<const uint8_t*>(b.data()),
-                                static_cast<int>(a.size()), numeric ? 1 : 0) < 0;
+                                reinterpret_cast<const uint8_t*>(b.data()), 8, 1) < 0;
     }
   };
   using Model = std::multimap<std::string, uint32_t, KeyLess>;
