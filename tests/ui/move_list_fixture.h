@@ -8,6 +8,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -30,15 +31,24 @@ namespace kly::ui::testing {
 
 namespace key = platform::key;
 
-// Keys handed out one by one; closed while none is queued, open again once more are fed.
+// Stands in a key sequence for "look at the screen now": no key word has this value.
+inline constexpr uint16_t kShot = 0xFFFF;
+
+// Keys handed out one by one; closed while none is queued, open again once more are fed. A kShot
+// in the queue calls on_shot when the program asks for the key after it.
 class FeedKeys : public platform::KeySource {
  public:
   std::optional<uint16_t> next_key(bool /*wait*/) override {
+    while (!keys_.empty() && keys_.front() == kShot) {
+      keys_.pop_front();
+      if (on_shot) on_shot();
+    }
     if (keys_.empty()) return std::nullopt;
     const uint16_t k = keys_.front();
     keys_.pop_front();
     return k;
   }
+  std::function<void()> on_shot;
   bool closed() const override { return keys_.empty(); }
   void add(const std::vector<uint16_t>& keys) { keys_.insert(keys_.end(), keys.begin(), keys.end()); }
   size_t left() const { return keys_.size(); }
@@ -73,6 +83,7 @@ inline std::vector<uint16_t> keys(std::initializer_list<Keys> parts) {
 class ListScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    feed.on_shot = [this] { shot = Shot{screen_text(), inverted_cells(), board(), ctx.game.current}; };
     for (auto& r : moves) chess::clear_record(r);
     for (auto& r : alternates) chess::clear_record(r);
     ctx.game.moves = moves.data();
@@ -143,6 +154,45 @@ class ListScreenTest : public ::testing::Test {
     for (int row = 0; row <= kUpperLastRow; ++row) n += bar_at(row, 0) + bar_at(row, 0x80);
     return n;
   }
+  // The whole text grid, 25 rows of 80 characters, and what a kShot saw.
+  std::vector<std::string> screen_text() const {
+    std::vector<std::string> rows;
+    for (int row = 0; row < platform::kTextRows; ++row) rows.push_back(text(row, 0, platform::kTextCols));
+    return rows;
+  }
+  // '#' for every cell drawn over by exclusive-or an odd number of times, '.' for the others.
+  std::vector<std::string> inverted_cells() const {
+    std::vector<std::string> rows;
+    for (int row = 0; row < platform::kTextRows; ++row) {
+      std::string r;
+      for (int c = 0; c < platform::kTextCols; ++c) r += pc.video.cell(row, c).inverted ? '#' : '.';
+      rows.push_back(r);
+    }
+    return rows;
+  }
+  struct Shot {
+    std::vector<std::string> rows;
+    std::vector<std::string> inverted;
+    std::string board;
+    int current = 0;
+    // The pane rows that carry a highlight bar, as "row:L" or "row:R", e.g. "2:R".
+    std::string bars() const {
+      std::string out;
+      for (int row = 0; row <= kUpperLastRow && row < static_cast<int>(inverted.size()); ++row) {
+        if (inverted[row].substr(kHiliteLeftColumn, kHiliteWidth) == std::string(kHiliteWidth, '#'))
+          out += std::to_string(row) + ":L ";
+        if (inverted[row].substr(kHiliteRightColumn, kHiliteWidth) == std::string(kHiliteWidth, '#'))
+          out += std::to_string(row) + ":R ";
+      }
+      return out;
+    }
+    // Text of a row, columns from .. from + width - 1.
+    std::string text(int row, int from = 50, int width = 30) const { return rows.at(row).substr(from, width); }
+  };
+  Shot shot;
+
+  // Where a square stands in a board string.
+  static int board_index(int square) { return (square / 10 - 2) * 8 + square % 10 - 1; }
   std::string board() const { return chess::board_string(ctx.game.board); }
   const chess::MoveRecord& entry(int i) const { return moves[i]; }
   std::string dn(int i) const { return std::string(moves[i].DN); }
