@@ -32,6 +32,9 @@ class Database {
   engine::DbfTable* notes = nullptr;
   DatabasePaths paths;
   std::string typed_name;  // the name as last typed at the prompt, shown again at the next one
+  // While set, the routines that store leave their changes in the engine's caches instead of
+  // committing them one by one; the owner commits a whole batch with commit_batch.
+  bool defer_commits = false;
 
   // 13 lines of 30 characters in a 14-line buffer, no terminators.
   char note_space[kNoteSpaceLines][kNoteWidth] = {};

@@ -52,7 +52,7 @@ int ADDAMOVE(Database& db, chess::MoveRecord& rec) {
     add_error(db, kErrAddWrite);
     return -1;
   }
-  commit_changes(db);
+  commit_changes(db, kCommitMoves);
   rec.stored = 1;
   db.messages.clear_messages();
   return 0;
@@ -111,7 +111,7 @@ int DELALT(Database& db, chess::GameState& game, int index) {
     ALTERROR(db, kErrDelWrite);
     return -1;
   }
-  commit_changes(db);
+  commit_changes(db, kCommitMoves);
   return 0;
 }
 

@@ -83,9 +83,14 @@ void move_key(const chess::MoveRecord& rec, char key[70]) {
   *p = '\0';
 }
 
-void commit_changes(Database& db) {
-  if (db.moves != nullptr) engine::dbf_sync(*db.moves);
-  if (db.notes != nullptr) engine::dbf_sync(*db.notes);
+void commit_changes(Database& db, int tables) {
+  if (db.defer_commits) return;
+  commit_batch(db, tables);
+}
+
+void commit_batch(Database& db, int tables) {
+  if ((tables & kCommitMoves) != 0 && db.moves != nullptr) engine::dbf_sync(*db.moves);
+  if ((tables & kCommitNotes) != 0 && db.notes != nullptr) engine::dbf_sync(*db.notes);
 }
 
 }  // namespace kly::movedb

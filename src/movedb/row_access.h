@@ -32,8 +32,11 @@ int NEXTMOVE(Database& db);
 // The 69-character key of a record: FRS + TURN + SRC + DST.
 void move_key(const chess::MoveRecord& rec, char key[70]);
 
-// Makes every change so far durable: both tables committed (indexes, records, headers) and
-// their files synced to disk.
-void commit_changes(Database& db);
+// Makes the changes so far durable: the chosen open tables committed (indexes, records, headers)
+// and their files synced to disk. Does nothing while db.defer_commits is set.
+enum CommitTables { kCommitMoves = 1, kCommitNotes = 2, kCommitBoth = 3 };
+void commit_changes(Database& db, int tables = kCommitBoth);
+// Commits whatever is pending in both tables whether or not commits are deferred.
+void commit_batch(Database& db, int tables = kCommitBoth);
 
 }  // namespace kly::movedb

@@ -1,0 +1,314 @@
+// Killing the program at random moments loses nothing the user completed. A child process stores,
+// removes and annotates moves through the database routines and logs each change after the
+// routine has returned; the parent kills it with SIGKILL after a seeded random delay, many times
+// over. After every kill the database must open, its indexes must walk clean and agree with the
+// tables, and every logged change must be there. Only the change under way when the kill came
+// (logged as begun, not as done) may be found either way.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "movedb_fixture.h"
+
+namespace kly::movedb::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRounds = 100;
+constexpr int kPositions = 10;
+// a1, b2, c3, d4, e5, f6, g7 as square texts.
+const char* kSquares[] = {"5b", "52", "49", "40", "37", "2e", "25"};
+constexpr int kSquareCount = 7;
+
+// Ten positions made by shuffling the start position's pieces.
+std::vector<std::string> positions() {
+  std::vector<std::string> out;
+  std::mt19937 rng(7);
+  std::string board = chess::kInitialBoardString;
+  for (int i = 0; i < kPositions; ++i) {
+    std::shuffle(board.begin(), board.end(), rng);
+    out.push_back(board);
+  }
+  return out;
+}
+
+chess::MoveRecord record_of(const std::string& key) {
+  chess::MoveRecord r;
+  chess::clear_record(r);
+  std::memcpy(r.FRS, key.data(), 64);
+  r.TURN[0] = key[64];
+  std::memcpy(r.SRC, key.data() + 65, 2);
+  std::memcpy(r.DST, key.data() + 67, 2);
+  chess::decode_record(r);
+  return r;
+}
+
+// Keys in the log are written with "_" for the blanks of the board string.
+std::string log_key(std::string key) {
+  for (char& c : key) if (c == ' ') c = '_';
+  return key;
+}
+std::string real_key(std::string key) {
+  for (char& c : key) if (c == '_') c = ' ';
+  return key;
+}
+
+class Log {
+ public:
+  explicit Log(const char* path) : fd_(::open(path, O_WRONLY | O_APPEND | O_CREAT, 0644)) {}
+  ~Log() { ::close(fd_); }
+  void line(const std::string& text) {
+    std::string l = text + "\n";
+    if (::write(fd_, l.data(), l.size()) != static_cast<ssize_t>(l.size())) _exit(3);
+  }
+
+ private:
+  int fd_;
+};
+
+std::string random_word(std::mt19937& rng, size_t max) {
+  static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string w(1 + rng() % max, 'a');
+  for (char& c : w) c = kChars[rng() % 36];
+  return w;
+}
+
+// The child: opens (or creates) the database and changes it until it is killed.
+[[noreturn]] void run_child(unsigned seed) {
+  RecordedMessages messages;
+  Database db(messages);
+  chess::MoveRecord list[chess::kMoveListSize], alts[chess::kAlternatesSize];
+  chess::GameState game;
+  game.moves = list;
+  game.alternates = alts;
+  Log log("changes.log");
+  std::mt19937 rng(seed);
+  const std::vector<std::string> boards = positions();
+  engine::ErrorFrame frame(0);
+  int code = frame.run([&] {
+    db.paths = database_paths("CRASH");
+    if (moves_file_exists(db.paths)) {
+      OPENMOVES(db);
+      OPENNOTES(db);
+    } else {
+      CLEARSTORED(game);
+      if (MAKEDB(db, game) != 0) _exit(4);
+      log.line("C");
+    }
+    for (long n = 0; n < 100000; ++n) {
+      const std::string key = boards[rng() % kPositions] + (rng() % 2 ? "W" : "B") +
+                              kSquares[rng() % kSquareCount] + kSquares[rng() % kSquareCount];
+      chess::MoveRecord r = record_of(key);
+      const auto what = rng() % 20;
+      if (what < 12) {
+        std::string dn = random_word(rng, 10);
+        chess::set_field(r.DN, 10, dn.c_str());
+        log.line("B " + log_key(key));
+        if (ADDAMOVE(db, r) != 0) _exit(5);
+        log.line("A " + log_key(key) + " " + dn);
+      } else if (what < 15) {
+        game.alternates[0] = r;
+        log.line("B " + log_key(key));
+        if (DELALT(db, game, 0) != 0) _exit(6);
+        log.line("D " + log_key(key));
+      } else {
+        if (SEEKMOVE(db, key.c_str()) == 0 || GETMOVE(db, r) != 0) continue;
+        if (r.FRS[0] == kFreeMark) continue;
+        std::string lines;
+        std::memset(db.note_space, ' ', sizeof db.note_space);
+        for (int i = 0; i < kNoteLines; ++i) {
+          std::string w = rng() % 3 == 0 ? "" : random_word(rng, kNoteWidth);
+          std::memcpy(db.note_space[i], w.data(), w.size());
+          lines += " " + (w.empty() ? std::string("-") : w);
+        }
+        log.line("B " + log_key(key) + " " + r.NOTENUM);
+        if (SAVENOTE(db, r) != 0) _exit(7);
+        log.line("N " + log_key(key) + " " + r.NOTENUM + lines);
+      }
+    }
+    CLOSEDB(db);
+  });
+  _exit(code == 0 ? 0 : 8);
+}
+
+// What the log says the database holds. A change begun but not logged as done (the kill came
+// during it) leaves what it touched unknown until a later logged change settles it.
+struct Model {
+  bool created = false;
+  std::map<std::string, std::string> dn;        // live moves: key -> DN
+  std::map<std::string, std::string> notenum;   // live moves: key -> NOTENUM
+  std::set<std::string> freed;                  // removed and not stored again
+  std::map<std::string, std::vector<std::string>> notes;  // number -> 13 lines
+  std::set<std::string> unknown_moves, unknown_numbers, unknown_notes;
+  std::string pending_key, pending_note;        // the change begun last and not done
+  bool pending = false;
+  unsigned long highest_note = 0;
+  long changes = 0;
+
+  // The pending change may or may not have reached the files.
+  void settle_pending() {
+    if (!pending) return;
+    unknown_moves.insert(pending_key);
+    unknown_numbers.insert(pending_key);
+    if (pending_note != "00000") unknown_notes.insert(pending_note);
+    pending = false;
+  }
+};
+
+Model read_log(const fs::path& path) {
+  Model m;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (in.eof()) break;  // a line cut by the kill has no newline
+    std::istringstream s(line);
+    std::string op, key;
+    s >> op >> key;
+    key = real_key(key);
+    if (op == "C") {
+      m.created = true;
+      continue;
+    }
+    if (op == "B") {
+      m.settle_pending();  // the change before was cut off by a kill
+      m.pending = true;
+      m.pending_key = key;
+      m.pending_note = "00000";
+      s >> m.pending_note;
+      continue;
+    }
+    ++m.changes;
+    m.pending = false;
+    if (op == "A") {
+      std::string dn;
+      s >> dn;
+      m.dn[key] = dn;
+      if (!m.notenum.count(key)) m.notenum[key] = "00000";
+      m.freed.erase(key);
+      m.unknown_moves.erase(key);  // a stored row keeps whatever number it had
+    } else if (op == "D") {
+      m.dn.erase(key);
+      m.notenum.erase(key);
+      m.freed.insert(key);
+      m.unknown_moves.erase(key);
+      m.unknown_numbers.erase(key);
+    } else if (op == "N") {
+      std::string number;
+      s >> number;
+      m.notenum[key] = number;
+      m.unknown_numbers.erase(key);
+      m.highest_note = std::max(m.highest_note, std::stoul(number, nullptr, 16));
+      std::vector<std::string> lines(kNoteLines);
+      for (std::string& l : lines) {
+        s >> l;
+        if (l == "-") l.clear();
+      }
+      m.notes[number] = lines;
+      m.unknown_notes.erase(number);
+    }
+  }
+  m.settle_pending();
+  return m;
+}
+
+std::string trimmed(const char* text, size_t width) {
+  std::string s(text, strnlen(text, width));
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// Opens the database as the program would and checks it against the model.
+void check_database(const Model& m, int round) {
+  SCOPED_TRACE("after kill " + std::to_string(round));
+  RecordedMessages messages;
+  Database db(messages);
+  chess::MoveRecord list[chess::kMoveListSize], alts[chess::kAlternatesSize];
+  chess::GameState game;
+  game.moves = list;
+  game.alternates = alts;
+  db.paths = database_paths("CRASH");
+  engine::ErrorFrame frame(0);
+  int code = frame.run([&] {
+    OPENMOVES(db);
+    OPENNOTES(db);
+    CLEARSTORED(game);
+    LOADHEADERS(db, game);
+    EXPECT_GE(chess::hex_value(list[0].NOTENUM), m.highest_note);
+    chess::MoveRecord r;
+    for (const auto& [key, dn] : m.dn) {
+      if (m.unknown_moves.count(key)) continue;
+      ASSERT_EQ(SEEKMOVE(db, key.c_str()), 1) << "stored move lost: " << key;
+      ASSERT_EQ(GETMOVE(db, r), 0);
+      EXPECT_EQ(trimmed(r.DN, 10), dn) << key;
+      if (!m.unknown_numbers.count(key)) {
+        EXPECT_STREQ(r.NOTENUM, m.notenum.at(key).c_str()) << key;
+      }
+    }
+    for (const std::string& key : m.freed) {
+      if (m.unknown_moves.count(key)) continue;
+      EXPECT_EQ(SEEKMOVE(db, key.c_str()), 0) << "removed move back: " << key;
+    }
+    for (const auto& [number, lines] : m.notes) {
+      if (m.unknown_notes.count(number)) continue;
+      chess::set_field(r.NOTENUM, 5, number.c_str());
+      LOADNOTE(db, r);
+      for (int i = 0; i < kNoteLines; ++i)
+        EXPECT_EQ(trimmed(db.note_space[i], kNoteWidth), lines[i]) << "note " << number << " line " << i;
+    }
+    CLOSEDB(db);
+  });
+  ASSERT_EQ(code, 0) << (frame.message() ? frame.message() : "") << " code " << frame.code();
+  EXPECT_EQ(index_problems("CRASH.DBF", "CRASH.NDX", kMovesTable), std::vector<std::string>{});
+  EXPECT_EQ(index_problems("CRASH.TXT", "CRASH.NTX", kNotesTable), std::vector<std::string>{});
+}
+
+TEST(CrashTest, NothingLoggedIsLostWhenTheProgramIsKilled) {
+  kly::test::TempCwd dir;
+  std::mt19937 rng(20261214);
+  int mended = 0;
+  long changes = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const unsigned seed = static_cast<unsigned>(rng());
+    const auto delay = std::chrono::microseconds(500 + rng() % 100000);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) run_child(seed);
+    std::this_thread::sleep_for(delay);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "child ended by itself, status " << WEXITSTATUS(status);
+
+    Model m = read_log(dir.path() / "changes.log");
+    if (!m.created) {
+      // Killed while creating the database: nothing was completed, so start again.
+      for (const char* ext : {".DBF", ".NDX", ".TXT", ".NTX", ".NDX.new", ".NTX.new"})
+        fs::remove(dir.path() / (std::string("CRASH") + ext));
+      continue;
+    }
+    if (!index_problems("CRASH.DBF", "CRASH.NDX", kMovesTable).empty() ||
+        !index_problems("CRASH.TXT", "CRASH.NTX", kNotesTable).empty())
+      ++mended;
+    check_database(m, round);
+    if (HasFatalFailure() || HasNonfatalFailure()) return;
+    changes = m.changes;
+  }
+  std::printf("crash test: %d kills, %ld logged steps, %d indexes rebuilt at open\n", kRounds,
+              changes, mended);
+}
+
+}  // namespace
+}  // namespace kly::movedb::testing
