@@ -1,0 +1,47 @@
+// The tool's hold on a database: opening it by name (creating it with its header rows when
+// asked), error lines of the database routines sent to standard error, engine errors turned
+// into one plain message, and closing it. An open that fails leaves nothing open.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "chess/game_state.h"
+#include "movedb/database.h"
+#include "movedb/db_messages.h"
+
+namespace kly::pgn {
+
+// Writes the database routines' error lines to standard error (without the key prompt).
+class StderrMessages : public movedb::DbMessages {
+ public:
+  void show_error(const char* text) override;
+  void clear_messages() override {}
+};
+
+// "<code text>" plus the engine's message, for the error a frame caught.
+std::string engine_error_text(int code, const char* message);
+
+class DbSession {
+ public:
+  DbSession();
+  ~DbSession();  // closes the database when still open, quietly
+
+  // Opens the database of the name; with create, makes a missing one first. False with the
+  // reason in error (a missing database, or one whose files cannot be read as a database).
+  bool open(const std::string& name, bool create, std::string& error);
+  // Closes both tables (everything pending is written); false with the reason.
+  bool close(std::string& error);
+
+  movedb::Database& db() { return db_; }
+  chess::GameState& game() { return game_; }
+
+ private:
+  StderrMessages messages_;
+  movedb::Database db_;
+  std::unique_ptr<chess::MoveRecord[]> move_list_;
+  std::unique_ptr<chess::MoveRecord[]> alternates_;
+  chess::GameState game_;
+};
+
+}  // namespace kly::pgn

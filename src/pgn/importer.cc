@@ -1,0 +1,130 @@
+#include "pgn/importer.h"
+
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+#include "engine/error.h"
+#include "movedb/moves_store.h"
+#include "movedb/notes_store.h"
+#include "movedb/row_access.h"
+#include "pgn/db_session.h"
+#include "pgn/note_text.h"
+#include "pgn/pgn_reader.h"
+
+namespace kly::pgn {
+
+namespace {
+
+// A failure of the database routines while storing: the import stops.
+struct StoreFailure {
+  std::string message;
+};
+
+}  // namespace
+
+Importer::Importer(movedb::Database& db, std::FILE* report) : db_(db), report_(report) {}
+
+void Importer::write_note(chess::MoveRecord& rec, const std::string& note, int line) {
+  bool cut = false;
+  std::vector<std::string> lines = wrap_note(note, cut);
+  if (lines.empty()) return;
+  if (cut) {
+    ++stats_.notes_cut;
+    std::fprintf(report_, "kly-pgn: %s:%d: comment cut to %d lines of %d characters\n",
+                 file_.c_str(), line, kNoteLineCount, kNoteLineWidth);
+  }
+  std::memset(db_.note_space, ' ', sizeof db_.note_space);
+  for (size_t i = 0; i < lines.size(); ++i)
+    std::memcpy(db_.note_space[i], lines[i].data(), lines[i].size());
+  if (movedb::SAVENOTE(db_, rec) != 0) throw StoreFailure{"a note could not be stored"};
+  ++stats_.notes_written;
+}
+
+void Importer::store_entry(chess::MoveRecord& rec, const std::string& note, int line) {
+  char key[70];
+  movedb::move_key(rec, key);
+  if (movedb::SEEKMOVE(db_, key) != 0) {
+    chess::MoveRecord existing;
+    if (movedb::GETMOVE(db_, existing) != 0) throw StoreFailure{"a moves row could not be read"};
+    ++stats_.moves_present;
+    if (!note.empty() && std::strncmp(existing.NOTENUM, "00000", 5) == 0)
+      write_note(existing, note, line);
+    return;
+  }
+  if (movedb::ADDAMOVE(db_, rec) != 0) throw StoreFailure{"a move could not be stored"};
+  ++stats_.moves_stored;
+  if (!note.empty()) write_note(rec, note, line);
+}
+
+void Importer::store_line(const ReadLine& line) {
+  for (const chess::MoveRecord& r : line.lead_results) {
+    chess::MoveRecord rec = r;
+    store_entry(rec, "", 0);
+  }
+  for (const ReadMove& m : line.moves) {
+    chess::MoveRecord rec = m.rec;
+    store_entry(rec, m.note, m.written->line);
+    for (const chess::MoveRecord& r : m.results) {
+      chess::MoveRecord result = r;
+      store_entry(result, "", m.written->line);
+    }
+    for (const ReadLine& v : m.variations) store_line(v);
+  }
+}
+
+bool Importer::import_text(const std::string& name, const std::string& text, std::string& error) {
+  file_ = name;
+  PgnReader reader(text);
+  PgnGame game;
+  PgnError perr;
+  const auto start = std::chrono::steady_clock::now();
+  auto last_report = start;
+  long games_in_file = 0;
+  for (;;) {
+    int got = reader.next(game, perr);
+    if (got == 0) break;
+    if (got < 0) {
+      ++stats_.games_skipped;
+      std::fprintf(report_, "kly-pgn: %s:%d: game skipped: %s\n", name.c_str(), perr.line,
+                   perr.message.c_str());
+      continue;
+    }
+    ReadLine read;
+    if (!read_game(game, ws_, read, perr)) {
+      ++stats_.games_skipped;
+      std::fprintf(report_, "kly-pgn: %s:%d: game skipped: %s\n", name.c_str(), perr.line,
+                   perr.message.c_str());
+      continue;
+    }
+    std::string failure;
+    engine::ErrorFrame frame(0);
+    db_.defer_commits = true;
+    int code = frame.run([&] {
+      try {
+        store_line(read);
+      } catch (const StoreFailure& f) {
+        failure = f.message;
+      }
+      if (failure.empty()) movedb::commit_batch(db_);
+    });
+    db_.defer_commits = false;
+    if (code != 0) failure = engine_error_text(code, frame.message());
+    if (!failure.empty()) {
+      error = name + ":" + std::to_string(game.line) + ": storing the game failed: " + failure;
+      return false;
+    }
+    ++stats_.games;
+    ++games_in_file;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_report >= std::chrono::seconds(1)) {
+      last_report = now;
+      const double done = text.empty() ? 100.0 : 100.0 * static_cast<double>(reader.offset()) /
+                                                      static_cast<double>(reader.size());
+      std::fprintf(report_, "kly-pgn: %s: %ld games, %.0f%%\n", name.c_str(), games_in_file, done);
+    }
+  }
+  return true;
+}
+
+}  // namespace kly::pgn

@@ -1,0 +1,187 @@
+#include "pgn/move_reader.h"
+
+#include <cstring>
+#include <vector>
+
+#include "chess/move_match.h"
+#include "notation/move_entry.h"
+#include "notation/write_alg.h"
+#include "notation/write_desc.h"
+
+namespace kly::pgn {
+
+namespace {
+
+using notation::EntryVerdict;
+
+bool is_file(char c) { return c >= 'a' && c <= 'h'; }
+
+// The movement test of the matcher for a source piece type.
+int movement_test(const chess::GameState& g, uint8_t type, char connector, int from, int to) {
+  switch (type) {
+    case chess::kPawn: return chess::PAWNTEST(g, connector, from, to);
+    case chess::kBishop: return chess::BISHOPTEST(g, connector, from, to);
+    case chess::kKnight: return chess::KNIGHTTEST(g, connector, from, to);
+    case chess::kRook: return chess::ROOKTEST(g, connector, from, to);
+    case chess::kQueen: return chess::QUEENTEST(g, connector, from, to);
+    case chess::kKing: return chess::KINGTEST(g, connector, from, to);
+    default: return 0;
+  }
+}
+
+bool kept(const chess::SquareDesc& d, int sq) {
+  int n = d.count < chess::kKeptSquares ? d.count : chess::kKeptSquares;
+  for (int i = 0; i < n; ++i)
+    if (d.squares[i] == sq) return true;
+  return false;
+}
+
+// The legal moves among those the matcher lets the parsed text stand for. An algebraic pawn
+// text names its file, which the en passant word does not carry: `pawn_file` keeps to it.
+std::vector<StdMove> legal_candidates(const chess::GameState& g, const chess::ParsedMove& pm,
+                                      const StdPosition& pos, char pawn_file) {
+  std::vector<StdMove> out;
+  for (const StdMove& m : legal_moves(pos)) {
+    if (m.flags & (chess::kCastleKingSide | chess::kCastleQueenSide)) continue;
+    if (pm.en_passant) {
+      if (!(m.flags & chess::kEnPassant) || !kept(pm.source, m.src)) continue;
+      if (pawn_file && chess::file_of(m.src) != pawn_file - 'a' + 1) continue;
+    } else {
+      if (m.flags & chess::kEnPassant) continue;
+      if (!kept(pm.source, m.src) || !kept(pm.target, m.dst)) continue;
+      if (!movement_test(g, pm.source.piece, pm.connector, m.src, m.dst)) continue;
+    }
+    // A promotion stands once for all four pieces.
+    bool seen = false;
+    for (const StdMove& o : out) seen = seen || (o.src == m.src && o.dst == m.dst);
+    if (!seen) out.push_back(m);
+  }
+  return out;
+}
+
+bool blank(const char* field) {
+  for (; *field; ++field)
+    if (*field != ' ') return false;
+  return true;
+}
+
+}  // namespace
+
+ReadPoint start_point() {
+  ReadPoint p;
+  p.pos = start_position();
+  chess::clear_record(p.before);
+  return p;
+}
+
+chess::GameState game_state_at(const ReadPoint& at, chess::MoveRecord (&list)[2]) {
+  chess::GameState g;
+  g.board = at.pos.board;
+  g.side = at.pos.side;
+  chess::clear_record(list[0]);
+  list[1] = at.before;
+  g.moves = list;
+  g.current = 2;
+  return g;
+}
+
+bool read_move(const ReadPoint& at, notation::Workspace& ws, const PgnMove& written,
+               chess::MoveRecord& rec, StdMove& move, std::string& error) {
+  chess::MoveRecord list[2];
+  chess::GameState g = game_state_at(at, list);
+  const std::string& text = written.text;
+  if (text.size() > static_cast<size_t>(notation::kMoveTextMax)) {
+    error = "\"" + text + "\" is not a move";
+    return false;
+  }
+  const bool algebraic_pawn = text.size() >= 2 && is_file(text[0]);
+  std::string typed = text;
+  const bool desc_pawn_capture = text == "PxP" || text == "pxp";
+  if (written.ep_mark && desc_pawn_capture) typed = "PxP EP";
+  notation::set_typed_text(ws, typed.c_str());
+  EntryVerdict verdict = notation::read_move_text(g, ws);
+  // A capture onto the square a double step passed over is en passant in standard texts.
+  if (verdict == EntryVerdict::kNotValid && at.pos.ep_landing != 0 &&
+      (desc_pawn_capture || (algebraic_pawn && text.find('x') != std::string::npos))) {
+    notation::set_typed_text(ws, algebraic_pawn ? (text + "ep").c_str() : "PxP EP");
+    verdict = notation::read_move_text(g, ws);
+  }
+  switch (verdict) {
+    case EntryVerdict::kUnreadable:
+      error = "\"" + text + "\" is not a move";
+      return false;
+    case EntryVerdict::kNotValid:
+      error = text + " is not a valid move here";
+      return false;
+    default:
+      break;
+  }
+  if (ws.parsed.result != 0) {
+    error = "\"" + text + "\" is a result word, not a move";
+    return false;
+  }
+  bool by_legality = false;
+  if (verdict == EntryVerdict::kAmbiguous) {
+    std::vector<StdMove> c =
+        legal_candidates(g, ws.parsed, at.pos, algebraic_pawn ? text[0] : '\0');
+    if (c.size() != 1) {
+      error = text + (c.empty() ? " is not a legal move here" : " is an ambiguous move here");
+      return false;
+    }
+    ws.parsed.matched_src = c[0].src;
+    ws.parsed.matched_dst = c[0].dst;
+    if (c[0].flags & chess::kEnPassant) ws.parsed.ep_left = (c[0].flags & chess::kEnPassantLeft) ? 1 : 0;
+    by_legality = true;
+  }
+  chess::clear_record(rec);
+  const bool promotes = notation::fill_move_record(g, ws, rec);
+  if (promotes && written.promotion == 0) {
+    error = text + " needs its promotion piece (=Q, =R, =B or =N)";
+    return false;
+  }
+  if (!promotes && written.promotion != 0) {
+    error = text + " is not a promotion";
+    return false;
+  }
+  if (promotes) {
+    const char answer[2] = {written.promotion, '\0'};
+    notation::add_promotion(rec, notation::promotion_flag(answer));
+  }
+  move = StdMove{rec.src, rec.dst, rec.flags};
+  if (!is_legal(at.pos, move)) {
+    error = text + " is not a legal move here";
+    return false;
+  }
+  // Completed as a typed move is: letters from the board, the missing notation written.
+  rec.PM[0] = chess::PIECECHR(g.board[rec.src]);
+  rec.PC[0] = chess::PIECECHR(g.board[rec.dst]);
+  if (by_legality) chess::set_field(ws.parsed.algebraic ? rec.AN : rec.DN, ws.parsed.algebraic ? 6 : 10, "");
+  if (blank(rec.DN)) notation::WRITEDESC(g, ws, rec);
+  if (blank(rec.AN)) notation::WRITEALG(g, ws, rec);
+  return true;
+}
+
+bool read_result_word(const ReadPoint& at, notation::Workspace& ws, const std::string& text,
+                      chess::MoveRecord& rec) {
+  if (text.empty() || text.size() > static_cast<size_t>(notation::kMoveTextMax)) return false;
+  for (char c : text)
+    if (!(c == ' ' || (c >= 'A' && c <= 'Z'))) return false;
+  chess::MoveRecord list[2];
+  chess::GameState g = game_state_at(at, list);
+  notation::set_typed_text(ws, text.c_str());
+  if (notation::read_move_text(g, ws) != EntryVerdict::kAccepted || ws.parsed.result == 0)
+    return false;
+  chess::clear_record(rec);
+  notation::fill_move_record(g, ws, rec);
+  return true;
+}
+
+ReadPoint next_point(const ReadPoint& at, const chess::MoveRecord& rec, const StdMove& move) {
+  ReadPoint next;
+  next.pos = at.pos;
+  play(next.pos, move);
+  next.before = rec;
+  return next;
+}
+
+}  // namespace kly::pgn

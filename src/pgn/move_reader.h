@@ -1,0 +1,45 @@
+// Reading one written move the way the program reads a typed one: the text goes through move
+// entry (descriptive parser first, then the algebraic one, then the matcher) and fills a move
+// record, which is completed as the alternates screen completes a typed move (piece letters from
+// the board, the other notation from its writer). Where the matcher finds two moves because it
+// ignores pins, the one legal move is taken and its text written by the program's own writer
+// (the written text would be refused if typed). A standard capture onto the square passed over
+// by a double step is read as en passant. Every move must be legal by the full rules.
+#pragma once
+
+#include <string>
+
+#include "chess/game_state.h"
+#include "chess/move_record.h"
+#include "notation/workspace.h"
+#include "pgn/pgn_game.h"
+#include "pgn/std_rules.h"
+
+namespace kly::pgn {
+
+// Where a move is read: the position by the full rules and the move before it (for en passant;
+// a record with a blank PM at the start of a game).
+struct ReadPoint {
+  StdPosition pos;
+  chess::MoveRecord before;
+};
+
+ReadPoint start_point();
+
+// Fills rec and move from the written move, or returns false with a reason in error.
+bool read_move(const ReadPoint& at, notation::Workspace& ws, const PgnMove& written,
+               chess::MoveRecord& rec, StdMove& move, std::string& error);
+
+// Reads text as a result word (CHECKMATE, STALEMATE, DRAW, RESIGN, FORFEIT as move entry takes
+// them) into a result entry for the position; false when it is none.
+bool read_result_word(const ReadPoint& at, notation::Workspace& ws, const std::string& text,
+                      chess::MoveRecord& rec);
+
+// The point after a move read at `at`.
+ReadPoint next_point(const ReadPoint& at, const chess::MoveRecord& rec, const StdMove& move);
+
+// A GameState over the point's board and side, whose move before is the point's (list must
+// hold two records and outlive the state).
+chess::GameState game_state_at(const ReadPoint& at, chess::MoveRecord (&list)[2]);
+
+}  // namespace kly::pgn

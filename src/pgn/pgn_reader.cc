@@ -1,0 +1,332 @@
+#include "pgn/pgn_reader.h"
+
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+namespace kly::pgn {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+// Characters that end a symbol.
+bool is_delimiter(char c) { return is_blank(c) || c == '\0' || std::strchr("{}()[];$\"", c); }
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Glyph texts and the annotation numbers they stand for.
+struct Glyph {
+  const char* text;
+  int nag;
+};
+constexpr Glyph kGlyphs[] = {{"!!", 3}, {"??", 4}, {"!?", 5}, {"?!", 6}, {"!", 1}, {"?", 2}};
+
+int glyph_nag(const std::string& s) {
+  for (const Glyph& g : kGlyphs)
+    if (s == g.text) return g.nag;
+  return 0;
+}
+
+// Words written after a move that only mark it: check, discovered or double check, mate; the
+// en passant words set the move's mark.
+constexpr const char* kMarkWords[] = {"ch",  "ch.",  "check",  "dis",  "dis.", "disc", "disc.",
+                                      "dbl", "dbl.", "double", "mate", "+",    "#",    "++"};
+constexpr const char* kEpWords[] = {"e.p.", "ep", "e.p", "ep."};
+
+bool is_result(const std::string& s) {
+  return s == "1-0" || s == "0-1" || s == "1/2-1/2" || s == "*";
+}
+
+bool ends_with(const std::string& s, const char* tail) {
+  size_t n = std::strlen(tail);
+  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+bool is_piece_letter(char c) { return c == 'Q' || c == 'R' || c == 'B' || c == 'N'; }
+
+}  // namespace
+
+bool split_move_marks(const std::string& symbol, PgnMove& move) {
+  std::string s = symbol;
+  // Glyphs, then check and mate marks, may come in either order after the move.
+  for (bool changed = true; changed && !s.empty();) {
+    changed = false;
+    size_t end = s.size();
+    while (end > 0 && (s[end - 1] == '!' || s[end - 1] == '?')) --end;
+    if (end < s.size()) {
+      if (int nag = glyph_nag(s.substr(end))) move.nags.push_back(nag);
+      s.erase(end);
+      changed = true;
+    }
+    while (!s.empty() && (s.back() == '+' || s.back() == '#')) {
+      s.pop_back();
+      changed = true;
+    }
+    // "Q-R5ch": a descriptive move ends in a digit or a capital before the mark.
+    if (s.size() > 2 && ends_with(s, "ch") &&
+        (std::isdigit(static_cast<unsigned char>(s[s.size() - 3])) ||
+         std::isupper(static_cast<unsigned char>(s[s.size() - 3])))) {
+      s.erase(s.size() - 2);
+      changed = true;
+    }
+  }
+  for (const char* ep : {"e.p.", "e.p", "ep"}) {
+    if (s.size() > std::strlen(ep) && ends_with(lower(s), ep)) {
+      s.erase(s.size() - std::strlen(ep));
+      move.ep_mark = true;
+      break;
+    }
+  }
+  if (s.size() > 2 && s[s.size() - 2] == '=' && is_piece_letter(s.back())) {
+    move.promotion = s.back();
+    s.erase(s.size() - 2);
+  } else if (s.size() > 2 && is_piece_letter(s.back()) &&
+             (s[s.size() - 2] == '8' || s[s.size() - 2] == '1')) {
+    move.promotion = s.back();
+    s.pop_back();
+  }
+  if (s == "0-0") s = "O-O";
+  if (s == "0-0-0") s = "O-O-O";
+  move.text = s;
+  return !s.empty();
+}
+
+PgnReader::PgnReader(std::string text) : text_(std::move(text)) {
+  if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) text_.erase(0, 3);  // a byte-order mark
+}
+
+char PgnReader::peek(size_t ahead) const {
+  return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0';
+}
+
+void PgnReader::advance() {
+  if (pos_ >= text_.size()) return;
+  if (text_[pos_] == '\n') ++line_;
+  ++pos_;
+}
+
+bool PgnReader::at_line_start() const { return pos_ == 0 || text_[pos_ - 1] == '\n'; }
+
+void PgnReader::skip_line() {
+  while (pos_ < text_.size() && text_[pos_] != '\n') advance();
+  advance();
+}
+
+void PgnReader::skip_blanks() {
+  while (pos_ < text_.size()) {
+    char c = text_[pos_];
+    if (c == '%' && at_line_start()) {
+      skip_line();
+    } else if (is_blank(c)) {
+      advance();
+    } else {
+      return;
+    }
+  }
+}
+
+void PgnReader::read_tag(PgnGame& game) {
+  int start = line_;
+  advance();  // '['
+  skip_blanks();
+  std::string name;
+  while (std::isalnum(static_cast<unsigned char>(peek())) || peek() == '_') {
+    name += peek();
+    advance();
+  }
+  if (name.empty()) throw Failure{start, "tag without a name", false};
+  skip_blanks();
+  if (peek() != '"') throw Failure{start, "tag " + name + " has no quoted value", false};
+  advance();
+  std::string value;
+  for (;;) {
+    char c = peek();
+    if (c == '\0' || c == '\n') throw Failure{start, "tag " + name + " is not closed", false};
+    advance();
+    if (c == '"') break;
+    if (c == '\\' && (peek() == '"' || peek() == '\\')) {
+      c = peek();
+      advance();
+    }
+    value += c;
+  }
+  skip_blanks();
+  if (peek() != ']') throw Failure{start, "tag " + name + " is not closed", false};
+  advance();
+  game.tags.emplace_back(name, value);
+}
+
+std::string PgnReader::read_comment() {
+  std::string out;
+  if (peek() == ';') {
+    advance();
+    while (peek() != '\0' && peek() != '\n') {
+      out += peek();
+      advance();
+    }
+    return out;
+  }
+  int start = line_;
+  advance();  // '{'
+  for (;;) {
+    char c = peek();
+    if (c == '\0') throw Failure{start, "comment is not closed", true};
+    advance();
+    if (c == '}') break;
+    out += c;
+  }
+  return out;
+}
+
+std::string PgnReader::read_symbol() {
+  std::string s;
+  while (!is_delimiter(peek())) {
+    s += peek();
+    advance();
+  }
+  return s;
+}
+
+bool PgnReader::read_promotion_in_parens(PgnMove* last) {
+  size_t i = 1;
+  while (peek(i) == ' ') ++i;
+  char piece = static_cast<char>(std::toupper(static_cast<unsigned char>(peek(i))));
+  if (!is_piece_letter(piece)) return false;
+  size_t j = i + 1;
+  while (peek(j) == ' ') ++j;
+  if (peek(j) != ')' || last == nullptr) return false;
+  last->promotion = piece;
+  for (size_t k = 0; k <= j; ++k) advance();
+  return true;
+}
+
+void PgnReader::take_symbol(const std::string& symbol, PgnLine& line, PgnMove*& last) {
+  std::string s = symbol;
+  // A move number: digits and dots, maybe with the move joined on ("1.e4", "12...Nf6").
+  size_t digits = 0;
+  while (digits < s.size() && std::isdigit(static_cast<unsigned char>(s[digits]))) ++digits;
+  if (digits > 0 && (digits == s.size() || s[digits] == '.')) {
+    size_t end = digits;
+    while (end < s.size() && s[end] == '.') ++end;
+    s.erase(0, end);
+    if (s.empty()) return;
+  }
+  int l = line_;
+  if (int nag = glyph_nag(s)) {
+    if (last == nullptr) throw Failure{l, "annotation " + s + " before any move", true};
+    last->nags.push_back(nag);
+    return;
+  }
+  std::string low = lower(s);
+  for (const char* w : kEpWords) {
+    if (low == w) {
+      if (last == nullptr) throw Failure{l, "\"" + s + "\" before any move", true};
+      last->ep_mark = true;
+      return;
+    }
+  }
+  for (const char* w : kMarkWords) {
+    if (low == w) {
+      if (last == nullptr) throw Failure{l, "\"" + s + "\" before any move", true};
+      return;
+    }
+  }
+  PgnMove move;
+  move.line = l;
+  if (!split_move_marks(s, move)) throw Failure{l, "\"" + symbol + "\" is not a move", true};
+  line.moves.push_back(std::move(move));
+  last = &line.moves.back();
+}
+
+int PgnReader::next(PgnGame& game, PgnError& error) {
+  game = PgnGame{};
+  try {
+    skip_blanks();
+    if (pos_ >= text_.size()) return 0;
+    game.line = line_;
+    while (peek() == '[') {
+      read_tag(game);
+      skip_blanks();
+    }
+    // The line being read, innermost last, with the last move read on each.
+    std::vector<PgnLine*> lines{&game.main};
+    std::vector<PgnMove*> lasts{nullptr};
+    for (;;) {
+      skip_blanks();
+      char c = peek();
+      if (c == '\0' || c == '[') {
+        if (lines.size() > 1) throw Failure{line_, "variation is not closed", true};
+        return 1;  // a game without a result at the end of the file or before the next tags
+      }
+      PgnLine& line = *lines.back();
+      PgnMove*& last = lasts.back();
+      if (c == '{' || c == ';') {
+        std::string comment = read_comment();
+        (last ? last->comments : line.lead_comments).push_back(std::move(comment));
+      } else if (c == '(') {
+        if (read_promotion_in_parens(last)) continue;
+        if (last == nullptr) throw Failure{line_, "variation before any move", true};
+        advance();
+        last->variations.emplace_back();
+        lines.push_back(&last->variations.back());
+        lasts.push_back(nullptr);
+      } else if (c == ')') {
+        if (lines.size() == 1) throw Failure{line_, "\")\" without a variation", true};
+        advance();
+        lines.pop_back();
+        lasts.pop_back();
+      } else if (c == '$') {
+        int l = line_;
+        advance();
+        std::string n = read_symbol();
+        if (n.empty() || n.size() > 3 || n.find_first_not_of("0123456789") != std::string::npos)
+          throw Failure{l, "bad annotation $" + n, true};
+        if (last == nullptr) throw Failure{l, "annotation $" + n + " before any move", true};
+        last->nags.push_back(std::stoi(n));
+      } else if (c == '"' || c == ']' || c == '}') {
+        throw Failure{line_, std::string("unexpected \"") + c + "\"", true};
+      } else {
+        int l = line_;
+        std::string symbol = read_symbol();
+        if (is_result(symbol)) {
+          if (lines.size() > 1) throw Failure{l, "result inside a variation", true};
+          game.result = symbol;
+          return 1;
+        }
+        take_symbol(symbol, line, last);
+      }
+    }
+  } catch (const Failure& f) {
+    error.line = f.line;
+    error.message = f.message;
+    recover(f);
+    return -1;
+  }
+}
+
+void PgnReader::recover(const Failure& f) {
+  // Go back to the start of the failing line, then skip to the first line that opens with "["
+  // after the failing game's move text has been seen.
+  bool seen_moves = f.in_moves;
+  if (line_ > f.line) {
+    pos_ = 0;
+    line_ = 1;
+    while (line_ < f.line && pos_ < text_.size()) advance();
+  } else {
+    while (pos_ > 0 && text_[pos_ - 1] != '\n') --pos_;
+  }
+  skip_line();
+  while (pos_ < text_.size()) {
+    size_t p = pos_;
+    while (p < text_.size() && (text_[p] == ' ' || text_[p] == '\t')) ++p;
+    char c = p < text_.size() ? text_[p] : '\0';
+    if (c == '[' && seen_moves) return;
+    if (c != '[' && c != '\n' && c != '\r' && c != '\0') seen_moves = true;
+    skip_line();
+  }
+}
+
+}  // namespace kly::pgn

@@ -1,0 +1,60 @@
+// Reading game files: tag pairs, move text with move numbers, brace and rest-of-line comments,
+// numeric annotation glyphs and their short forms, variations in parentheses and the game
+// result. Moves are taken apart from their marks (check and mate marks "+" "#" "ch" "mate",
+// "e.p.", promotion suffixes "=Q" "(Q)") but not checked against a board. A game that cannot be
+// read is reported with its line, and reading goes on at the next game's tags.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "pgn/pgn_game.h"
+
+namespace kly::pgn {
+
+struct PgnError {
+  int line = 0;
+  std::string message;
+};
+
+class PgnReader {
+ public:
+  explicit PgnReader(std::string text);
+
+  // 1: a game was read into game; 0: no game is left; -1: a malformed game was skipped (error
+  // says where and why) and the reader stands at the next game.
+  int next(PgnGame& game, PgnError& error);
+
+  size_t offset() const { return pos_; }
+  size_t size() const { return text_.size(); }
+
+ private:
+  struct Failure {
+    int line;
+    std::string message;
+    bool in_moves;
+  };
+
+  char peek(size_t ahead = 0) const;
+  void advance();
+  void skip_blanks();
+  bool at_line_start() const;
+  void skip_line();
+  void read_tag(PgnGame& game);
+  std::string read_comment();
+  std::string read_symbol();
+  bool read_promotion_in_parens(PgnMove* last);
+  void take_symbol(const std::string& symbol, PgnLine& line, PgnMove*& last);
+  void recover(const Failure& f);
+
+  std::string text_;
+  size_t pos_ = 0;
+  int line_ = 1;
+};
+
+// Takes the marks off a move as written: glyphs into nags, check and mate marks dropped, "e.p."
+// into ep_mark, a promotion suffix into promotion; "0-0" becomes "O-O". Returns false when
+// nothing of a move is left.
+bool split_move_marks(const std::string& symbol, PgnMove& move);
+
+}  // namespace kly::pgn
