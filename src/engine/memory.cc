@@ -28,9 +28,13 @@ BlockHeader* header_of(const void* block) {
   return reinterpret_cast<BlockHeader*>(const_cast<char*>(static_cast<const char*>(block))) - 1;
 }
 
+// No engine structure comes near this; larger requests are refused before they reach the heap.
+constexpr size_t kLargestBlock = size_t{1} << 32;
+
 }  // namespace
 
 void* mem_alloc(size_t size, int16_t tag) {
+  if (size > kLargestBlock) raise(kErrNoMemory);
   auto* h = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
   if (h == nullptr) raise(kErrNoMemory);
   h->tag = tag;
@@ -50,6 +54,7 @@ void* mem_calloc(size_t count, size_t size, int16_t tag) {
 void* mem_realloc(void* block, size_t size) {
   if (block == nullptr) return mem_alloc(size, kTagFieldText);
   if (live_blocks().count(block) == 0) raise_at(kErrInternal, "xfree", 60);
+  if (size > kLargestBlock) raise(kErrResize);
   BlockHeader* old = header_of(block);
   auto* h = static_cast<BlockHeader*>(std::realloc(old, sizeof(BlockHeader) + size));
   if (h == nullptr) raise(kErrResize);

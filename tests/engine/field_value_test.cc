@@ -147,10 +147,10 @@ TEST_F(FieldValues, RowImageRoundTrip) {
   std::memset(&out, 0x55, sizeof out);
   dbf_get_row(t_, &out);
   EXPECT_STREQ(out.name, "Tal       ");
-  EXPECT_EQ(out.born, 19361109);
-  EXPECT_EQ(out.ok, 1);
-  EXPECT_EQ(out.note, 7);
-  EXPECT_DOUBLE_EQ(out.score, 3.1);
+  EXPECT_EQ(+out.born, 19361109);
+  EXPECT_EQ(+out.ok, 1);
+  EXPECT_EQ(+out.note, 7);
+  EXPECT_DOUBLE_EQ(+out.score, 3.1);
   EXPECT_STREQ(out.notenum, "00012");
 }
 

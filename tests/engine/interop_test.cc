@@ -131,9 +131,9 @@ TEST_F(Interop, PerlXbaseTableReadsHere) {
     const Row& r = full.row;
     const Expected& e = expected[n - 1];
     EXPECT_EQ(std::string(r.name), e.name);
-    EXPECT_EQ(r.born, e.born);
-    EXPECT_EQ(r.ok, e.ok);
-    EXPECT_DOUBLE_EQ(r.score, e.score);
+    EXPECT_EQ(+r.born, e.born);
+    EXPECT_EQ(+r.ok, e.ok);
+    EXPECT_DOUBLE_EQ(+r.score, e.score);
     EXPECT_EQ(dbf_deleted(*t), e.deleted);
     EXPECT_EQ(std::string(full.notenum), n == 1 ? "00001" : "00002");
   }
