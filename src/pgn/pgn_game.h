@@ -37,10 +37,7 @@ struct PgnGame {
   const std::string* tag(const std::string& name) const;
 };
 
+// The two notations a game's moves may be written in.
 enum class Notation { kAlgebraic, kDescriptive };
-
-// Which notation the game's moves are written in: descriptive when the first move that is not
-// castling has a "-" or no lower-case file letter (P-K4, NxP), else algebraic.
-Notation game_notation(const PgnGame& game);
 
 }  // namespace kly::pgn

@@ -1,0 +1,125 @@
+#include "pgn/pgn_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kly::pgn {
+namespace {
+
+// A compact picture of a line: "e4 d4=Q:ep$1{text}(...)".
+std::string render(const PgnLine& line) {
+  std::string out;
+  for (const std::string& c : line.lead_comments) out += "{" + c + "}";
+  for (const PgnMove& m : line.moves) {
+    if (!out.empty() && out.back() != '(') out += ' ';
+    out += m.text;
+    if (m.promotion) out += std::string("=") + m.promotion;
+    if (m.ep_mark) out += ":ep";
+    for (int n : m.nags) out += "$" + std::to_string(n);
+    for (const std::string& c : m.comments) out += "{" + c + "}";
+    for (const PgnLine& v : m.variations) out += "(" + render(v) + ")";
+  }
+  return out;
+}
+
+struct Read {
+  std::vector<PgnGame> games;
+  std::vector<PgnError> errors;
+};
+
+Read read_all(const std::string& text) {
+  PgnReader reader(text);
+  Read r;
+  for (;;) {
+    PgnGame g;
+    PgnError e;
+    int got = reader.next(g, e);
+    if (got == 0) break;
+    if (got > 0) r.games.push_back(g);
+    else r.errors.push_back(e);
+  }
+  return r;
+}
+
+TEST(PgnReader, MoveText) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* moves;
+    const char* result;
+  } cases[] = {
+      {"numbers in every form", "1. e4 e5 2.Nf3 2...Nc6 3 Bb5 *", "e4 e5 Nf3 Nc6 Bb5", "*"},
+      {"check, mate and glyphs", "1. e4! e5?? 2. Qh5+!? Nc6 3. Qxf7# 1-0", "e4$1 e5$4 Qh5$5 Nc6 Qxf7", "1-0"},
+      {"glyphs written apart and numeric", "1. e4 ! $14 e5 *", "e4$1$14 e5", "*"},
+      {"comments of both kinds", "{before} 1. e4 {brace\ncomment} e5 ; to the end\n2. Nf3 *",
+       "{before} e4{brace\ncomment} e5{ to the end} Nf3", "*"},
+      {"nested variations", "1. e4 (1. d4 d5 (1... Nf6)) 1... e5 0-1", "e4(d4 d5(Nf6)) e5", "0-1"},
+      {"promotion suffixes", "1. e8=Q e1(N) 2. P-K8(Q) a1R *", "e8=Q e1=N P-K8=Q a1=R", "*"},
+      {"en passant words", "1. exd6 e.p. PxP ep 2. exf6ep *", "exd6:ep PxP:ep exf6:ep", "*"},
+      {"descriptive check words", "1. P-K4 P-K4 2. Q-R5 ch N-QB3 3. QxBP dis ch mate 1/2-1/2",
+       "P-K4 P-K4 Q-R5 N-QB3 QxBP", "1/2-1/2"},
+      {"joined descriptive check", "1. Q-R5ch *", "Q-R5", "*"},
+      {"castling with zeros", "1. 0-0 0-0-0 2. O-O+ *", "O-O O-O-O O-O", "*"},
+      {"no result before the next game", "1. e4\n\n[Event \"b\"]\n1. d4 *", "e4", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Read r = read_all(c.text);
+    ASSERT_TRUE(r.errors.empty()) << r.errors[0].message;
+    ASSERT_FALSE(r.games.empty());
+    EXPECT_EQ(render(r.games[0].main), c.moves);
+    EXPECT_EQ(r.games[0].result, c.result);
+  }
+}
+
+TEST(PgnReader, TagsWithEscapes) {
+  Read r = read_all("[Event \"A \\\"quoted\\\" \\\\ name\"]\n[White \"X\"]\n\n1. e4 *\n");
+  ASSERT_EQ(r.games.size(), 1u);
+  ASSERT_EQ(r.games[0].tags.size(), 2u);
+  EXPECT_EQ(r.games[0].tags[0].second, "A \"quoted\" \\ name");
+  EXPECT_EQ(*r.games[0].tag("White"), "X");
+  EXPECT_EQ(r.games[0].tag("Black"), nullptr);
+  EXPECT_EQ(r.games[0].line, 1);
+}
+
+// A malformed game is reported at its line and the games after it are still read.
+TEST(PgnReader, MalformedGamesAreSkipped) {
+  struct Case {
+    const char* name;
+    const char* bad;
+    int line;
+    const char* message;
+  } cases[] = {
+      {"unclosed comment", "[Event \"bad\"]\n\n1. e4 {never\nclosed e5\n", 3, "comment is not closed"},
+      {"stray parenthesis", "[Event \"bad\"]\n\n1. e4 e5 ) 2. Nf3 *\n", 3, "\")\" without a variation"},
+      {"open variation", "[Event \"bad\"]\n\n1. e4 (1. d4 *\n", 3, "result inside a variation"},
+      {"variation first", "[Event \"bad\"]\n\n(1. d4) 1. e4 *\n", 3, "variation before any move"},
+      {"broken tag", "[Event \"bad]\n[Site \"x\"]\n\n1. e4 *\n", 1, "tag Event is not closed"},
+      {"glyph first", "[Event \"bad\"]\n\n!? 1. e4 *\n", 3, "annotation !? before any move"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = std::string("[Event \"one\"]\n\n1. e4 *\n\n") + c.bad +
+                       "\n[Event \"three\"]\n\n1. d4 d5 *\n";
+    Read r = read_all(text);
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(r.errors[0].line, c.line + 4);
+    EXPECT_EQ(r.errors[0].message, c.message);
+    ASSERT_EQ(r.games.size(), 2u);
+    EXPECT_EQ(*r.games[1].tag("Event"), "three");
+    EXPECT_EQ(render(r.games[1].main), "d4 d5");
+  }
+}
+
+TEST(PgnReader, EmptyAndEscapedInput) {
+  EXPECT_TRUE(read_all("").games.empty());
+  EXPECT_TRUE(read_all("\n  \n% escaped line\n").games.empty());
+  Read r = read_all("\xEF\xBB\xBF[Event \"bom\"]\n% skipped\n1. e4 *");
+  ASSERT_EQ(r.games.size(), 1u);
+  EXPECT_EQ(render(r.games[0].main), "e4");
+}
+
+}  // namespace
+}  // namespace kly::pgn
