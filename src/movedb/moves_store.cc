@@ -98,6 +98,7 @@ int SCANALTS(Database& db, chess::GameState& game) {
 }
 
 int DELALT(Database& db, chess::GameState& game, int index) {
+  if (index < 0 || index >= chess::kAlternatesSize) return 0;
   char key[70];
   move_key(game.alternates[index], key);
   if (SEEKMOVE(db, key) == 0) return 0;

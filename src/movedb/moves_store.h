@@ -25,8 +25,8 @@ int ADDAMOVE(Database& db, chess::MoveRecord& rec);
 // array, writing missing notation into their rows. The number loaded, or -1.
 int SCANALTS(Database& db, chess::GameState& game);
 
-// Frees the row of alternates entry `index`. 0 (also when the move has no row), or -1.
-// REQUIRES: 0 <= index < 12.
+// Frees the row of alternates entry `index`. 0 (also when the move has no row or the index
+// lies outside the array), or -1.
 int DELALT(Database& db, chess::GameState& game, int index);
 
 // Shows "Error #<number> in SCANALTS, press any key to continue" (for DELALT too).

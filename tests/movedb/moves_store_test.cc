@@ -82,6 +82,7 @@ TEST_F(MoveDbTest, DeletingAMoveWithoutARowChangesNothing) {
   ASSERT_EQ(add("e2", "e4"), 0);
   alternates[0] = move_on(game, "d2", "d4");
   EXPECT_EQ(DELALT(db, game, 0), 0);
+  for (int index : {-1, chess::kAlternatesSize}) EXPECT_EQ(DELALT(db, game, index), 0);
   EXPECT_EQ(SCANALTS(db, game), 1);
 }
 
