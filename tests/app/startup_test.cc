@@ -54,7 +54,9 @@ TEST_F(StartupTest, RunsToTheMainLoopAndEndsInTextMode) {
   };
   const Case cases[] = {
       {"Esc at once", {key::kEsc}, 1},
-      {"other keys first", {0x1E61, key::kF10, key::kEnter, key::kEsc, 0x1E61}, 4},
+      // At the database prompt: a typed letter, F10 (not a key of the line editor), then Esc
+      // ends the program and the last key stays unread.
+      {"other keys first", {0x1E61, key::kF10, key::kEsc, 0x1E61}, 3},
       {"the script runs out", {key::kDown}, 1},
   };
   for (const Case& c : cases) {
