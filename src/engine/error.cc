@@ -46,6 +46,7 @@ void raise(uint16_t code, const char* message) {
   }
   for (int i = g_depth - 1; i >= 0; --i) {
     ErrorFrame* f = g_frames[i];
+    if (!f->armed_) continue;                // pushed but not guarding any work
     if (f->catch_code_ == 0xFFFF) continue;  // has caught already: catches nothing more
     if (f->catch_code_ != 0 && f->catch_code_ != code) continue;
     f->code_ = code;

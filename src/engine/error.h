@@ -33,8 +33,16 @@ class ErrorFrame {
   ErrorFrame(const ErrorFrame&) = delete;
   ErrorFrame& operator=(const ErrorFrame&) = delete;
 
+  // A frame catches only while its run() is in progress: an error raised outside run() goes to
+  // the frames below.
   template <class Fn>
   int run(Fn&& fn) {
+    struct Arm {
+      bool& armed;
+      bool was;
+      explicit Arm(bool& a) : armed(a), was(a) { armed = true; }
+      ~Arm() { armed = was; }
+    } arm(armed_);
     try {
       std::forward<Fn>(fn)();
       return 0;
@@ -51,6 +59,7 @@ class ErrorFrame {
   friend void raise(uint16_t, const char*);
   int depth_;
   uint16_t catch_code_;
+  bool armed_ = false;
   uint16_t code_ = 0;
   const char* message_ = nullptr;
 };

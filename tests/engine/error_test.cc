@@ -66,6 +66,15 @@ TEST(ErrorFrames, FramesAboveTheCatcherAreDiscarded) {
   EXPECT_EQ(error_frame_depth(), 1);
 }
 
+TEST(ErrorFrames, FrameOutsideItsRunCatchesNothing) {
+  ErrorFrame outer;
+  int result = outer.run([] {
+    ErrorFrame idle;  // pushed, but the raise below is not inside idle.run()
+    raise(0x3009);
+  });
+  EXPECT_EQ(result, 0x3009);
+}
+
 TEST(ErrorFrames, MessageIsCutTo79Characters) {
   std::string long_text(100, 'x');
   auto c = catch_error([&] { raise(0x3011, long_text.c_str()); });

@@ -128,6 +128,22 @@ TEST_F(FieldValues, TypeChecks) {
   EXPECT_EQ(dbf_row_size(*t_), sizeof(Row) - 6);
 }
 
+TEST_F(FieldValues, NumericFieldWiderThan29IsRefused) {
+  // A table made elsewhere: a numeric field of width 30.
+  FieldDescriptor f[] = {field("WIDE", 'C', 30)};
+  std::string p = path("wide.dbf");
+  dbf_create(p.c_str(), 1, f);
+  std::vector<uint8_t> bytes = testing::read_file(p);
+  bytes[32 + 11] = 'N';
+  testing::write_file(p, bytes);
+  DbfTable* t = dbf_open(p.c_str(), 0);
+  dbf_append(*t);
+  EXPECT_EQ(catch_error([&] { field_value(t, 0, 0); }).code, kErrNumericWidth);
+  double row = 0;
+  EXPECT_EQ(catch_error([&] { dbf_get_row(t, &row); }).code, kErrNumericWidth);
+  dbf_close(t);
+}
+
 TEST_F(FieldValues, RowImageRoundTrip) {
   Row in = {};
   std::strcpy(in.name, "Tal");
