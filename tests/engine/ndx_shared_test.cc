@@ -1,0 +1,83 @@
+// Two programs on one indexed table in the shared open modes: a second process adds records
+// while the first keeps the index open with pages in its cache. The first must see the other's
+// entries (the header write counter tells it to reload) and its own later changes must not undo
+// them; at the end the index holds every record exactly once in key order.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engine/error_codes.h"
+#include "engine/locks.h"
+#include "ndx_fixture.h"
+
+namespace kly::engine::testing {
+namespace {
+
+class NdxSharedTest : public NdxTest {
+ protected:
+  void TearDown() override {
+    dbf_set_open_mode(kSingleUser);
+    NdxTest::TearDown();
+  }
+  void add(const std::string& key, bool explicit_lock) {
+    dbf_append(*t_);
+    if (explicit_lock && lock_record(*t_, 0) != 1) raise(kErrLockViolation);
+    write_key(key);
+    dbf_flush(*t_);
+    if (explicit_lock) unlock_record(*t_, t_->current);
+  }
+};
+
+TEST_F(NdxSharedTest, AnotherProgramsEntriesAreSeenAndKept) {
+  make_table(8);
+  close_table();
+  dbf_set_open_mode(kSharedAutoLock);
+  ASSERT_EQ(catch_error([&] {
+              t_ = dbf_open(path("t.dbf").c_str(), 0);
+              ndx_open(*t_, path("t.ndx").c_str(), 1);
+              for (int i = 0; i < 40; i += 2) add("A" + std::to_string(100 + i), false);
+              dbf_commit(*t_);
+              EXPECT_EQ(dbf_seek(*t_, "A110"), 1);  // pages of the index now in this cache
+            }).code, 0);
+  uint8_t counter_before = ndx_slot(*t_, 1)->header.write_counter;
+  EXPECT_GT(counter_before, 0);
+
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The other program: its own handle, record locks taken explicitly (mode 2).
+    int code = catch_error([&] {
+                 dbf_set_open_mode(kShared);
+                 DbfTable* other = dbf_open(path("t.dbf").c_str(), 0);
+                 ndx_open(*other, path("t.ndx").c_str(), 1);
+                 DbfTable* mine = t_;
+                 t_ = other;
+                 for (int i = 1; i < 40; i += 2) add("A" + std::to_string(100 + i), true);
+                 dbf_close(other);
+                 t_ = mine;
+               }).code;
+    _exit(code == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  ASSERT_EQ(catch_error([&] {
+              EXPECT_EQ(dbf_seek(*t_, "A111"), 1);  // written by the other program
+              EXPECT_EQ(t_->current, 26u);  // A101 is record 21, A103 22, ... A111 26
+              for (int i = 0; i < 10; ++i) add("B" + std::to_string(i), false);
+              EXPECT_EQ(dbf_seek(*t_, "A139"), 1);
+            }).code, 0);
+  EXPECT_NE(ndx_slot(*t_, 1)->header.write_counter, counter_before);
+  std::vector<uint32_t> order = walk();
+  ASSERT_EQ(order.size(), 50u);
+  EXPECT_EQ(order.front(), 1u);  // A100
+  EXPECT_EQ(order[1], 21u);      // A101, the other program's first record
+  close_table();
+  NdxTreeReport r = check_tree_file(path("t.ndx"), 50);
+  EXPECT_TRUE(r.ok()) << problems_of(r);
+  EXPECT_EQ(r.entries.size(), 50u);
+}
+
+}  // namespace
+}  // namespace kly::engine::testing
