@@ -90,6 +90,33 @@ TEST_F(AltMovesTest, UpAndDownStepThroughTheAlternatesShownMade) {
   EXPECT_EQ(ctx.game.board[chess::square_of(3, 2)], chess::kPawn);
 }
 
+TEST_F(AltMovesTest, GivingUpANewAlternateKeepsTheSelection) {
+  play_line({"e4", "e5"});
+  press(key::kUp);
+  press(key::kEnter, {key::kDown, key::kEsc, kShot, key::kEnter});  // Down asks; Esc gives up
+  EXPECT_EQ(shot.bars(), "1:L ");
+  EXPECT_EQ(shot.board, after[2]);
+  EXPECT_TRUE(entry(3).stored);  // Enter on the entry's own move: the line stays
+  EXPECT_EQ(stored_first_moves(), 1);
+}
+
+TEST_F(AltMovesTest, EnterOnAMoveWithNoStoredRowAndNothingTypedStepsBack) {
+  play_line({"e4", "e5"});
+  // Free Black's move's row behind the screen's back: the position then has no stored move.
+  chess::board_from_string(ctx.game.board, entry(3).FRS);
+  ASSERT_EQ(movedb::SCANALTS(db, ctx.game), 1);
+  ASSERT_EQ(movedb::DELALT(db, ctx.game, 0), 0);
+  chess::board_from_string(ctx.game.board, after[3].c_str());
+
+  press(key::kEnter, {kShot, key::kEsc});  // the move prompt comes at once; Esc gives up
+  EXPECT_EQ(shot.text(23, 4, 13), "Enter Move : ");
+  EXPECT_EQ(shot.board, after[2]);  // the move is shown taken back while the prompt waits
+  EXPECT_EQ(ctx.game.current, 2);  // then the screen steps back, the move made again first
+  EXPECT_EQ(board(), after[2]);
+  EXPECT_FALSE(st.taken_back);
+  EXPECT_TRUE(entry(3).stored);
+}
+
 TEST_F(AltMovesTest, SpaceThenF10MakesTheAlternateAgainBeforeTurning) {
   play_line({"e4"});
   press(key::kEnter, {key::kSpace, kShot, key::kF10, kShot, key::kEnter});
