@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# kly-pgn against an independent reader: chess.js (installed from the npm registry into a
+# scratch folder) reads every file that export and convert write, plays every move of every
+# line, variations included, and checks that each move text is exactly its own standard text.
+# Also the tool's refusals: a missing database, an unreadable file, a damaged database.
+# Usage: pgn_chessjs.sh <build-dir> <source-dir>
+set -u
+build=$1
+src=$2
+tool="$build/src/pgn/kly-pgn"
+data="$src/tests/pgn/data"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+cd "$work" || exit 1
+[ -x "$tool" ] || fail "no kly-pgn at $tool"
+
+# The refusals come first: they need no npm.
+"$tool" export NONE >out.txt 2>err.txt && fail "export of a missing database succeeded"
+grep -q "no database NONE" err.txt || fail "missing database message: $(cat err.txt)"
+"$tool" import DB nosuchfile.pgn >out.txt 2>err.txt && fail "import of a missing file succeeded"
+grep -q "cannot read nosuchfile.pgn" err.txt || fail "unreadable file message: $(cat err.txt)"
+[ -e DB.DBF ] && fail "an unreadable file still created the database"
+"$tool" import BAD "$data/games.pgn" >/dev/null 2>&1 || fail "import into a new database failed"
+printf 'garbage' | dd of=BAD.DBF bs=1 seek=0 conv=notrunc status=none
+"$tool" export BAD >out.txt 2>err.txt && fail "export of a damaged database succeeded"
+grep -q "cannot open database BAD" err.txt || fail "damaged database message: $(cat err.txt)"
+"$tool" import BAD "$data/games.pgn" >out.txt 2>err.txt && fail "import into a damaged database succeeded"
+"$tool" frobnicate >/dev/null 2>&1; [ $? -eq 2 ] || fail "bad usage did not exit with 2"
+echo "refusals: ok"
+
+# The files to check.
+"$tool" import NB "$data/games.pgn" "$data/descriptive.pgn" >import.txt 2>import-err.txt ||
+  fail "import: $(cat import-err.txt)"
+grep -q "^9 games, .* 1 games skipped$" import.txt || fail "summary: $(cat import.txt)"
+"$tool" export NB -o export.pgn 2>/dev/null || fail "export failed"
+"$tool" convert --to algebraic "$data/descriptive.pgn" -o converted.pgn 2>convert-err.txt || fail "convert failed"
+[ -s convert-err.txt ] && fail "convert: $(cat convert-err.txt)"
+"$tool" convert --to descriptive "$data/games.pgn" -o desc.pgn 2>/dev/null
+"$tool" convert --to algebraic desc.pgn -o back.pgn 2>/dev/null || fail "convert back failed"
+
+mkdir npm && cd npm || exit 1
+if ! timeout 300 npm install --no-audit --no-fund --silent chess.js >npm.log 2>&1; then
+  echo "SKIP: npm could not install chess.js; the independent reader check did not run"
+  exit 0
+fi
+cd "$work" || exit 1
+
+cat >check.js <<'JS'
+const fs = require('fs');
+const { Chess } = require(process.argv[2] + '/node_modules/chess.js');
+let failures = 0;
+for (const file of process.argv.slice(3)) {
+  const text = fs.readFileSync(file, 'utf8');
+  let i = 0, moves = 0, games = 0, gameStart = 0, inMoves = false;
+  let line = { chess: new Chess(), before: null };
+  const stack = [];
+  const endGame = (end) => {
+    const chunk = text.slice(gameStart, end);
+    try { new Chess().loadPgn(chunk); } catch (e) { failures++; console.log(`${file}: loadPgn refused a game: ${e.message}`); }
+    games++; gameStart = end; inMoves = false;
+    line = { chess: new Chess(), before: null }; stack.length = 0;
+  };
+  while (i < text.length) {
+    const c = text[i];
+    if (/\s/.test(c)) { i++; continue; }
+    if (c === '[') { if (inMoves) endGame(i); i = text.indexOf(']', i) + 1; continue; }
+    inMoves = true;
+    if (c === '{') { i = text.indexOf('}', i) + 1; continue; }
+    if (c === ';') { const e = text.indexOf('\n', i); i = e < 0 ? text.length : e; continue; }
+    if (c === '(') { stack.push(line); line = { chess: new Chess(line.before), before: null }; i++; continue; }
+    if (c === ')') { line = stack.pop(); i++; continue; }
+    let j = i;
+    while (j < text.length && !/[\s(){};]/.test(text[j])) j++;
+    let word = text.slice(i, j);
+    i = j;
+    if (['1-0', '0-1', '1/2-1/2', '*'].includes(word)) { endGame(i); continue; }
+    if (word.startsWith('$')) continue;
+    word = word.replace(/^\d+\.+/, '');
+    if (word === '') continue;
+    const before = line.chess.fen();
+    let m = null;
+    try { m = line.chess.move(word, { strict: true }); } catch (e) { m = null; }
+    if (!m) { failures++; console.log(`${file}: move ${word} refused at ${before}`); break; }
+    if (m.san !== word) { failures++; console.log(`${file}: ${word} written, standard text is ${m.san}`); }
+    line.before = before;
+    moves++;
+  }
+  console.log(`${file}: chess.js played ${moves} moves in ${games} games`);
+  if (moves === 0) failures++;
+}
+process.exit(failures ? 1 : 0);
+JS
+node check.js "$work/npm" export.pgn converted.pgn back.pgn || fail "chess.js refused what kly-pgn wrote"
+echo "1 passed, 0 failed"
