@@ -176,9 +176,24 @@ struct SdlFront::Impl {
 };
 
 std::unique_ptr<SdlFront> SdlFront::open(const Pc& pc, std::string* error) {
+  // Without a desktop to show a window on, only a console's own display is worth trying; SDL's
+  // stand-in drivers (offscreen, dummy) show nothing and count only when asked for by name.
+  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+  const bool named_driver = requested && *requested;
+  if (!named_driver && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "KMSDRM");
+  }
+  const char* kNoDisplay = "no display to open a window on (";
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    *error = std::string("no display to open a window on (") + SDL_GetError() +
-             "); use kly-play to run without a window";
+    *error = std::string(kNoDisplay) + SDL_GetError() + "); use kly-play to run without a window";
+    SDL_Quit();
+    return nullptr;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!named_driver && driver &&
+      (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+    *error = std::string(kNoDisplay) + "only SDL's " + driver +
+             " driver); use kly-play to run without a window";
     SDL_Quit();
     return nullptr;
   }

@@ -125,3 +125,27 @@ TEST_F(SdlFrontTest, ClosingTheWindowClosesTheSource) {
 
 }  // namespace
 }  // namespace kly::platform
+
+namespace kly::platform {
+namespace {
+
+TEST(SdlFrontNoDisplay, OpeningFailsWithOneLineThatNamesKlyPlay) {
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  ::unsetenv("SDL_VIDEODRIVER");
+  Pc pc;
+  std::string error;
+  std::unique_ptr<SdlFront> front = SdlFront::open(pc, &error);
+  if (front) {
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    ASSERT_NE(driver, "offscreen") << "a window nobody can see";
+    ASSERT_NE(driver, "dummy") << "a window nobody can see";
+    GTEST_SKIP() << "this machine has a console display (" << driver << ")";
+  }
+  EXPECT_NE(error.find("no display"), std::string::npos) << error;
+  EXPECT_NE(error.find("kly-play"), std::string::npos) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace kly::platform
