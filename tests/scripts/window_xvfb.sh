@@ -2,7 +2,8 @@
 # The real window: starts kly under a private Xvfb server, checks that the window shows the same
 # picture as kly-play's screenshot of the same moment (the starting position with its labels and
 # the banner), types two letters and checks again, then sends Esc and expects kly to end with
-# status 0; a second run is ended by closing its window, which must end it the same way.
+# status 0; a second run is ended by closing its window, which must end it the same way. Without
+# a display, kly must say so in one line.
 # Usage: window_xvfb.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
 build=$(cd "${1:?build dir}" && pwd) || exit 1
@@ -42,6 +43,19 @@ mkdir "$work/db"
 # kly-play's pictures of the two moments the window is checked at.
 (cd "$work" && "$play" --dir db shot:start '"ab"' shot:typed Esc) || fail "kly-play failed"
 [ -f "$work/start.png" ] && [ -f "$work/typed.png" ] || fail "kly-play wrote no screenshots"
+
+# Without a display kly says so in one line that points to kly-play, and fails.
+(cd "$work/db" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$kly") \
+  >"$work/nodisplay.out" 2>"$work/nodisplay.err"
+status=$?
+if [ "$status" -eq 124 ]; then
+  echo "note: kly found a console display here; the no-display check is left out"
+else
+  [ "$status" -ne 0 ] || fail "kly without a display ended with status 0"
+  [ "$(wc -l <"$work/nodisplay.err")" -eq 1 ] && grep -q 'kly-play' "$work/nodisplay.err" ||
+    fail "kly without a display did not say so in one line: $(cat "$work/nodisplay.err")"
+  echo "without a display: $(cat "$work/nodisplay.err")"
+fi
 
 # A private X server on a free display number.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
