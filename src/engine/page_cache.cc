@@ -4,10 +4,12 @@
 //   2. every page's owner is null or an attached file of this cache
 //   3. no two pages have the same (owner, page number) with a non-null owner
 //   4. a page without an owner is not changed
+//   5. every attached file belongs to this cache
 #include "engine/page_cache.h"
 
 #include <algorithm>
 #include <exception>
+#include <string>
 #include <vector>
 
 #include "engine/error.h"
@@ -205,6 +207,36 @@ void cache_flush(PageFile* file, uint16_t mask, bool drop) {
       if (p->owner == file && !p->changed) p->owner = nullptr;
     }
   }
+}
+
+std::string cache_check(const PageCache* cache) {
+  std::string problems;
+  auto report = [&](const std::string& text) { problems += text + "\n"; };
+  size_t limit = std::max<size_t>(cache->max_pages, 1);
+  if (cache->pages.size() > limit) {
+    report("cache holds " + std::to_string(cache->pages.size()) + " pages, limit " +
+           std::to_string(limit));
+  }
+  for (size_t i = 0; i < cache->pages.size(); ++i) {
+    const Page* p = cache->pages[i];
+    if (p->owner == nullptr) {
+      if (p->changed) report("free page " + std::to_string(i) + " is marked changed");
+      continue;
+    }
+    if (std::find(cache->files.begin(), cache->files.end(), p->owner) == cache->files.end()) {
+      report("page " + std::to_string(i) + " belongs to a file not attached here");
+    }
+    for (size_t j = i + 1; j < cache->pages.size(); ++j) {
+      const Page* q = cache->pages[j];
+      if (q->owner == p->owner && q->number == p->number) {
+        report("page number " + std::to_string(p->number) + " cached twice for one file");
+      }
+    }
+  }
+  for (const PageFile* f : cache->files) {
+    if (f->cache != cache) report("an attached file names another cache");
+  }
+  return problems;
 }
 
 bool cache_pages_lost(const PageFile* file) { return file->pages_lost; }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace kly::engine {
 
@@ -45,6 +46,9 @@ void cache_flush(PageFile* file, uint16_t mask, bool drop);
 // flag was last cleared.
 bool cache_pages_lost(const PageFile* file);
 void cache_clear_pages_lost(PageFile* file);
+
+// Checks the cache's invariants and returns one line per problem found (empty when sound).
+std::string cache_check(const PageCache* cache);
 
 // The cache shared by index and memo files: 512-byte pages, 8192-byte budget, minimum 2. Created
 // on first use; lives until cache_shutdown_shared() (tests) or the end of the program.

@@ -172,6 +172,8 @@ TEST_F(Cache, MatchesAModelUnderRandomUse) {
       ASSERT_EQ(cache_read_page(pfs[which], page)[3], expected) << "step " << step;
     }
     ASSERT_LE(cache_page_count(cache_), 4);
+    if (step % 50 == 0) cache_flush(pfs[which], 0, rng() % 2 == 0);
+    ASSERT_EQ(cache_check(cache_), "") << "step " << step;
   }
   cache_flush(pfs[0], 0, false);
   cache_flush(pfs[1], 0, false);
