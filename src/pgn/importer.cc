@@ -37,6 +37,7 @@ void Importer::write_note(chess::MoveRecord& rec, const std::string& note, int l
   std::memset(db_.note_space, ' ', sizeof db_.note_space);
   for (size_t i = 0; i < lines.size(); ++i)
     std::memcpy(db_.note_space[i], lines[i].data(), lines[i].size());
+  notes_changed_ = true;
   if (movedb::SAVENOTE(db_, rec) != 0) throw StoreFailure{"a note could not be stored"};
   ++stats_.notes_written;
 }
@@ -98,19 +99,7 @@ bool Importer::import_text(const std::string& name, const std::string& text, std
       continue;
     }
     std::string failure;
-    engine::ErrorFrame frame(0);
-    db_.defer_commits = true;
-    int code = frame.run([&] {
-      try {
-        store_line(read);
-      } catch (const StoreFailure& f) {
-        failure = f.message;
-      }
-      if (failure.empty()) movedb::commit_batch(db_);
-    });
-    db_.defer_commits = false;
-    if (code != 0) failure = engine_error_text(code, frame.message());
-    if (!failure.empty()) {
+    if (!store_game(read, failure)) {
       error = name + ":" + std::to_string(game.line) + ": storing the game failed: " + failure;
       return false;
     }
@@ -124,7 +113,38 @@ bool Importer::import_text(const std::string& name, const std::string& text, std
       std::fprintf(report_, "kly-pgn: %s: %ld games, %.0f%%\n", name.c_str(), games_in_file, done);
     }
   }
+  std::string failure;
+  if (!commit_per_game_ && !commit(failure)) {
+    error = name + ": committing the games failed: " + failure;
+    return false;
+  }
   return true;
+}
+
+bool Importer::commit(std::string& failure) {
+  engine::ErrorFrame frame(0);
+  int code = frame.run([&] {
+    movedb::commit_batch(db_, notes_changed_ ? movedb::kCommitBoth : movedb::kCommitMoves);
+  });
+  notes_changed_ = false;
+  if (code != 0) failure = engine_error_text(code, frame.message());
+  return code == 0;
+}
+
+bool Importer::store_game(const ReadLine& read, std::string& failure) {
+  engine::ErrorFrame frame(0);
+  db_.defer_commits = true;
+  int code = frame.run([&] {
+    try {
+      store_line(read);
+    } catch (const StoreFailure& f) {
+      failure = f.message;
+    }
+  });
+  db_.defer_commits = false;
+  if (code != 0) failure = engine_error_text(code, frame.message());
+  if (!failure.empty()) return false;
+  return !commit_per_game_ || commit(failure);
 }
 
 }  // namespace kly::pgn

@@ -34,7 +34,14 @@ class Importer {
 
   const ImportStats& stats() const { return stats_; }
 
+  // Commit once per game (the default), or only once at the end of each file (for measuring
+  // what the per-game commits cost).
+  void set_commit_per_game(bool on) { commit_per_game_ = on; }
+
  private:
+  // Stores one game's moves and notes with commits deferred, then commits them (per game).
+  bool store_game(const ReadLine& read, std::string& failure);
+  bool commit(std::string& failure);
   void store_line(const ReadLine& line);
   void store_entry(chess::MoveRecord& rec, const std::string& note, int line);
   void write_note(chess::MoveRecord& rec, const std::string& note, int line);
@@ -44,6 +51,8 @@ class Importer {
   notation::Workspace ws_;
   ImportStats stats_;
   std::string file_;
+  bool commit_per_game_ = true;
+  bool notes_changed_ = false;  // since the last commit
 };
 
 }  // namespace kly::pgn
