@@ -123,6 +123,11 @@ void memo_close(DbfTable& t) {
 
 }  // namespace
 
+const uint8_t* dbt_read_block(DbfTable& t, uint32_t block) {
+  if (t.memo_file == nullptr) raise(kErrNoMemo, t.path);
+  return cache_read_page(t.memo_file, block);
+}
+
 void dbf_set_open_mode(int mode) {
   if (mode < 1 || mode > 4) raise(kErrOpenMode);
   g_open_mode = mode;

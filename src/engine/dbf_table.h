@@ -93,6 +93,9 @@ void dbf_set_scramble(bool on);
 void dbf_create(const char* path, int field_count, const FieldDescriptor* fields);
 // Creates an empty memo file for the table path (its extension replaced by .DBT).
 void dbt_create(const char* table_path);
+// A 512-byte block of the table's memo file through the shared cache; blocks past the end of the
+// file read as blanks. A table without a memo file raises 12291.
+const uint8_t* dbt_read_block(DbfTable& t, uint32_t block);
 // Opens an existing table, positioned on record 1 (past the end when empty).
 DbfTable* dbf_open(const char* path, int32_t page_size_hint);
 // Writes back everything and closes the table, its indexes and memo file. Null is ignored.

@@ -22,6 +22,7 @@ inline constexpr uint16_t kErrBadFieldType = 0x12C4;
 
 // Tables, indexes and locks.
 inline constexpr uint16_t kErrNoTerminator = 0x3001;    // 12289: no 0x0D after the descriptors
+inline constexpr uint16_t kErrNoMemo = 0x3003;          // 12291: the table has no memo file
 inline constexpr uint16_t kErrBadOrigin = 0x3004;       // 12292
 inline constexpr uint16_t kErrBeforeStart = 0x3005;     // 12293
 inline constexpr uint16_t kErrNoFreeSlot = 0x3006;      // 12294

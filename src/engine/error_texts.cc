@@ -30,7 +30,7 @@ constexpr CodeText kTexts[] = {
     {0x12C3, "Field has a different type"},
     {0x12C4, "Field type is not supported"},
     {0x3001, "Table header is not terminated"},
-    {0x3003, "Table is not open"},
+    {0x3003, "Table has no memo file"},
     {0x3004, "Invalid positioning origin"},
     {0x3005, "Already before the first record"},
     {0x3006, "No free index slot"},

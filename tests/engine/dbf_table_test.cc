@@ -121,6 +121,12 @@ TEST_F(Table, MemoFieldMakesAMemoFile) {
   for (size_t i = 4; i < memo.size(); ++i) ASSERT_EQ(memo[i], 0) << i;
   DbfTable* t = dbf_open(p.c_str(), 0);
   EXPECT_GE(t->memo_fd, 0);
+  EXPECT_EQ(get_le32(dbt_read_block(*t, 0)), 1u);
+  const uint8_t* past = dbt_read_block(*t, 3);
+  for (int i = 0; i < 512; ++i) ASSERT_EQ(past[i], ' ') << "blocks past the end read as blanks";
+  dbf_close(t);
+  t = dbf_open(make_three().c_str(), 0);
+  EXPECT_EQ(catch_error([&] { dbt_read_block(*t, 0); }).code, kErrNoMemo);
   dbf_close(t);
 }
 
