@@ -52,6 +52,7 @@ uint32_t ndx_search(NdxIndex& ix, const NdxKey& key);
 
 // Steps the path one entry (+1 forward, -1 back, 0 stay) at `level` (the leaf level when -1).
 // Returns false, leaving the path as it was, when no entry lies that way.
+// REQUIRES: a valid path (ix.depth >= 0).
 bool ndx_step(NdxIndex& ix, int direction, int level = -1);
 
 // The record number and key of the entry at the path's leaf position (requires a valid path on an
@@ -67,10 +68,12 @@ bool ndx_find_entry(NdxIndex& ix, const uint8_t* key, uint32_t record);
 
 // Inserts a leaf entry (record, key) at the path's leaf position, splitting full pages on the way
 // up. The path is not valid afterwards.
+// REQUIRES: the path comes from ndx_search or ndx_find_entry for this key (the insertion place).
 void ndx_insert(NdxIndex& ix, const uint8_t* key, uint32_t record);
 
 // Deletes the entry at the path's leaf position, unlinking pages that become empty and bringing
 // parent keys up to date. The path is not valid afterwards.
+// REQUIRES: the path is on an entry (ndx_on_entry).
 void ndx_delete(NdxIndex& ix);
 
 // Page access through the shared cache, checked against the pages in use (12297 otherwise).

@@ -211,3 +211,35 @@ TEST_F(NdxTest, SeekWithoutControllingIndexAndMissingEntry) {
 
 }  // namespace
 }  // namespace kly::engine::testing
+
+namespace kly::engine::testing {
+namespace {
+
+// A date key is its YYYYMMDD number as an 8-byte real: dates order by time, and a numeric seek
+// finds them.
+TEST_F(NdxTest, DateKeysAreTheirNumbersAsReals) {
+  FieldDescriptor fields[] = {field("D", 'D', 8)};
+  int found = -1;
+  Caught c = catch_error([&] {
+    dbf_create(path("d.dbf").c_str(), 1, fields);
+    ndx_create(path("d.ndx").c_str(), "D", 1, 8);
+    t_ = dbf_open(path("d.dbf").c_str(), 0);
+    ndx_open(*t_, path("d.ndx").c_str(), 1);
+    for (const char* d : {"19991231", "19850102", "19900615"}) {
+      dbf_append(*t_);
+      std::memcpy(dbf_write_record(*t_), d, 8);
+    }
+    dbf_flush(*t_);
+    found = dbf_seek(*t_, "19900615");
+  });
+  ASSERT_EQ(c.code, 0) << c.message;
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(t_->current, 3u);
+  EXPECT_EQ(walk(), (std::vector<uint32_t>{2, 3, 1}));
+  ASSERT_EQ(catch_error([&] { dbf_go(*t_, 1, 0); }).code, 0);
+  EXPECT_EQ(ndx_get_number(reinterpret_cast<const uint8_t*>(ndx_current_key(index()).data())),
+            19850102.0);
+}
+
+}  // namespace
+}  // namespace kly::engine::testing
