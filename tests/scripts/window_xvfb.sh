@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The real window: starts kly under a private Xvfb server, checks that the window shows the same
 # picture as kly-play's screenshot of the same moment (the starting position with its labels and
-# the banner), types two letters and checks again, then sends Esc and expects kly to end with
-# status 0; a second run is ended by closing its window, which must end it the same way. Without
-# a display, kly must say so in one line.
+# the banner), types a database name, Enter, F10 and F1 and checks the window after each against
+# kly-play given the same keys, then sends Esc twice and expects kly to end with status 0; a second
+# run is ended by closing its window, which must end it the same way. Without a display, kly must
+# say so in one line.
 # Usage: window_xvfb.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
 build=$(cd "${1:?build dir}" && pwd) || exit 1
@@ -40,9 +41,14 @@ cleanup() {
 trap cleanup EXIT
 mkdir "$work/db"
 
-# kly-play's pictures of the two moments the window is checked at.
-(cd "$work" && "$play" --dir db shot:start '"ab"' shot:typed Esc) || fail "kly-play failed"
-[ -f "$work/start.png" ] && [ -f "$work/typed.png" ] || fail "kly-play wrote no screenshots"
+# kly-play's pictures of the moments the window is checked at: the start, a new database "games"
+# opened (typed text, Enter, and "c" to create it), the board turned (F10), the help lines (F1).
+mkdir "$work/db-play"
+(cd "$work" && "$play" --dir db-play shot:start '"games"' Enter '"c"' shot:opened F10 shot:turned \
+  F1 shot:help Esc Esc) || fail "kly-play failed"
+for shot in start opened turned help; do
+  [ -f "$work/$shot.png" ] || fail "kly-play wrote no $shot.png"
+done
 
 # Without a display kly says so in one line that points to kly-play, and fails.
 (cd "$work/db" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$kly") \
@@ -116,8 +122,16 @@ matches() {
 start_kly
 matches "$work/start.png" || fail "the window does not show the starting screen"
 timeout 5 xdotool mousemove --window "$window" 100 100 windowfocus --sync "$window" 2>/dev/null
-timeout 5 xdotool key --clearmodifiers a b
-matches "$work/typed.png" || fail "the window does not show the screen after typing ab"
+timeout 10 xdotool type --delay 50 games
+timeout 5 xdotool key --clearmodifiers Return
+timeout 5 xdotool type --delay 50 c
+matches "$work/opened.png" || fail "the window does not show the database opened"
+timeout 5 xdotool key --clearmodifiers F10
+matches "$work/turned.png" || fail "the window does not show the board turned after F10"
+timeout 5 xdotool key --clearmodifiers F1
+matches "$work/help.png" || fail "the window does not show the help lines after F1"
+timeout 5 xdotool key --clearmodifiers Escape
+sleep 0.5
 timeout 5 xdotool key --clearmodifiers Escape
 expect_clean_end "after Esc"
 
