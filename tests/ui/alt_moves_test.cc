@@ -67,6 +67,16 @@ TEST_F(AltMovesTest, TypedAlternatesFillTwoColumnsAndEscMakesTheEntrysMoveAgain)
   EXPECT_EQ(shot.bars(), "1:L ");
 }
 
+TEST_F(AltMovesTest, AResultAlternateIsShownByItsWordInBothNotations) {
+  play_line({"e4"});
+  press(key::kEnter, {key::kDown, "resigns", key::kEnter, key::kF9, kShot, key::kEsc});
+  EXPECT_EQ(shot.text(1), "      e4          RESIGNS     ");
+  press(key::kF9);
+  press(key::kEnter, {key::kDown, key::kUp, key::kDown, kShot, key::kEsc});
+  EXPECT_EQ(shot.text(1), "      RESIGNS     P-K4        ");  // in key order the result comes first
+  EXPECT_EQ(shot.bars(), "1:R ");
+}
+
 TEST_F(AltMovesTest, TitleNamesTheMoveNumberAndSide) {
   play_line({"e4", "e5"});
   press(key::kEnter, {kShot, key::kEnter});
