@@ -5,7 +5,8 @@
 // table and index synced to disk), and L listings of alternates through SCANALTS (default
 // 50,000). Prints the median and 99th percentile of each operation. With SQLite present, the
 // first 5,000 of the same stores are timed as one INSERT OR REPLACE transaction each
-// (synchronous FULL) for a ratio.
+// (synchronous FULL) for a ratio. Last, the time to open the database, which walks both indexes
+// against their tables.
 //
 //   bench_movedb [S] [B] [L]
 #include <unistd.h>
@@ -203,6 +204,13 @@ int main(int argc, char** argv) {
       found += n > 0;
     }
     std::printf("bench movedb_listings_with_moves: %ld of %ld\n", found, listings);
+    movedb::CLOSEDB(db);
+    // Opening walks both indexes against their tables before use.
+    auto o = Clock::now();
+    movedb::OPENMOVES(db);
+    movedb::OPENNOTES(db);
+    std::printf("bench movedb_open_with_index_walk: %.1f ms\n",
+                std::chrono::duration<double, std::milli>(Clock::now() - o).count());
     movedb::CLOSEDB(db);
   });
   if (code != 0) {

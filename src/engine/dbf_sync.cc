@@ -18,10 +18,20 @@ void sync_fd(int fd, const char* what) {
   if (::fdatasync(fd) != 0 && errno != EINVAL) raise_errno(what);
 }
 
+// Starts writing a file's changed pages without waiting, so that the files of a table go to the
+// disk together and the syncs that follow mostly wait for one another's work.
+void start_writeback(int fd) {
+  if (fd >= 0) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 }  // namespace
 
 void dbf_sync(DbfTable& t) {
   dbf_commit(t);
+  start_writeback(t.fd);
+  for (NdxIndex* ix : t.index_slots) {
+    if (ix != nullptr) start_writeback(ix->fd);
+  }
   sync_fd(t.fd, t.path);
   for (NdxIndex* ix : t.index_slots) {
     if (ix != nullptr) sync_fd(ix->fd, ix->path.c_str());
