@@ -1,4 +1,4 @@
-// The expression parser: reads a dBASE key expression and computes its value for the current
+// The expression parser: reads an index key expression and computes its value for the current
 // record of a table in one pass, with an operator-precedence parser over two fixed stacks (29
 // values, 16 operator entries) shared by all parses. Nothing is compiled or kept: every key is
 // parsed again from its first character. EVAL and TYPE re-enter the parser on the running stacks.
