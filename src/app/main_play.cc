@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -81,9 +82,13 @@ int main(int argc, char** argv) {
   std::string script;
   if (!keys_file.empty()) {
     std::ifstream in(keys_file, std::ios::binary);
-    if (!in) return usage_error("cannot read the key script " + keys_file);
+    std::error_code ec;
+    if (!in || !std::filesystem::is_regular_file(keys_file, ec)) {
+      return usage_error("cannot read the key script " + keys_file);
+    }
     std::ostringstream text;
     text << in.rdbuf();
+    if (in.bad()) return usage_error("cannot read the key script " + keys_file);
     script = text.str() + "\n";
   }
   for (const std::string& a : key_args) script += a + " ";

@@ -28,6 +28,7 @@ unterminated string|'"abc'
 unknown option|--colour red Esc
 missing option value|--keys
 missing key file|--keys nowhere.keys
+key file is a folder|--keys out
 missing directory|--dir nowhere Esc
 CASES
 [ ! -e a.png ] || fail "a shot was taken before the script was refused"
