@@ -3,7 +3,8 @@
 // every twentieth, written as a game file in standard notation and imported into a new
 // database, committed once per game. Prints moves stored per second over the whole import
 // (reading, checking against the full rules, both notations, storing, notes, commits), and the
-// same with commits left to the close for comparison (what a commit per game costs).
+// same with commits left to the close for comparison (what a commit per game costs). Then the
+// export of the first database in standard notation, as moves written per second.
 //
 //   bench_pgn [G]
 #include <unistd.h>
@@ -15,7 +16,9 @@
 #include <random>
 #include <string>
 
+#include "engine/error.h"
 #include "pgn/db_session.h"
+#include "pgn/exporter.h"
 #include "pgn/importer.h"
 #include "pgn/pgn_writer.h"
 #include "pgn/std_rules.h"
@@ -60,6 +63,27 @@ std::string generate_games(int count, unsigned seed) {
   return text;
 }
 
+double export_rate(const char* name) {
+  DbSession session;
+  std::string error;
+  if (!session.open(name, false, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    std::exit(1);
+  }
+  ExportStats stats;
+  std::string text;
+  const auto start = Clock::now();
+  kly::engine::ErrorFrame frame(0);
+  if (frame.run([&] { text = export_tree(session.db(), Notation::kAlgebraic, name, stats); }) != 0) {
+    std::fprintf(stderr, "export failed\n");
+    std::exit(1);
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  std::fprintf(stderr, "export: %ld moves, %ld transpositions, %zu bytes in %.2f s\n", stats.moves,
+               stats.transpositions, text.size(), seconds);
+  return static_cast<double>(stats.moves) / seconds;
+}
+
 double import_rate(const std::string& text, const char* name, bool per_game, long& stored) {
   DbSession session;
   std::string error;
@@ -94,10 +118,12 @@ int main(int argc, char** argv) {
   long stored = 0, stored_once = 0;
   const double per_game = import_rate(text, "PERGAME", true, stored);
   const double at_close = import_rate(text, "ATCLOSE", false, stored_once);
+  const double exported = export_rate("PERGAME");
   std::filesystem::current_path("/");
   std::filesystem::remove_all(pattern);
   std::printf("bench pgn_import_moves_per_second: %.0f moves/s\n", per_game);
   std::printf("bench pgn_import_one_commit_moves_per_second: %.0f moves/s\n", at_close);
   std::printf("ratio pgn_import_commit_per_game: %.2f\n", per_game / at_close);
+  std::printf("bench pgn_export_moves_per_second: %.0f moves/s\n", exported);
   return stored == stored_once ? 0 : 1;
 }
