@@ -102,13 +102,10 @@ void BiosVideo::teletype(uint8_t ch, uint8_t colour) {
 }
 
 void BiosVideo::write_chars(uint8_t ch, uint8_t colour, int count) {
-  int row = row_, col = col_;
-  for (int i = 0; i < count && row < kTextRows; ++i) {
-    draw_cell(row, col, ch, colour);
-    if (++col >= kTextCols) {
-      col = 0;
-      ++row;
-    }
+  // Cells follow each other as in the text buffer: row by row, up to the end of the screen.
+  int pos = row_ * kTextCols + col_;
+  for (int i = 0; i < count && pos < kTextRows * kTextCols; ++i, ++pos) {
+    draw_cell(pos / kTextCols, pos % kTextCols, ch, colour);
   }
 }
 

@@ -35,16 +35,18 @@ class BiosVideo {
   // Service 0x0F.
   uint8_t mode() const { return mode_; }
 
-  // Services 0x02 and 0x03 (page 0). A position off the grid is kept; writes there draw nothing.
+  // Services 0x02 and 0x03 (page 0). A position off the grid is kept as it is (see the writes).
   void set_cursor(uint8_t row, uint8_t col);
   uint8_t cursor_row() const { return row_; }
   uint8_t cursor_col() const { return col_; }
 
   // Service 0x0E: one character at the cursor in the colour; CR, LF, BS, BEL act as the BIOS does;
-  // wraps at column 80 and scrolls at row 25. In mode 3 the cell keeps its attribute.
+  // wraps at column 80 (also from a column past 79) and scrolls at row 25. In mode 3 the cell
+  // keeps its attribute.
   void teletype(uint8_t ch, uint8_t colour);
   // Service 0x09: the character count times from the cursor on (continuing on the next rows, at
-  // most to the end of the screen); the cursor does not move. Colour bit 7 in mode 0x10:
+  // most to the end of the screen; a column past 79 counts on into the following rows, as in the
+  // text buffer); the cursor does not move. Colour bit 7 in mode 0x10:
   // exclusive-or of the glyph pixels, the rest of each cell left as it was.
   void write_chars(uint8_t ch, uint8_t colour, int count);
 

@@ -126,6 +126,12 @@ TEST_F(VideoTest, RepeatedWriteLeavesTheCursorAndContinuesOnTheNextRow) {
   video.set_cursor(0, 0);
   video.write_chars('q', 3, 0);
   EXPECT_EQ(video.cell(0, 0).ch, ' ');
+  video.set_cursor(5, 100);  // past column 79: on into row 6 at column 20
+  video.write_chars('w', 3, 2);
+  EXPECT_EQ(row_text(6).substr(19, 4), " ww ");
+  video.set_cursor(30, 0);  // below the screen: nothing
+  video.write_chars('v', 3, 100);
+  EXPECT_EQ(video.text_screen_utf8().find('v'), std::string::npos);
 }
 
 TEST_F(VideoTest, TeletypeControlCharactersWrapAndScroll) {
