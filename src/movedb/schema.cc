@@ -16,11 +16,9 @@ constexpr engine::FieldDescriptor text_field(const char* name, uint8_t width) {
 }
 
 constexpr engine::FieldDescriptor kMovesFields[10] = {
-    text_field("FRS", 64), text_field("TURN", 1),
-    text_field("SRC", 2),  text_field("DST", 2),
-    text_field("DN", 10), text_field("AN", 6),
-    text_field("PM", 1),  text_field("PC", 1),
-    text_field("FLAG", 5),   text_field("NOTENUM", 5),
+    text_field("FRS", 64), text_field("TURN", 1), text_field("SRC", 2),  text_field("DST", 2),
+    text_field("DN", 10),  text_field("AN", 6),   text_field("PM", 1),   text_field("PC", 1),
+    text_field("FLAG", 5), text_field("NOTENUM", 5),
 };
 
 constexpr engine::FieldDescriptor kNotesFields[3] = {
