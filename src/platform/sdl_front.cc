@@ -6,7 +6,6 @@
 
 #include <SDL.h>
 
-#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -20,7 +19,7 @@ struct SdlFront::Impl {
   std::deque<uint16_t> keys;
   bool closed = false;
   bool fullscreen = false;
-  bool drop_text = false;  // the text event that follows an Alt-letter key is not a key
+  bool drop_text = false;  // the text event after an Alt-letter or Ctrl key is not typed text
   bool dirty = true;
   uint64_t shown_generation = 0;
   uint8_t shown_mode = 0;
