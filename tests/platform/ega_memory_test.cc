@@ -83,5 +83,30 @@ TEST(EgaMemory, ScrollMovesRowsUpAndBlackensTheBottom) {
   EXPECT_EQ(ega.pixel(3, 349), 0);
 }
 
+TEST(EgaMemory, EveryChangeMovesTheGenerationOnReadsDoNot) {
+  struct Case {
+    const char* name;
+    void (*change)(EgaMemory&);
+  };
+  const Case cases[] = {
+      {"store", [](EgaMemory& e) { e.write(10, 1); }},
+      {"plane store", [](EgaMemory& e) { e.write_plane(3, 10, 1); }},
+      {"pixel", [](EgaMemory& e) { e.set_pixel(1, 1, 4); }},
+      {"clear", [](EgaMemory& e) { e.clear(); }},
+      {"scroll", [](EgaMemory& e) { e.scroll_up(14, 0, 349); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EgaMemory ega;
+    const uint64_t before = ega.generation();
+    ega.read(0, 10);
+    ega.pixel(1, 1);
+    ega.to_rgba();
+    EXPECT_EQ(ega.generation(), before);
+    c.change(ega);
+    EXPECT_GT(ega.generation(), before);
+  }
+}
+
 }  // namespace
 }  // namespace kly::platform
