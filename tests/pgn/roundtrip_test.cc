@@ -70,6 +70,10 @@ TEST_F(RoundTrip, ImportExportImportKeepsEveryRow) {
       << first.report_text;
   EXPECT_NE(first.report_text.find("comment cut to 13 lines of 30 characters"), std::string::npos);
   EXPECT_EQ(s.notes_cut, 1);
+  // Queen side castling, promotion to a knight and Black's en passant come from descriptive text.
+  ImportStats d = first.import(fixture("descriptive.pgn"), "descriptive.pgn");
+  EXPECT_EQ(d.games, 2);
+  EXPECT_EQ(d.games_skipped, 0) << first.report_text;
 
   ExportStats es;
   std::string exported = first.export_text(Notation::kAlgebraic, es);
@@ -80,8 +84,8 @@ TEST_F(RoundTrip, ImportExportImportKeepsEveryRow) {
   Notebook second("SECOND");
   ImportStats s2 = second.import(exported, "export.pgn");
   EXPECT_EQ(s2.games_skipped, 0) << second.report_text;
-  EXPECT_EQ(s2.moves_stored, s.moves_stored);
-  EXPECT_EQ(s2.notes_written, s.notes_written);
+  EXPECT_EQ(s2.moves_stored, s.moves_stored + d.moves_stored);
+  EXPECT_EQ(s2.notes_written, s.notes_written + d.notes_written);
   EXPECT_EQ(second.rows(), first.rows());
 
   // The descriptive export reads back into the same rows too.
