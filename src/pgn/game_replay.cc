@@ -15,7 +15,11 @@ void sort_comments(const std::vector<std::string>& comments, const ReadPoint& at
     std::string text = split_comment(clean_comment(c), words);
     for (const std::string& w : words) {
       chess::MoveRecord rec;
-      if (read_result_word(at, ws, w, rec)) results.push_back(rec);
+      if (read_result_word(at, ws, w, rec)) {
+        results.push_back(rec);
+      } else {
+        text = result_part(w) + (text.empty() ? "" : " " + text);  // not a word: plain text
+      }
     }
     if (note == nullptr || text.empty()) continue;
     if (!note->empty()) *note += ' ';

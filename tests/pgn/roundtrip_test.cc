@@ -119,6 +119,11 @@ TEST_F(RoundTrip, ResultEntriesAndRefusedMoves) {
   EXPECT_NE(text.find("4. Qxf7# {[result CHECKMATE]}"), std::string::npos) << text;
   EXPECT_EQ(es.results, 1);
 
+  // A bracketed part that is no result word stays in the note.
+  nb.import("1. d4 {[result NOTHING] kept} *");
+  text = nb.export_text(Notation::kAlgebraic, es);
+  EXPECT_NE(text.find("{[result NOTHING] kept}"), std::string::npos) << text;
+
   // Black's king walks into the mate, as the screens let a user store it: the full rules
   // refuse it, so the standard export leaves it out and the descriptive one keeps it.
   ReadPoint at = testing::play_line("e4 e5 Qh5 Nc6 Bc4 Nf6 Qxf7#");
