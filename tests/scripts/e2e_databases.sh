@@ -5,27 +5,7 @@
 # the board orientation kept into the next database; a moves table without its notes table is
 # refused with the error line and the prompt comes back.
 # Usage: e2e_databases.sh BUILD-DIR SOURCE-DIR
-set -uo pipefail
-build=$(cd "${1:?build dir}" && pwd) || exit 1
-src=$(cd "${2:?source dir}" && pwd) || exit 1
-play=$build/src/app/kly-play
-py=/usr/bin/python3
-fail() { echo "FAIL: $*"; exit 1; }
-[ -x "$play" ] || fail "no kly-play in $build"
-$py -c 'import dbfread' 2>/dev/null || fail "python3-dbfread is missing"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-mkdir db
-
-run() {
-  cat >"$1.keys"
-  "$play" --dir db --keys "$1.keys" >"$1.out" 2>&1
-  local status=$?
-  [ "$status" -eq 0 ] || fail "$1: kly-play ended with status $status: $(cat "$1.out")"
-}
-grid() { $py "$src/tests/scripts/e2e_check.py" grid "$@" || fail "grid of $1"; }
+. "$(dirname "$0")/e2e_lib.bash" "$@"
 rows() { $py "$src/tests/scripts/e2e_check.py" rows "db/$1" >rows.txt; }
 heading='      ----------  ----------  '
 

@@ -4,30 +4,7 @@
 # heading comes back), Space and Up on the board, a result word ending the line, and entry 199 as
 # the last one. Checks the text grid, the board's pixels and the rows of the moves table.
 # Usage: e2e_line.sh BUILD-DIR SOURCE-DIR
-set -uo pipefail
-build=$(cd "${1:?build dir}" && pwd) || exit 1
-src=$(cd "${2:?source dir}" && pwd) || exit 1
-play=$build/src/app/kly-play
-py=/usr/bin/python3
-fail() { echo "FAIL: $*"; exit 1; }
-[ -x "$play" ] || fail "no kly-play in $build"
-$py -c 'import dbfread' 2>/dev/null || fail "python3-dbfread is missing"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-mkdir db
-
-# run NAME: the key script on standard input, run on the database folder; must end normally.
-run() {
-  cat >"$1.keys"
-  "$play" --dir db --keys "$1.keys" >"$1.out" 2>&1
-  local status=$?
-  [ "$status" -eq 0 ] || fail "$1: kly-play ended with status $status: $(cat "$1.out")"
-}
-grid() { $py "$src/tests/scripts/e2e_check.py" grid "$@" || fail "grid of $1"; }
-board() { $py "$src/tests/scripts/e2e_check.py" board "$1.png"; }
-rows() { $py "$src/tests/scripts/e2e_check.py" rows "db/$1"; }
+. "$(dirname "$0")/e2e_lib.bash" "$@"
 has_row() {
   rows "$1" >rows.txt
   grep -qxF -- "$2" rows.txt || fail "no row [$2] in $1: $(cat rows.txt)"
