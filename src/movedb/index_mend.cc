@@ -51,10 +51,11 @@ TableImage read_table(const std::string& path, int key_length) {
     uint16_t header_length = engine::get_le16(prefix + engine::kOffHeaderLength);
     img.record_length = engine::get_le16(prefix + engine::kOffRecordLength);
     uint64_t bytes = static_cast<uint64_t>(img.count) * img.record_length;
+    long size = platform::dos_seek(fd, 0, SEEK_END);
     if (img.record_length < key_length + 1 || header_length < engine::kHeaderPrefix) {
       img.problem = "table: unusable header";
-    } else if (bytes > (uint64_t{1} << 31)) {
-      img.problem = "table: record count too large";
+    } else if (size < 0 || header_length + bytes > static_cast<uint64_t>(size)) {
+      img.problem = "table: shorter than its record count";
     } else {
       img.records.resize(static_cast<size_t>(bytes));
       if (!read_all(fd, header_length, img.records.data(), img.records.size()))

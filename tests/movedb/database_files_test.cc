@@ -212,3 +212,25 @@ TEST_F(MoveDbTest, OpeningRebuildsAnIndexOutOfStepWithItsTable) {
 
 }  // namespace
 }  // namespace kly::movedb::testing
+
+namespace kly::movedb::testing {
+namespace {
+
+TEST_F(MoveDbTest, ATableShorterThanItsCountIsNotRebuiltFrom) {
+  open();
+  ASSERT_EQ(add("e2", "e4"), 0);
+  close();
+  {
+    std::fstream f(dir.path() / "GAMES.DBF", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(4);
+    f.write("\xff\xff\xff\x0f", 4);  // 268 million rows claimed
+  }
+  const std::string index_before = file_bytes(dir.path() / "GAMES.NDX");
+  EXPECT_EQ(index_problems("GAMES.DBF", "GAMES.NDX", kMovesTable),
+            std::vector<std::string>{"table: shorter than its record count"});
+  EXPECT_FALSE(mend_index("GAMES.DBF", "GAMES.NDX", kMovesTable));
+  EXPECT_EQ(file_bytes(dir.path() / "GAMES.NDX"), index_before);
+}
+
+}  // namespace
+}  // namespace kly::movedb::testing
