@@ -54,8 +54,8 @@ levels=$(sed -n 's/.*entries, \([0-9]*\) levels.*/\1/p' moves.ndx.dump)
 # Walks by the Perl module, by ndxdump, and the table sorted by key.
 perl -MXBase -e '
   my $t = XBase->new("moves.dbf") or die XBase->errstr;
-  for my $spec (["moves.ndx", "K"], ["number.ndx", "N"]) {
-    my ($ndx, $field) = @$spec;
+  for my $case (["moves.ndx", "K"], ["number.ndx", "N"]) {
+    my ($ndx, $field) = @$case;
     my $c = $t->prepare_select_with_index($ndx, $field) or die $t->errstr;
     open my $out, ">", "$ndx.perl" or die;
     while (my ($v) = $c->fetch) { printf $out "%s\t%d\n", $v, $c->last_fetched + 1; }
