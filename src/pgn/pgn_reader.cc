@@ -96,6 +96,11 @@ bool split_move_marks(const std::string& symbol, PgnMove& move) {
 
 PgnReader::PgnReader(std::string text) : text_(std::move(text)) {
   if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) text_.erase(0, 3);  // a byte-order mark
+  // A zero byte is no character of a game file; it is read as a blank, so that the end of the
+  // text stays the only place where peek() answers '\0'.
+  for (char& c : text_) {
+    if (c == '\0') c = ' ';
+  }
 }
 
 char PgnReader::peek(size_t ahead) const {

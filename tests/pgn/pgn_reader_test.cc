@@ -121,5 +121,13 @@ TEST(PgnReader, EmptyAndEscapedInput) {
   EXPECT_EQ(render(r.games[0].main), "e4");
 }
 
+TEST(PgnReader, ZeroBytesReadAsBlanks) {
+  // A lone zero byte once stopped the reader from ever reaching the end of its text.
+  EXPECT_TRUE(read_all(std::string(1, '\0')).games.empty());
+  Read r = read_all(std::string("1. e4\0e5 *", 11));
+  ASSERT_EQ(r.games.size(), 1u);
+  EXPECT_EQ(render(r.games[0].main), "e4 e5");
+}
+
 }  // namespace
 }  // namespace kly::pgn
