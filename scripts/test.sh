@@ -9,17 +9,40 @@ bash scripts/install-deps.sh
 
 jobs=$(nproc)
 fuzz_seconds=${KLY_FUZZ_SECONDS:-20}
+passed=0
+failed=0
+
+# ctest_run DIR [env...]: runs the tests of a build folder; stops the script on a failure after
+# counting, so that the closing line always says what ran.
+ctest_run() {
+  local dir=$1 log status n_fail n_all
+  shift
+  log=$(mktemp)
+  set +e
+  env "$@" ctest --test-dir "$dir" --output-on-failure -j"$jobs" 2>&1 | tee "$log"
+  status=${PIPESTATUS[0]}
+  set -e
+  n_fail=$(sed -n 's/.* tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
+  n_all=$(sed -n 's/.* tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\2/p' "$log" | tail -n 1)
+  rm -f "$log"
+  passed=$((passed + ${n_all:-0} - ${n_fail:-0}))
+  failed=$((failed + ${n_fail:-0}))
+  if [ "$status" -ne 0 ]; then
+    echo "tests: $passed passed, $((failed > 0 ? failed : 1)) failed"
+    exit "$status"
+  fi
+}
 
 echo "== build and test (release)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+ctest_run build
 
 echo "== build and test (address + undefined sanitizers)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKLY_SANITIZE=ON -DKLY_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs"
+ctest_run build-asan ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 echo "== fuzz targets (${fuzz_seconds}s each)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKLY_FUZZ=ON \
@@ -34,8 +57,22 @@ for f in "${fuzzers[@]}"; do
   work=$(mktemp -d)
   [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
   echo "-- $name"
+  log=$(mktemp)
+  set +e
   (cd "$work" && "$OLDPWD/$f" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 \
-      -print_final_stats=0 . 2>&1 | tail -n 3)
+      -print_final_stats=0 . >"$log" 2>&1)
+  status=$?
+  set -e
+  tail -n 3 "$log"
+  rm -f "$log"
+  if [ "$status" -ne 0 ]; then
+    failed=$((failed + 1))
+    mkdir -p fuzz-findings && cp -r "$work"/crash-* "$work"/timeout-* "$work"/leak-* "$work"/oom-* fuzz-findings/ 2>/dev/null || true
+    echo "$name found a fault (inputs kept in fuzz-findings/)"
+  else
+    passed=$((passed + 1))
+  fi
   rm -rf "$work"
 done
-echo "== all tests passed"
+echo "tests: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
