@@ -1,4 +1,4 @@
-// Texts of the error codes: the C library's own for 1 to 36, one sentence of ours for each engine
+// Texts of the error codes: the C library's own for 0 to 36, one sentence of ours for each engine
 // code, "Unknown exception: %X" for every other code. The table is kept in code order.
 #include <cstdio>
 #include <cstring>
@@ -117,7 +117,7 @@ char g_text[96];
 }  // namespace
 
 const char* error_text(uint16_t code) {
-  if (code > 0 && code < 37) {
+  if (code < 37) {
     std::snprintf(g_text, sizeof g_text, "%s", std::strerror(code));
     return g_text;
   }

@@ -82,6 +82,16 @@ TEST(ErrorFrames, MessageIsCutTo79Characters) {
   EXPECT_EQ(c.message, std::string(79, 'x'));
 }
 
+TEST(ErrorFrames, CaughtMessageRaisedAgainReachesTheOuterFrame) {
+  std::string text(90, 'y');
+  auto c = catch_error([&] {
+    ErrorFrame inner;
+    if (inner.run([&] { raise(0x4007, text.c_str()); }) != 0) raise(inner.code(), inner.message());
+  });
+  EXPECT_EQ(c.code, 0x4007);
+  EXPECT_EQ(c.message, std::string(79, 'y'));
+}
+
 TEST(ErrorFrames, RaiseAtNamesModuleAndLine) {
   auto c = catch_error([] { raise_at(0x300C, "dbmodr", 112); });
   EXPECT_EQ(c.code, 0x300C);
@@ -141,6 +151,7 @@ TEST(ErrorFrames, UncaughtErrorOutput) {
 
 TEST(ErrorTexts, LibraryOwnAndUnknown) {
   EXPECT_STREQ(error_text(2), std::strerror(2));
+  EXPECT_STREQ(error_text(0), std::strerror(0)) << "every number below 37 is the library's";
   EXPECT_STREQ(error_text(36), std::strerror(36));
   EXPECT_STREQ(error_text(7000), "Unknown exception: 1B58");
   EXPECT_STREQ(error_text(0x3002), "Unknown exception: 3002");
