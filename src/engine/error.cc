@@ -40,8 +40,10 @@ int error_frame_depth() { return g_depth; }
 void raise(uint16_t code, const char* message) {
   const char* stored = nullptr;
   if (message != nullptr) {
-    std::strncpy(g_message, message, sizeof g_message - 1);
-    g_message[sizeof g_message - 1] = '\0';
+    // memmove: a caught message raised again already lies in the buffer.
+    size_t length = strnlen(message, sizeof g_message - 1);
+    std::memmove(g_message, message, length);
+    g_message[length] = '\0';
     stored = g_message;
   }
   for (int i = g_depth - 1; i >= 0; --i) {
