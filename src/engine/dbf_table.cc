@@ -27,7 +27,8 @@ void memo_close(DbfTable& t);
 
 // Reads and checks the header into the handle's header image.
 void read_header(DbfTable& t) {
-  uint8_t prefix[kHeaderPrefix];
+  // A table has at least one descriptor, so a file shorter than 64 bytes is cut short.
+  uint8_t prefix[2 * kHeaderPrefix];
   read_exact_at(t.fd, 0, prefix, sizeof prefix);
   if ((prefix[0] & 7) != 3) raise(kErrNotTable, t.path);
   uint16_t header_length = get_le16(prefix + kOffHeaderLength);

@@ -317,6 +317,13 @@ TEST_F(Table, DamagedFilesRaiseErrors) {
       {"record length 0", [](auto& b) { put_le16(&b[10], 0); }, kErrBadHeader, 0},
       {"record length below the fields", [](auto& b) { put_le16(&b[10], 36); }, kErrBadHeader, 0},
       {"record count beyond the file", [](auto& b) { put_le32(&b[4], 0xFFFFFFFF); }, 0, 0},
+      {"no fields in a file shorter than 64 bytes",
+       [](auto& b) {
+         b.resize(40);
+         put_le16(&b[8], 33);
+         b[32] = 0x0D;
+       },
+       kErrShortRead, 0},
       {"absurd field width", [](auto& b) { b[32 + 16] = 250; }, kErrBadHeader, 0},
   };
   for (const Case& c : cases) {
