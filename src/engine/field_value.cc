@@ -125,11 +125,11 @@ const Value& field_value(DbfTable* t, int field, char type) {
       break;
     case 'D':
       g_value.type = kValueDate;
-      g_value.date = read_date(data);
+      g_value.date = d.width >= 8 ? read_date(data) : 0;
       break;
     case 'L':
       g_value.type = kValueLogical;
-      g_value.logical = read_logical(data[0]) ? 1 : 0;
+      g_value.logical = d.width >= 1 && read_logical(data[0]) ? 1 : 0;
       break;
     case 'M':
       g_value.type = kValueMemo;

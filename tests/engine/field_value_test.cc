@@ -2,6 +2,7 @@
 
 #include "engine/error_codes.h"
 #include "engine/memory.h"
+#include "engine/table_format.h"
 #include "table_fixture.h"
 
 namespace kly::engine {
@@ -212,6 +213,37 @@ TEST_F(FieldValues, PutRowMarksTheRecordChanged) {
   dbf_put_row(t_, &in);
   EXPECT_TRUE(t_->record_changed);
   EXPECT_TRUE(t_->table_changed);
+}
+
+// A table made elsewhere with a date field narrower than eight characters and a logical field of
+// width 0: reading them never takes characters of the fields that follow.
+TEST_F(FieldValues, NarrowDateAndLogicalStayInsideTheirFields) {
+  FieldDescriptor f[] = {field("BORN", 'C', 4), field("REST", 'C', 4), field("OK", 'C', 1),
+                         field("NEXT", 'C', 1)};
+  std::string p = path("narrow.dbf");
+  dbf_create(p.c_str(), 4, f);
+  std::vector<uint8_t> bytes = testing::read_file(p);
+  bytes[32 + 11] = 'D';
+  bytes[96 + 11] = 'L';
+  bytes[96 + 16] = 0;
+  put_le16(&bytes[10], 10);
+  testing::write_file(p, bytes);
+  DbfTable* t = dbf_open(p.c_str(), 0);
+  dbf_append(*t);
+  std::memcpy(dbf_write_record(*t), "19910315T", 9);
+  EXPECT_EQ(field_value(t, 0, 'D').date, 0);
+  EXPECT_EQ(field_value(t, 2, 'L').logical, 0);
+  struct {
+    int32_t born;
+    char rest[5];
+    int16_t ok;
+    char next[2];
+  } __attribute__((packed)) row;
+  dbf_get_row(t, &row);
+  EXPECT_EQ(row.born, 0);
+  EXPECT_EQ(row.ok, 0);
+  EXPECT_STREQ(row.next, "T");
+  dbf_close(t);
 }
 
 }  // namespace
