@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
     std::fputs("kly-play: the program kept asking for keys after the key script ended\n", stderr);
     status = kExitStuck;
   }
+  front.finish();
 
   std::vector<std::string> failures = front.errors();
   if (!png_file.empty()) failures.push_back(kly::platform::save_screen_png(pc, png_file));

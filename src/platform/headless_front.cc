@@ -43,4 +43,11 @@ std::optional<uint16_t> HeadlessFront::next_key(bool /*wait*/) {
   return std::nullopt;
 }
 
+void HeadlessFront::finish() {
+  for (; next_ < script_.size(); ++next_) {
+    if (script_[next_].kind == ScriptStep::Kind::kShot) take_shot(script_[next_].shot);
+  }
+  closed_ = true;
+}
+
 }  // namespace kly::platform

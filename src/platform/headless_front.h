@@ -29,6 +29,10 @@ class HeadlessFront : public KeySource {
   std::optional<uint16_t> next_key(bool wait) override;
   bool closed() const override { return closed_; }
 
+  // After the program has ended: takes the shots it never reached (it ended before asking for
+  // the key after them) from the final screen, so no shot of the script goes missing.
+  void finish();
+
   // Every failure to write a shot, one line each.
   const std::vector<std::string>& errors() const { return errors_; }
 

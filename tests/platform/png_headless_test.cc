@@ -132,6 +132,28 @@ TEST_F(ShotTest, ShotsAreTakenWhenTheFollowingKeyIsAskedFor) {
   EXPECT_EQ(slurp(dir + "/second.txt").substr(0, 2), "x ");
 }
 
+TEST_F(ShotTest, ShotsThatTheProgramNeverReachedShowTheFinalScreen) {
+  Pc pc;
+  pc.video.set_mode(kModeGraphics);
+  std::vector<ScriptStep> script;
+  std::string error;
+  ASSERT_TRUE(parse_key_script("Esc shot:after Enter shot:unread", &script, &error));
+  HeadlessFront front(pc, script, dir);
+  EXPECT_EQ(front.next_key(true), key::kEsc);
+  // The program ends here without asking for another key.
+  pc.video.set_mode(kModeText);
+  pc.video.teletype('z', 7);
+  EXPECT_FALSE(fs::exists(dir + "/after.txt"));
+  front.finish();
+  for (const char* name : {"after", "unread"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(fs::exists(dir + "/" + name + ".png"));
+    EXPECT_EQ(slurp(dir + "/" + name + ".txt").substr(0, 2), "z ");
+  }
+  EXPECT_TRUE(front.closed());
+  EXPECT_TRUE(front.errors().empty());
+}
+
 TEST_F(ShotTest, ShotThatCannotBeWrittenIsRecorded) {
   Pc pc;
   std::vector<ScriptStep> script;

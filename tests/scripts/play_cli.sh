@@ -44,6 +44,12 @@ done
 [ -z "$(ls db)" ] || fail "files written into the program's directory: $(ls db)"
 [ "$(wc -l <out/final.txt)" -eq 25 ] || fail "final.txt is not 25 lines"
 
+# A shot after the key that ends the program shows the final screen.
+"$play" --dir db Esc shot:out/after
+status=$?
+[ "$status" -eq 0 ] || fail "shot after the end: status $status"
+[ -s out/after.png ] && [ -s out/after.txt ] || fail "shot after the end: not written"
+
 # No keys at all: the program is ended as a closed window ends it.
 "$play" --dir db --text out/none.txt
 status=$?
