@@ -137,11 +137,15 @@ TEST(RandomPlay, WrittenTextsNameTheirMoveAndMovesUnmakeExactly) {
         ASSERT_NE(testing::trimmed(rec.AN), "");
         if (testing::trimmed(rec.DN).empty()) {
           // The descriptive forms cannot tell apart two like pieces on mirrored squares (a7
-          // and h7) that both make the move, when no wing form can be read for them (queens):
-          // only then may the writer find nothing.
-          int mirror = m.from - chess::file_of(m.from) + (9 - chess::file_of(m.from));
-          ASSERT_EQ(g.board[m.from] & 0x0F, chess::kQueen);
-          ASSERT_EQ(g.board[mirror], g.board[m.from]);
+          // and h7) that both make the move, or two like pieces on mirrored squares that the
+          // mover can both take, when no wing form can be read for them (queens): only then may
+          // the writer find nothing.
+          auto mirror = [](int s) { return s - chess::file_of(s) + (9 - chess::file_of(s)); };
+          const bool mirrored_movers = (g.board[m.from] & 0x0F) == chess::kQueen &&
+                                       g.board[mirror(m.from)] == g.board[m.from];
+          const bool mirrored_targets = (g.board[m.to] & 0x0F) == chess::kQueen &&
+                                        g.board[mirror(m.to)] == g.board[m.to];
+          ASSERT_TRUE(mirrored_movers || mirrored_targets);
           ++no_desc;
         }
         const bool ambiguous_ep = (m.flags & chess::kEnPassant) && ep_movers > 1;

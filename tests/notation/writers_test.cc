@@ -52,6 +52,11 @@ const WriteCase kWriteCases[] = {
     // KPxP names e4xd5 exactly once, but the move is f4xe5: it must be passed over.
     {"a pawn's wing form naming another move", "Pe4 Pf4 Pf6 pd5 pe5 pe7", kWhite, "f4", "e5", 0,
      "P/4xKP", "fxe5"},
+    // Queens have no wing form (QQ, KQ), and every other form reads c3 and f3 (or c5 and f5)
+    // alike: no descriptive text names one queen's move alone, so DN stays blank.
+    {"queens on mirror squares", "Qc3 Qf3", kWhite, "c3", "d3", 0, "", "Qcd3"},
+    {"taking one of two queens on mirror squares", "Qc2 qc5 qf5", kWhite, "c2", "f5", 0, "",
+     "Qxf5"},
 };
 
 TEST(Writers, Table) {
