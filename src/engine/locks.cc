@@ -61,7 +61,6 @@ void lock_range(int fd, uint64_t offset, uint64_t length, bool unlock) {
     if (attempt > 0) wait_for_next_second();
     if (try_lock(fd, offset, length, F_WRLCK) == 0) return;
     last_error = errno;
-    if (!is_lock_violation(last_error) && last_error != EINTR) break;
   }
   if (is_lock_violation(last_error)) raise(kErrLockViolation);
   if (last_error == EBADF) raise(kErrLockHandle);

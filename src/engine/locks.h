@@ -1,6 +1,6 @@
 // Byte-range locks of the shared open modes, on POSIX fcntl record locks: the semaphore byte that
 // serialises appends, header writes and index updates, the probe byte tried once at open, the header
-// region and one region per record. A lock that another program holds is retried, waiting for the
+// region and one region per record. A lock attempt that fails is retried, waiting for the
 // clock's second to change between attempts (at most about one second).
 #pragma once
 
