@@ -49,6 +49,14 @@ const WriteCase kWriteCases[] = {
      "PxP ep", "exd6ep"},
     {"black en passant", "pb4 Pa4", kBlack, "b4", "a3",
      chess::kEnPassant | chess::kEnPassantLeft, "PxP ep", "bxa3ep"},
+    {"en passant by either of two pawns", "Pc5 Pe5 pd5", kWhite, "c5", "d6",
+     chess::kEnPassant, "PxP ep", "cxd6ep"},
+    // Castling and en passant get their texts from the flag word alone, with no search.
+    {"castling on an empty board", "", kWhite, "e1", "h1", chess::kCastleKingSide, "O-O", "O-O"},
+    {"long castling on an empty board", "", kBlack, "e8", "a8", chess::kCastleQueenSide,
+     "O-O-O", "O-O-O"},
+    {"en passant on an empty board", "", kWhite, "e5", "d6",
+     chess::kEnPassant | chess::kEnPassantLeft, "PxP ep", "exd6ep"},
     // KPxP names e4xd5 exactly once, but the move is f4xe5: it must be passed over.
     {"a pawn's wing form naming another move", "Pe4 Pf4 Pf6 pd5 pe5 pe7", kWhite, "f4", "e5", 0,
      "P/4xKP", "fxe5"},
