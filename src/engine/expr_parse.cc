@@ -242,12 +242,13 @@ void apply_top() {
     g.operand_seen = true;
   } else {
     const OperatorDef& d = kOperators[e.kind];
+    // Names among the entry's values become field values first, whatever the entry is.
+    for (int i = 0; i < e.count && g.value_top - i > 0; ++i) resolve(g.values[g.value_top - i]);
     if (d.operation == Operation::kNone) raise(kErrExprPunctApplied);
     if (d.operation == Operation::kAlias) raise(kErrExprUnsupported);
     if (e.count < 1 || e.count > 2 || g.value_top - e.count < 0) {
       raise_at(kErrInternal, "expr_parse", __LINE__);
     }
-    for (int i = 0; i < e.count; ++i) resolve(g.values[g.value_top - i]);
     Value& right = g.values[g.value_top];
     if (e.count == 1) {
       if (d.operation == Operation::kSubtract) apply_negate(right);

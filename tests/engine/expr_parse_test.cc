@@ -87,6 +87,10 @@ TEST_F(ExprParse, NamesResolveOnlyWhenUsed) {
   EXPECT_EQ(eval("NOSUCH"), "E:12C2");
   EXPECT_EQ(eval("1 + NOSUCH"), "E:12C2");
   EXPECT_EQ(eval("UPPER(NOSUCH)"), "E:12C2");
+  // An entry that is refused when applied still resolves its names first.
+  EXPECT_EQ(eval("NOSUCH[1]"), "E:12C2");
+  EXPECT_EQ(eval("NAME->NOSUCH"), "E:12C2");
+  EXPECT_EQ(eval("(NOSUCH[1)"), "E:12C2");
   EXPECT_EQ(outcome("NAME", nullptr), "E:12C1");
   EXPECT_EQ(outcome("1 + 1", nullptr), "N:2");
   // A name followed by "(" is a function: DATE() is today, DATE the field.
