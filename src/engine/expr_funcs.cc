@@ -413,7 +413,6 @@ void call_function(int fn, Value* args, int count) {
       long width = count >= 2 ? trunc_to_long(b.number) : 10;
       long decimals = count >= 3 ? trunc_to_long(c3.number) : 0;
       if (width < 0) width = 0;
-      if (decimals < 0) decimals = 0;
       if (width > 256 || decimals > 256) raise(kErrExprConversionTooLong);
       const TextRef t = value_text(a, static_cast<int>(width), static_cast<int>(decimals));
       set_new_text(r, t.text, t.length);

@@ -54,8 +54,9 @@ TextRef value_text(const Value& v, int width, int decimals) {
   int len = 0;
   switch (v.type) {
     case kValueNumeric: {
+      // "%*.*f" takes a negative number of decimals as six.
       if (width > kConversionChars || decimals > kConversionChars ||
-          fixed_text_length(v.number, decimals) > kConversionChars + 2) {
+          fixed_text_length(v.number, decimals < 0 ? 6 : decimals) > kConversionChars + 2) {
         raise(kErrExprConversionTooLong);
       }
       len = std::snprintf(g_conversion, sizeof g_conversion, "%*.*f", width, decimals, v.number);

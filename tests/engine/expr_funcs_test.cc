@@ -175,6 +175,7 @@ TEST_F(ExprFuncs, NumberFunctions) {
       {"STR(1, 300)", "E:401C"},
       {"STR(1e300, 10)", "E:401C"},
       {"STR(1, -3)", "C:[1]"},
+      {"STR(3.14159, 10, -1)", "C:[  3.141590]"},  // "%*.*f" shows six decimals for a negative count
       {"VAL('  12.5xyz')", "N:12.5"},
       {"VAL('-3e2')", "N:-300"},
       {"VAL('abc')", "N:0"},

@@ -81,6 +81,7 @@ TEST(ExprValueText, EachTypeAsText) {
       {"number", number(3.14159), 6, 2, "  3.14"},
       {"number never cut", number(123456.0), 3, 0, "123456"},
       {"number over 256", number(1e300), 10, 0, nullptr},
+      {"negative decimals are six", number(2.5), 0, -1, "2.500000"},
       {"date", date, 0, 0, "03/15/1991"},
       {"date padded", date, 12, 0, "03/15/1991  "},
       {"blank date", blank, 0, 0, "  /  /    "},
