@@ -55,6 +55,8 @@ TEST(MoveEntry, Verdicts) {
       {"nothing reaches", "start", kWhite, "Nf4", EntryVerdict::kNotValid},
       {"unreadable", "start", kWhite, "hello", EntryVerdict::kUnreadable},
       {"capital file", "start", kWhite, "E4", EntryVerdict::kUnreadable},
+      {"descriptive text cut before its square", "start", kWhite, "p-k", EntryVerdict::kUnreadable},
+      {"descriptive text without a connector", "start", kWhite, "kbp", EntryVerdict::kUnreadable},
       {"result word needs no board", "", kWhite, "resigns", EntryVerdict::kAccepted},
       {"castling without the rook", "Ke1", kWhite, "O-O", EntryVerdict::kNotValid},
       {"castling without the king", "Rh1", kWhite, "O-O", EntryVerdict::kNotValid},
