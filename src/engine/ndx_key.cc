@@ -1,6 +1,7 @@
 // Keys of records: the index's key expression evaluated on the current record. A text is the key
 // filled with blanks (or cut) to the key length; a number, or a date as its YYYYMMDD number, is
-// the 8-byte real. Any other value raises 0x4002 before a key is formed.
+// the 8-byte real. Any other value raises 0x4002 before a key is formed. The expression is read as
+// far as it goes: text that cannot continue it ends it quietly.
 #include <cstring>
 
 #include "engine/error.h"
@@ -11,7 +12,8 @@
 namespace kly::engine {
 
 std::string ndx_record_key(NdxIndex& ix, DbfTable& t) {
-  const Value* v = expr_eval(ix.expression.c_str(), nullptr, &t);
+  const char* end = nullptr;
+  const Value* v = expr_eval(ix.expression.c_str(), &end, &t);
   const size_t length = ix.header.key_length;
   std::string key(length, ' ');
   uint8_t number[8];

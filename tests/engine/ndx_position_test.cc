@@ -243,3 +243,38 @@ TEST_F(NdxTest, DateKeysAreTheirNumbersAsReals) {
 
 }  // namespace
 }  // namespace kly::engine::testing
+
+namespace kly::engine::testing {
+namespace {
+
+// A key expression is read as far as it goes: what cannot continue it (a second name, a stray
+// character) ends it quietly, and the key is the value of what came before.
+TEST_F(NdxTest, KeyExpressionEndsWhereItCannotGoOn) {
+  for (const char* expression : {"K P", "K ;junk", "K+P junk"}) {
+    SCOPED_TRACE(expression);
+    make_table(6);
+    close_table();
+    ASSERT_EQ(catch_error([&] {
+                ndx_create(path("t.ndx").c_str(), expression, 0, 6);
+              }).code, 0);
+    reopen();
+    int found = -1;
+    Caught c = catch_error([&] {
+      for (const char* k : {"C", "A", "B"}) {
+        append_key(k);
+        std::memcpy(dbf_write_record(*t_) + width_ + 15, "zzzzzz", 6);  // P
+      }
+      found = dbf_seek(*t_, "B");
+    });
+    ASSERT_EQ(c.code, 0) << c.message;
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(t_->current, 3u);
+    EXPECT_EQ(walk(), (std::vector<uint32_t>{2, 3, 1}));
+    close_table();
+    std::filesystem::remove(path("t.dbf"));
+    std::filesystem::remove(path("t.ndx"));
+  }
+}
+
+}  // namespace
+}  // namespace kly::engine::testing
