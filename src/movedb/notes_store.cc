@@ -19,6 +19,10 @@ int note_error(Database& db, int number) {
   return -1;
 }
 
+// A number that begins with the free mark names no note: only a damaged moves row holds one, and
+// it would match the free rows of the notes table.
+bool free_number(const char* number) { return number[0] == kFreeMark; }
+
 bool line_blank(const char* line) {
   for (int i = 0; i < kNoteWidth; ++i)
     if (line[i] != ' ') return false;
@@ -31,7 +35,7 @@ int LOADNOTE(Database& db, const chess::MoveRecord& rec) {
   std::memset(db.note_space, ' ', sizeof db.note_space);
   char number[6];
   std::snprintf(number, sizeof number, "%.5s", rec.NOTENUM);
-  if (SEEKNOTE(db, number) == 0) return 0;
+  if (free_number(number) || SEEKNOTE(db, number) == 0) return 0;
   engine::DbfTable& t = notes_table(db);
   NoteRow& row = db.note_row;
   for (;;) {
@@ -48,7 +52,11 @@ int NEWNOTENUM(Database& db, chess::MoveRecord& rec) {
   chess::MoveRecord& scratch = db.note_scratch;
   if (SEEKMOVE(db, header_key('W').c_str()) == 0) return note_error(db, kErrNoCounterRow);
   if (GETMOVE(db, scratch) != 0) return note_error(db, kErrReadCounter);
-  unsigned long next = (chess::hex_value(scratch.NOTENUM) + 1ul) & 0xFFFFFul;
+  // Past fffff no number fits the five digits; wrapping round to 00000 would store the note
+  // under "no note".
+  const unsigned long highest = chess::hex_value(scratch.NOTENUM);
+  if (highest >= 0xFFFFFul) return note_error(db, kErrWriteCounter);
+  const unsigned long next = highest + 1ul;
   std::snprintf(db.note_number, sizeof db.note_number, "%05lx", next);
   std::memcpy(rec.NOTENUM, db.note_number, sizeof rec.NOTENUM);
   std::memcpy(scratch.NOTENUM, db.note_number, sizeof scratch.NOTENUM);
@@ -65,7 +73,7 @@ int NEWNOTENUM(Database& db, chess::MoveRecord& rec) {
 int SAVENOTE(Database& db, chess::MoveRecord& rec) {
   engine::DbfTable& t = notes_table(db);
   NoteRow& row = db.note_row;
-  if (std::strncmp(rec.NOTENUM, "00000", 5) == 0) {
+  if (std::strncmp(rec.NOTENUM, "00000", 5) == 0 || free_number(rec.NOTENUM)) {
     if (NEWNOTENUM(db, rec) != 0) return note_error(db, kErrNoCounterRow);
   } else {
     std::snprintf(db.note_number, sizeof db.note_number, "%.5s", rec.NOTENUM);

@@ -14,14 +14,16 @@ inline constexpr int kErrNoCounterRow = 9101, kErrReadCounter = 9102, kErrWriteC
 inline constexpr int kErrNoMoveRow = 9104, kErrReadMoveRow = 9105, kErrWriteMoveRow = 9106;
 
 // Fills the note space with the note of the record's NOTENUM: 1 when a row was found, else 0
-// (the note space is then blank).
+// (the note space is then blank). A number beginning with "~" names no note.
 int LOADNOTE(Database& db, const chess::MoveRecord& rec);
 
-// Writes the note space as the record's note, giving it a number first when it has none. 0 or -1.
+// Writes the note space as the record's note, giving it a number first when it has none (or one
+// beginning with "~", which a damaged row may hold). 0 or -1.
 int SAVENOTE(Database& db, chess::MoveRecord& rec);
 
 // Gives out the next note number: into the note-number text, the record's NOTENUM, the counter
-// row and the move's own row. 0 or -1 (after showing the error line).
+// row and the move's own row. 0 or -1 (after showing the error line); with the counter at fffff
+// no number is left and 9103 is shown without changing anything.
 int NEWNOTENUM(Database& db, chess::MoveRecord& rec);
 
 }  // namespace kly::movedb

@@ -143,5 +143,58 @@ TEST_F(NotesTest, AMoveWithoutARowShowsBothErrorLines) {
   EXPECT_STREQ(s.NOTENUM, "00002");
 }
 
+// Rewrites the NOTENUM of the moves row under key (the header row or a move's row) behind the
+// routines' back, as a damaged or hand-edited file would hold it.
+void set_row_notenum(Database& db, const std::string& key, const char* number) {
+  ASSERT_EQ(SEEKMOVE(db, key.c_str()), 1);
+  chess::MoveRecord row;
+  ASSERT_EQ(GETMOVE(db, row), 0);
+  chess::set_field(row.NOTENUM, 5, number);
+  ASSERT_EQ(PUTMOVE(db, row), 0);
+}
+
+TEST_F(NotesTest, NoNumberIsGivenOutPastTheFiveDigits) {
+  open();
+  chess::MoveRecord r = stored_move("e2", "e4");
+  set_row_notenum(db, header_key('W'), "fffff");
+  write_note({"would be lost"});
+  EXPECT_EQ(SAVENOTE(db, r), -1);
+  EXPECT_EQ(messages.errors,
+            (std::vector<std::string>{"Error #9103, press any key to continue",
+                                      "Error #9101, press any key to continue"}));
+  EXPECT_STREQ(r.NOTENUM, "00000");
+  EXPECT_EQ(notes_rows().size(), 1u);  // nothing stored under "00000" beside the first row
+  reopen();
+  EXPECT_STREQ(moves[0].NOTENUM, "fffff");
+  ASSERT_EQ(SCANALTS(db, game), 1);
+  EXPECT_STREQ(alternates[0].NOTENUM, "00000");
+}
+
+TEST_F(NotesTest, ANumberBeginningWithTheFreeMarkNamesNoNote) {
+  open();
+  chess::MoveRecord a = stored_move("e2", "e4");
+  write_note({"one", "two"});
+  ASSERT_EQ(SAVENOTE(db, a), 0);
+  write_note({"one"});
+  ASSERT_EQ(SAVENOTE(db, a), 0);  // frees the row of line 1: "~0001"
+  chess::MoveRecord b = stored_move("d2", "d4");
+  char key[70];
+  move_key(b, key);
+  set_row_notenum(db, key, "~0001");
+  chess::set_field(b.NOTENUM, 5, "~0001");
+
+  std::memset(db.note_space, 'x', sizeof db.note_space);
+  EXPECT_EQ(LOADNOTE(db, b), 0);  // the free row's old text is no note of this move
+  EXPECT_EQ(line(1), padded(""));
+  write_note({"saved"});
+  ASSERT_EQ(SAVENOTE(db, b), 0);
+  EXPECT_STREQ(b.NOTENUM, "00002");
+  EXPECT_EQ(live_note_rows(), (std::vector<std::string>{"00001|0", "00002|0"}));
+  ASSERT_EQ(SCANALTS(db, game), 2);
+  EXPECT_STREQ(alternates[0].NOTENUM, "00002");  // d2-d4 (54-40) first in key order
+  ASSERT_EQ(LOADNOTE(db, alternates[0]), 1);
+  EXPECT_EQ(line(0), padded("saved"));
+}
+
 }  // namespace
 }  // namespace kly::movedb::testing
