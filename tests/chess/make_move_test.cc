@@ -158,5 +158,34 @@ TEST(MakeMove, RecordWithSquaresOffTheBoardIsLeftAlone) {
   EXPECT_EQ(board_ok(pos.g.board), "");
 }
 
+TEST(MakeMove, EnPassantWhoseCapturedPawnWouldStandOffTheBoard) {
+  // A stored en passant record whose direction bit points past the a- or h-file: the pawn moves
+  // and comes back, and the border cell beside it is never written.
+  struct Case {
+    const char* name;
+    const char* from;
+    const char* to;
+    uint32_t flags;
+  };
+  const Case cases[] = {
+      {"h-file pawn, captured pawn to its right", "h5", "g6", kEnPassant},
+      {"a-file pawn, captured pawn to its left", "a5", "b6", kEnPassant | kEnPassantLeft},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestPosition pos(std::string("P") + c.from);
+    const std::string before = pos.str();
+    RecordingPainter painter(pos.g.board);
+    MoveRecord rec = record(c.from, c.to, c.flags);
+    MAKEMOVE(pos.g, painter, rec);
+    EXPECT_EQ(board_ok(pos.g.board), "");
+    EXPECT_EQ(painter.draws, (Draws{{sq(c.from), 0}, {sq(c.to), W(kPawn)}}));
+    UNMAKEMOVE(pos.g, painter, rec);
+    EXPECT_EQ(board_ok(pos.g.board), "");
+    EXPECT_EQ(pos.str(), before);
+    EXPECT_EQ(painter.picture, pos.g.board.cell);
+  }
+}
+
 }  // namespace
 }  // namespace kly::chess
