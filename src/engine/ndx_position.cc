@@ -84,8 +84,9 @@ uint32_t dbf_go(DbfTable& t, int32_t n, int origin) {
   if (on_entry) {
     record = entry_record(*ix);
   } else {
+    // Past the end after moving forward; moving back off an empty index stays before the start.
     record = t.record_count + 1;
-    status = kPastEnd;
+    if (status != kBeforeStart) status = kPastEnd;
   }
   dbf_goto(t, static_cast<int32_t>(record), 0);
   t.status = status;

@@ -278,3 +278,37 @@ TEST_F(NdxTest, KeyExpressionEndsWhereItCannotGoOn) {
 
 }  // namespace
 }  // namespace kly::engine::testing
+
+namespace kly::engine::testing {
+namespace {
+
+// Moving back off an empty index leaves the table before its start; a second move back raises.
+TEST_F(NdxTest, MovingBackOffAnEmptyIndex) {
+  make_table(6);
+  struct Step {
+    const char* name;
+    int32_t n;
+    int origin;
+    int status;
+    int code;
+  } script[] = {
+      {"one before the last", -1, 2, kBeforeStart, 0},
+      {"back again", -1, 1, 0, kErrBeforeStart},
+      {"first", 1, 0, kPastEnd, 0},
+      {"zeroth from the first", 0, 0, kBeforeStart, 0},
+      {"back from before the start", -3, 2, 0, kErrBeforeStart},
+  };
+  for (const Step& s : script) {
+    SCOPED_TRACE(s.name);
+    uint32_t got = 0;
+    Caught c = catch_error([&] { got = dbf_go(*t_, s.n, s.origin); });
+    ASSERT_EQ(c.code, s.code);
+    if (s.code != 0) continue;
+    EXPECT_EQ(got, 1u);
+    EXPECT_EQ(t_->current, 1u);
+    EXPECT_EQ(dbf_status(*t_), s.status);
+  }
+}
+
+}  // namespace
+}  // namespace kly::engine::testing
