@@ -77,11 +77,13 @@ int SAVENOTE(Database& db, chess::MoveRecord& rec) {
     if (NEWNOTENUM(db, rec) != 0) return note_error(db, kErrNoCounterRow);
   } else {
     std::snprintf(db.note_number, sizeof db.note_number, "%.5s", rec.NOTENUM);
-    while (SEEKNOTE(db, db.note_number) != 0) {
-      engine::dbf_get_row(&t, &row);
-      row.NOTENUM[0] = kFreeMark;
-      engine::dbf_put_row(&t, &row);
-    }
+  }
+  // Free the note's old rows. A number just given out can have rows too: a notes table kept when
+  // its moves table was made anew still holds the notes its counter starts over with.
+  while (SEEKNOTE(db, db.note_number) != 0) {
+    engine::dbf_get_row(&t, &row);
+    row.NOTENUM[0] = kFreeMark;
+    engine::dbf_put_row(&t, &row);
   }
   engine::dbf_go(t, 1, 0);
   for (int i = 0; i < kNoteLines; ++i) {

@@ -196,5 +196,27 @@ TEST_F(NotesTest, ANumberBeginningWithTheFreeMarkNamesNoNote) {
   EXPECT_EQ(line(0), padded("saved"));
 }
 
+TEST_F(NotesTest, ANewNumberLeftInAKeptNotesTableGetsOnlyTheNewLines) {
+  open();
+  chess::MoveRecord old_move = stored_move("e2", "e4");
+  write_note({"old 0", "old 1", "old 2"});
+  ASSERT_EQ(SAVENOTE(db, old_move), 0);
+  close();
+  // A new moves table beside the notes table kept from the old one: its counter starts again.
+  std::remove("GAMES.DBF");
+  std::remove("GAMES.NDX");
+  open();
+  ASSERT_STREQ(moves[0].NOTENUM, "00000");
+  chess::MoveRecord r = stored_move("d2", "d4");
+  write_note({"new 0"});
+  ASSERT_EQ(SAVENOTE(db, r), 0);
+  ASSERT_STREQ(r.NOTENUM, "00001");
+  EXPECT_EQ(live_note_rows(), (std::vector<std::string>{"00001|0"}));
+  ASSERT_EQ(LOADNOTE(db, r), 1);
+  EXPECT_EQ(line(0), padded("new 0"));
+  EXPECT_EQ(line(1), padded(""));
+  EXPECT_EQ(line(2), padded(""));
+}
+
 }  // namespace
 }  // namespace kly::movedb::testing
