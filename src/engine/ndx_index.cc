@@ -132,7 +132,29 @@ uint16_t key_length(const DbfTable& t, int slot) {
   return t.index_slots[slot]->header.key_length;
 }
 
-const IndexHooks kHooks = {dbf_flush, keep_old_keys, write_back, close_slot, key_length};
+// Moves the current record's entries in every open index (the table's flush hook).
+void flush_indexes(DbfTable& t) {
+  if (!t.record_changed) return;
+  t.record_changed = false;
+  t.index_position = false;
+  const bool shared = t.open_mode != kSingleUser;
+  guarded(
+      [&] {
+        if (shared) ndx_lock_all(t);
+        for (NdxIndex* ix : t.index_slots) {
+          if (ix == nullptr) continue;
+          if (shared) ndx_reload_if_changed(*ix);
+          update_index(*ix, t);
+        }
+        if (shared) ndx_unlock_all(t);
+      },
+      [&] {
+        release_old_keys(t);
+        if (shared) ndx_unlock_all(t);
+      });
+}
+
+const IndexHooks kHooks = {flush_indexes, keep_old_keys, write_back, close_slot, key_length};
 
 void release_partial(NdxIndex* ix) {
   if (ix->file != nullptr) cache_detach(ix->file);
@@ -228,25 +250,9 @@ NdxIndex* ndx_slot(DbfTable& t, int slot) {
   return slot >= 0 && slot < kIndexSlots ? t.index_slots[slot] : nullptr;
 }
 
-void dbf_flush(DbfTable& t) {
-  if (!t.record_changed) return;
-  t.record_changed = false;
-  t.index_position = false;
-  const bool shared = t.open_mode != kSingleUser;
-  guarded(
-      [&] {
-        if (shared) ndx_lock_all(t);
-        for (NdxIndex* ix : t.index_slots) {
-          if (ix == nullptr) continue;
-          if (shared) ndx_reload_if_changed(*ix);
-          update_index(*ix, t);
-        }
-        if (shared) ndx_unlock_all(t);
-      },
-      [&] {
-        release_old_keys(t);
-        if (shared) ndx_unlock_all(t);
-      });
-}
+
+// The table's flush: the indexes through the hook above, then, in the automatic-lock mode, the
+// record locks are released even when nothing changed.
+void dbf_flush(DbfTable& t) { dbf_update_indexes(t); }
 
 }  // namespace kly::engine

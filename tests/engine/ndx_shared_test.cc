@@ -1,10 +1,14 @@
 // Two programs on one indexed table in the shared open modes: a second process adds records
 // while the first keeps the index open with pages in its cache. The first must see the other's
 // entries (the header write counter tells it to reload) and its own later changes must not undo
-// them; at the end the index holds every record exactly once in key order.
+// them; at the end the index holds every record exactly once in key order. Also: the flushes of
+// the automatic-lock mode release the record locks.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <functional>
 
 #include "engine/error_codes.h"
 #include "engine/locks.h"
@@ -77,6 +81,41 @@ TEST_F(NdxSharedTest, AnotherProgramsEntriesAreSeenAndKept) {
   NdxTreeReport r = check_tree_file(path("t.ndx"), 50);
   EXPECT_TRUE(r.ok()) << problems_of(r);
   EXPECT_EQ(r.entries.size(), 50u);
+}
+
+// In the automatic-lock mode every flush releases the record locks, also when nothing changed and
+// when a seek that finds nothing leaves the table where it was, past its end.
+TEST_F(NdxSharedTest, FlushReleasesAutomaticRecordLocks) {
+  make_table(8);
+  close_table();
+  dbf_set_open_mode(kSharedAutoLock);
+  ASSERT_EQ(catch_error([&] {
+              t_ = dbf_open(path("t.dbf").c_str(), 0);
+              ndx_open(*t_, path("t.ndx").c_str(), 1);
+              for (const char* k : {"A1", "A2"}) add(k, false);
+            }).code, 0);
+  auto held = [&] {
+    return std::count_if(t_->locked.begin(), t_->locked.end(), [](uint32_t r) { return r != 0; });
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> before, flush;
+  } cases[] = {
+      {"flush without a change", [&] { dbf_goto(*t_, 1, 0); }, [&] { dbf_flush(*t_); }},
+      {"seek that fails past the end", [&] { dbf_goto(*t_, 1, 2); },
+       [&] { EXPECT_EQ(dbf_seek(*t_, "Z"), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(catch_error([&] {
+                c.before();
+                ASSERT_EQ(lock_record(*t_, 1), 1);
+              }).code, 0);
+    ASSERT_EQ(held(), 1);
+    ASSERT_EQ(catch_error(c.flush).code, 0);
+    EXPECT_EQ(held(), 0);
+    EXPECT_EQ(t_->lock_state, 0);
+  }
 }
 
 }  // namespace
