@@ -73,11 +73,18 @@ void release_old_keys(DbfTable& t) {
 
 void keep_old_keys(DbfTable& t) {
   for (NdxIndex* ix : t.index_slots) {
-    if (ix == nullptr) continue;
-    if (ix->has_old_key) raise_at(kErrOldKeys, "dbmodr", 112);
-    ix->old_key = ndx_record_key(*ix, t);
-    ix->has_old_key = true;
+    if (ix != nullptr && ix->has_old_key) raise_at(kErrOldKeys, "dbmodr", 112);
   }
+  // A key that cannot be computed refuses the change: the keys kept so far go with it.
+  guarded(
+      [&] {
+        for (NdxIndex* ix : t.index_slots) {
+          if (ix == nullptr) continue;
+          ix->old_key = ndx_record_key(*ix, t);
+          ix->has_old_key = true;
+        }
+      },
+      [&] { release_old_keys(t); });
 }
 
 // Moves the current record's entry in one index from its old key to its new key.

@@ -312,3 +312,29 @@ TEST_F(NdxTest, MovingBackOffAnEmptyIndex) {
 
 }  // namespace
 }  // namespace kly::engine::testing
+
+namespace kly::engine::testing {
+namespace {
+
+// A key expression of the wrong type refuses every change of a record with its own error, the
+// second time too: the keys kept by the other indexes before the failure are not left behind.
+TEST_F(NdxTest, WrongTypedKeyRefusesEachChangeAlike) {
+  make_table(6);
+  ASSERT_EQ(catch_error([&] {
+              append_key("A");
+              ndx_create(path("bad.ndx").c_str(), "K='A'", 0, 6);
+            }).code, 0);
+  close_table();
+  ASSERT_EQ(catch_error([&] {
+              t_ = dbf_open(path("t.dbf").c_str(), 0);
+              ndx_open(*t_, path("t.ndx").c_str(), 1);
+              ndx_open(*t_, path("bad.ndx").c_str(), 2);
+            }).code, 0);
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    EXPECT_EQ(catch_error([&] { write_key("B"); }).code, kErrExprType);
+  }
+}
+
+}  // namespace
+}  // namespace kly::engine::testing
