@@ -89,6 +89,29 @@ void put_character(UiContext& ctx, NoteEdit& ed, uint8_t ch) {
   ++ed.col;
 }
 
+bool same_stored_move(const chess::MoveRecord& a, const chess::MoveRecord& b) {
+  return std::strcmp(a.FRS, b.FRS) == 0 && std::strcmp(a.TURN, b.TURN) == 0 &&
+         std::strcmp(a.SRC, b.SRC) == 0 && std::strcmp(a.DST, b.DST) == 0;
+}
+
+// One stored move can stand at more than one entry of the line (a position that comes back) and
+// in the alternates list. Every copy takes the note number the move's row carries now, so that the
+// note is shown at each of them and editing it at another copy does not give the move a second
+// number, leaving the first note with no move to reach it.
+void share_note_number(UiContext& ctx, const chess::MoveRecord& rec) {
+  if (!has_note_number(rec)) return;
+  const auto share = [&rec](chess::MoveRecord* list, int size) {
+    if (list == nullptr) return;
+    for (int i = 0; i < size; ++i) {
+      chess::MoveRecord& other = list[i];
+      if (&other != &rec && other.stored && same_stored_move(other, rec))
+        std::memcpy(other.NOTENUM, rec.NOTENUM, sizeof other.NOTENUM);
+    }
+  };
+  share(ctx.game.moves, chess::kMoveListSize);
+  share(ctx.game.alternates, chess::kAlternatesSize);
+}
+
 }  // namespace
 
 void NOTESHOW(UiContext& ctx, const char* buffer) {
@@ -186,6 +209,7 @@ void EDITNOTE(UiContext& ctx, movedb::Database& db, chess::MoveRecord& rec) {
   } while (note_edit_key(ctx, ed, GETKEYCUR(ctx)));
   std::memcpy(db.note_space, ed.buffer.data(), kNoteBufferSize);
   movedb::SAVENOTE(db, rec);
+  share_note_number(ctx, rec);
 }
 
 }  // namespace kly::ui

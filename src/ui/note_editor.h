@@ -62,7 +62,8 @@ void adjust_note_cursor(NoteEdit& ed);
 
 // Loads the record's note (when its NOTENUM is not "00000"), shows it with the help lines, edits
 // it until Esc, and stores it with SAVENOTE, which gives the move a note number when it has none.
-// The caller clears the message rows afterwards.
+// Every other copy of the same stored move in the move list and the alternates list then carries
+// the same note number. The caller clears the message rows afterwards.
 void EDITNOTE(UiContext& ctx, movedb::Database& db, chess::MoveRecord& rec);
 
 // Clears the lower pane and, when the record has a note number, loads the note and shows it: what

@@ -52,5 +52,30 @@ TEST_F(NoteEditorTest, ANoteIsShownAgainAfterReopening) {
   EXPECT_EQ(std::string(entry(3).NOTENUM), "00001");
 }
 
+// The knight hops Nf3 Nf6 Ng1 Ng8 bring the starting position back, so entries 2 and 6 of the line
+// are the same stored move. A note written at one of them is the note of both: it is shown at the
+// other, and editing it there keeps its number instead of giving the move a second one (which
+// would leave the first note with no move to reach it).
+TEST_F(NoteEditorTest, ANoteOnAMoveThatComesTwiceInTheLineIsTheSameNoteAtBoth) {
+  play_line({"Nf3", "Nf6", "Ng1", "Ng8"});
+  press(key::kDown);  // Nf3 is the one move stored for the starting position: taken at once
+  ASSERT_EQ(ctx.game.current, 6);
+  for (int i = 0; i < 4; ++i) press(key::kUp);
+  press(key::kF8, {"first", key::kEsc});
+  ASSERT_EQ(std::string(entry(2).NOTENUM), "00001");
+  for (int i = 0; i < 4; ++i) press(key::kDown);
+  ASSERT_EQ(ctx.game.current, 6);
+  EXPECT_EQ(text(8), "first" + std::string(25, ' '));
+  press(key::kF8, {kShot, key::kEnd, "!", key::kEsc});
+  EXPECT_EQ(shot.text(8), "first" + std::string(25, ' '));
+  EXPECT_EQ(std::string(entry(6).NOTENUM), "00001");
+  EXPECT_EQ(std::string(entry(2).NOTENUM), "00001");
+  reopen();
+  EXPECT_EQ(std::string(entry(0).NOTENUM), "00001");  // no second number was given out
+  press(key::kDown);
+  press(key::kDown);
+  EXPECT_EQ(text(8), "first" + std::string(24, ' ') + "!");
+}
+
 }  // namespace
 }  // namespace kly::ui::testing
