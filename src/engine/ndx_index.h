@@ -23,7 +23,8 @@ void ndx_create(const char* path, const char* expression, int numeric, int key_l
 // usable index raises 12297.
 int ndx_open(DbfTable& t, const char* path, int slot);
 
-// Brings every open index of the table up to date for the current record if it changed.
+// Brings every open index of the table up to date for the current record if it changed; in the
+// automatic-lock mode it also releases the record locks, whether or not anything changed.
 void dbf_flush(DbfTable& t);
 
 // The key of the current record in this index (key-length bytes). A key expression that yields
