@@ -1,6 +1,6 @@
 // Test vocabulary for positions: a game state set up from a list of pieces ("Ke1 Ra1 pd7",
-// upper case White, lower case Black, e.p. the start position), a move list for the move before,
-// and a painter that records every square drawn and keeps a picture of its own.
+// upper case White, lower case Black, or "start" for the start position), a move list for the
+// move before, and a painter that records every square drawn and keeps a picture of its own.
 #pragma once
 
 #include <array>
