@@ -41,7 +41,7 @@ rows games.TXT
 # --- the same database twice in a row: both times from entry 0 and the starting position; the
 # second prompt shows the name typed before, and End, Enter takes it
 run again <<'KEYS'
-"games" Enter Down Down "e4" Enter Enter shot:first Esc
+shot:start "games" Enter Down Down "e4" Enter Enter shot:first Esc
 shot:prompt2 End Enter shot:second Down Down shot:taken
 KEYS
 grid first.txt 1 50 "   1  P-K4                    "
@@ -49,6 +49,8 @@ grid prompt2.txt 23 0 "Enter Filename : games"
 grid second.txt 0 50 "$heading"
 grid second.txt 1 50 "   1                          "
 grid taken.txt 1 50 "   1  P-K4                    "
+[ "$(board second)" = "$(board start)" ] || fail "again: the board is not at the starting position"
+[ "$(board taken)" = "$(board first)" ] || fail "again: the board does not show 1. e4"
 [ "$($py "$src/tests/scripts/e2e_check.py" count db/games.DBF)" -eq 3 ] || fail "again: not 3 rows"
 
 # --- a name with an extension names the same four files
