@@ -284,8 +284,8 @@ uint8_t* dbf_write_record(DbfTable& t) {
 }
 
 bool dbf_deleted(DbfTable& t) {
-  const uint8_t* record = cache_read_page(t.record_file, t.current);
-  return record[0] == '*';
+  const uint8_t* flag = dbf_read_record(t) - 1;  // read as any record is: locked in mode 4
+  return flag[0] == '*';
 }
 
 void dbf_set_deleted(DbfTable& t, bool deleted) {

@@ -156,6 +156,9 @@ TEST_F(SharedTable, AutomaticLocksAreTakenOnReadAndReleasedOnMove) {
   std::memcpy(dbf_write_record(*t), "changed", 7);
   dbf_append(*t);
   EXPECT_FALSE(record_is_locked(*t, 1)) << "released at the next flush";
+  dbf_goto(*t, 1, 0);
+  EXPECT_FALSE(dbf_deleted(*t));
+  EXPECT_TRUE(record_is_locked(*t, 1)) << "asking for the deletion flag reads the record";
   dbf_close(t);
   dbf_set_open_mode(kSingleUser);
   t = dbf_open(table_.c_str(), 0);
