@@ -7,10 +7,14 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/bios_keyboard.h"
+#include "platform/key_script.h"
 
 namespace kly::test {
 
@@ -36,5 +40,16 @@ class ScriptedKeys : public platform::KeySource {
   std::size_t handed_out_ = 0;
   std::size_t requests_ = 0;
 };
+
+// The key words of a script in kly-play's key-script form ("e4" Enter Esc ...); a script that does
+// not read fails the calling test.
+inline std::vector<uint16_t> script_keys(const std::string& script) {
+  std::vector<platform::ScriptStep> steps;
+  std::string error;
+  EXPECT_TRUE(platform::parse_key_script(script, &steps, &error)) << error;
+  std::vector<uint16_t> keys;
+  for (const platform::ScriptStep& s : steps) keys.push_back(s.key);
+  return keys;
+}
 
 }  // namespace kly::test

@@ -18,14 +18,7 @@
 namespace kly::ui {
 namespace {
 
-std::vector<uint16_t> script_keys(const std::string& script) {
-  std::vector<platform::ScriptStep> steps;
-  std::string error;
-  EXPECT_TRUE(platform::parse_key_script(script, &steps, &error)) << error;
-  std::vector<uint16_t> keys;
-  for (const platform::ScriptStep& s : steps) keys.push_back(s.key);
-  return keys;
-}
+using test::script_keys;
 
 // A PC in graphics mode with a board, White to move, and a key script; every time a key is asked
 // for, the message rows and rows 18-19 of the lower pane are kept.

@@ -17,14 +17,7 @@ namespace {
 
 namespace key = platform::key;
 
-std::vector<uint16_t> script_keys(const std::string& script) {
-  std::vector<platform::ScriptStep> steps;
-  std::string error;
-  EXPECT_TRUE(platform::parse_key_script(script, &steps, &error)) << error;
-  std::vector<uint16_t> keys;
-  for (const platform::ScriptStep& s : steps) keys.push_back(s.key);
-  return keys;
-}
+using test::script_keys;
 
 struct EditCase {
   const char* name;

@@ -24,14 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint16_t> script_keys(const std::string& script) {
-  std::vector<platform::ScriptStep> steps;
-  std::string error;
-  EXPECT_TRUE(platform::parse_key_script(script, &steps, &error)) << error;
-  std::vector<uint16_t> keys;
-  for (const platform::ScriptStep& s : steps) keys.push_back(s.key);
-  return keys;
-}
+using test::script_keys;
 
 std::string trim(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
