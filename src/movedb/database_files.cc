@@ -1,5 +1,6 @@
 #include "movedb/database_files.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine/dbf_sync.h"
@@ -25,11 +26,6 @@ void open_table(const std::string& table, const std::string& index, const TableD
   engine::dbf_go(*handle, 1, 0);
 }
 
-void create_table(const std::string& table, const std::string& index, const TableDef& def) {
-  engine::dbf_create(table.c_str(), def.field_count, def.fields);
-  engine::ndx_create(index.c_str(), def.key_expression, def.key_type, def.key_length);
-}
-
 // Fills an entry with the values of a header row and writes it into a new row.
 int write_header_row(Database& db, chess::MoveRecord& entry, const char* side) {
   NEWMOVEROW(db);
@@ -45,6 +41,78 @@ int write_header_row(Database& db, chess::MoveRecord& entry, const char* side) {
   entry.src = 0;
   entry.dst = 0;
   return PUTMOVE(db, entry);
+}
+
+// A new table and its index are built under these names next to their final names, so a
+// program stopped while building them never leaves a half-made file under a database name.
+std::string building_name(const std::string& final_path) { return final_path + ".tmp"; }
+
+struct NewFiles {
+  std::string table, index;              // final names as they will exist on disk
+  std::string building_table, building_index;
+};
+
+NewFiles new_files(const std::string& table, const std::string& index) {
+  NewFiles f{platform::dos_resolve(table), platform::dos_resolve(index), "", ""};
+  f.building_table = building_name(f.table);
+  f.building_index = building_name(f.index);
+  return f;
+}
+
+void remove_building(const NewFiles& f) {
+  std::remove(f.building_table.c_str());
+  std::remove(f.building_index.c_str());
+}
+
+// Creates the table and its index under their building names (replacing any left there by an
+// earlier stop) and opens them into handle, positioned on the first row in key order.
+void create_building(const NewFiles& f, const TableDef& def, engine::DbfTable*& handle) {
+  engine::dbf_create(f.building_table.c_str(), def.field_count, def.fields);
+  engine::ndx_create(f.building_index.c_str(), def.key_expression, def.key_type, def.key_length);
+  handle = engine::dbf_open(f.building_table.c_str(), 0);
+  engine::ndx_open(*handle, f.building_index.c_str(), -1);
+  engine::dbf_go(*handle, 1, 0);
+}
+
+// Writes the built table to disk, closes it and puts the index and then the table under their
+// final names (an index already there is replaced), each rename synced before the next step.
+void put_in_place(const NewFiles& f, engine::DbfTable*& handle) {
+  engine::DbfTable* t = handle;
+  engine::dbf_sync(*t);
+  handle = nullptr;
+  engine::dbf_close(t);
+  if (std::rename(f.building_index.c_str(), f.index.c_str()) != 0)
+    engine::raise_errno(f.index.c_str());
+  engine::sync_folder_of(f.index.c_str());
+  if (std::rename(f.building_table.c_str(), f.table.c_str()) != 0)
+    engine::raise_errno(f.table.c_str());
+  engine::sync_folder_of(f.table.c_str());
+}
+
+// Runs the building work; on an engine error the half-built table is closed and its building
+// files removed before the error goes on. Returns what the work returned.
+template <typename Work>
+int build(const NewFiles& f, engine::DbfTable*& handle, Work work) {
+  int result = 0;
+  uint16_t error = 0;
+  std::string message;
+  int code;
+  {
+    engine::ErrorFrame frame(0);
+    code = frame.run([&] { result = work(); });
+    error = frame.code();
+    if (frame.message() != nullptr) message = frame.message();
+  }
+  if (code == 0 && result == 0) return 0;
+  if (handle != nullptr) {
+    engine::DbfTable* t = handle;
+    handle = nullptr;
+    engine::ErrorFrame closing(0);
+    closing.run([&] { engine::dbf_close(t); });
+  }
+  remove_building(f);
+  if (code != 0) engine::raise(error == 0 ? 1 : error, message.empty() ? nullptr : message.c_str());
+  return result;
 }
 
 }  // namespace
@@ -68,28 +136,41 @@ bool moves_file_exists(const DatabasePaths& paths) { return platform::dos_find_f
 
 std::string header_key(char side) { return std::string(64, ' ') + side; }
 
+// The notes table is built first and the moves table last, each under building names that are
+// renamed into place only once its first rows are on disk, so a moves table file exists only
+// when the whole database does: a program stopped during the creation leaves either a complete
+// database or no moves table, and the next creation starts again (an existing notes table, left
+// complete, is then opened unchanged).
 int MAKEDB(Database& db, chess::GameState& game) {
-  if (!platform::dos_find_file(db.paths.moves)) {
-    create_table(db.paths.moves, db.paths.moves_index, kMovesTable);
-    OPENMOVES(db);
-    if (write_header_row(db, game.moves[0], "W") != 0) return -1;
-    if (write_header_row(db, game.moves[1], "B") != 0) return -1;
+  const bool make_moves = !platform::dos_find_file(db.paths.moves);
+  const bool make_notes = !platform::dos_find_file(db.paths.notes);
+  if (make_notes) {
+    const NewFiles f = new_files(db.paths.notes, db.paths.notes_index);
+    build(f, db.notes, [&] {
+      create_building(f, kNotesTable, db.notes);
+      NEWNOTEROW(db);
+      engine::dbf_get_row(db.notes, &db.note_row);
+      chess::set_field(db.note_row.NOTENUM, 5, "00000");
+      chess::set_field(db.note_row.LINENUM, 1, "0");
+      chess::set_field(db.note_row.TEXT, kNoteWidth, "");
+      engine::dbf_put_row(db.notes, &db.note_row);
+      put_in_place(f, db.notes);
+      return 0;
+    });
   }
-  if (!platform::dos_find_file(db.paths.notes)) {
-    create_table(db.paths.notes, db.paths.notes_index, kNotesTable);
-    OPENNOTES(db);
-    NEWNOTEROW(db);
-    engine::dbf_get_row(db.notes, &db.note_row);
-    chess::set_field(db.note_row.NOTENUM, 5, "00000");
-    chess::set_field(db.note_row.LINENUM, 1, "0");
-    chess::set_field(db.note_row.TEXT, kNoteWidth, "");
-    engine::dbf_put_row(db.notes, &db.note_row);
-  } else {
-    OPENNOTES(db);
+  if (make_moves) {
+    const NewFiles f = new_files(db.paths.moves, db.paths.moves_index);
+    const int result = build(f, db.moves, [&] {
+      create_building(f, kMovesTable, db.moves);
+      if (write_header_row(db, game.moves[0], "W") != 0) return -1;
+      if (write_header_row(db, game.moves[1], "B") != 0) return -1;
+      put_in_place(f, db.moves);
+      return 0;
+    });
+    if (result != 0) return -1;
   }
-  if (db.moves == nullptr) OPENMOVES(db);
-  commit_changes(db);
-  engine::sync_folder_of(platform::dos_resolve(db.paths.moves).c_str());
+  OPENMOVES(db);
+  OPENNOTES(db);
   return 0;
 }
 
