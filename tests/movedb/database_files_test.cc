@@ -113,6 +113,53 @@ TEST_F(MoveDbTest, CreatingTheMovesTableKeepsAnExistingNotesTable) {
   EXPECT_EQ(texts(notes_rows()), texts(before));
 }
 
+// A creation stopped part way leaves files under the building names; the next creation replaces
+// them, whatever they hold, and never takes one for the database.
+TEST_F(MoveDbTest, FilesLeftByAStoppedCreationAreReplaced) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, std::string>> leftovers;
+  } cases[] = {
+      {"empty moves table", {{"GAMES.DBF.tmp", ""}}},
+      {"moves table without rows and its index",
+       {{"GAMES.DBF.tmp", std::string(353, '\0')}, {"GAMES.NDX.tmp", std::string(512, 'x')}}},
+      {"all four, damaged",
+       {{"GAMES.DBF.tmp", "junk"},
+        {"GAMES.NDX.tmp", "junk"},
+        {"GAMES.TXT.tmp", std::string(2000, '\x7f')},
+        {"GAMES.NTX.tmp", "junk"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    close();
+    for (const auto& e : fs::directory_iterator(dir.path())) fs::remove(e.path());
+    for (const auto& [file, bytes] : c.leftovers) std::ofstream(dir.path() / file) << bytes;
+    open();
+    EXPECT_EQ(texts(moves_rows()), (std::vector<std::string>{header_row('W'), header_row('B')}));
+    EXPECT_EQ(texts(notes_rows()), (std::vector<std::string>{"00000|0|" + std::string(30, ' ')}));
+    EXPECT_EQ(files_in(dir.path()),
+              (std::set<std::string>{"GAMES.DBF", "GAMES.NDX", "GAMES.TXT", "GAMES.NTX"}));
+  }
+}
+
+// When the moves table cannot be put in place the creation fails without leaving a moves table
+// behind, so the next attempt offers to create it again; the notes table, completed before it,
+// stays and is opened unchanged then.
+TEST_F(MoveDbTest, AFailedCreationLeavesNoMovesTable) {
+  fs::create_directory(dir.path() / "GAMES.NDX");  // the index cannot be renamed onto a folder
+  db.paths = database_paths("GAMES");
+  engine::ErrorFrame frame(0);
+  EXPECT_NE(frame.run([&] { MAKEDB(db, game); }), 0);
+  EXPECT_EQ(db.moves, nullptr);
+  EXPECT_EQ(db.notes, nullptr);
+  EXPECT_FALSE(moves_file_exists(db.paths));
+  EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"GAMES.NDX", "GAMES.TXT", "GAMES.NTX"}));
+  fs::remove(dir.path() / "GAMES.NDX");
+  open();
+  EXPECT_EQ(texts(moves_rows()), (std::vector<std::string>{header_row('W'), header_row('B')}));
+  EXPECT_EQ(texts(notes_rows()), (std::vector<std::string>{"00000|0|" + std::string(30, ' ')}));
+}
+
 TEST_F(MoveDbTest, AMissingNotesFileIsAnEngineError) {
   open();
   close();
