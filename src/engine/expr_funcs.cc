@@ -113,18 +113,6 @@ int default_video_mode() { return 0x10; }
 VideoModeQuery g_video_mode = default_video_mode;
 
 // Result setters.
-void set_number(Value& v, double x) {
-  v.type = kValueNumeric;
-  v.number = x;
-}
-void set_logical(Value& v, bool b) {
-  v.type = kValueLogical;
-  v.logical = b ? 1 : 0;
-}
-void set_date(Value& v, int32_t d) {
-  v.type = kValueDate;
-  v.date = d;
-}
 void set_text(Value& v, const char* text, long length) {
   v.type = kValueCharacter;
   v.chars.text = text;

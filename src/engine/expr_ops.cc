@@ -85,21 +85,6 @@ void join(Value& left, const Value& right, bool move_blanks) {
   left.chars.length = static_cast<uint16_t>(llen + rlen);
 }
 
-void set_logical(Value& v, bool b) {
-  v.type = kValueLogical;
-  v.logical = b ? 1 : 0;
-}
-
-void set_number(Value& v, double x) {
-  v.type = kValueNumeric;
-  v.number = x;
-}
-
-void set_date(Value& v, int32_t d) {
-  v.type = kValueDate;
-  v.date = d;
-}
-
 void add_or_subtract(Value& left, const Value& right, bool subtract) {
   require(right, kMaskAddable);
   if (right.type == kValueCharacter) {

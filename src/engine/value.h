@@ -32,4 +32,18 @@ struct Value {
   Value() : number(0) {}
 };
 
+// Setters that give a cell its type and payload together.
+inline void set_number(Value& v, double x) {
+  v.type = kValueNumeric;
+  v.number = x;
+}
+inline void set_logical(Value& v, bool b) {
+  v.type = kValueLogical;
+  v.logical = b ? 1 : 0;
+}
+inline void set_date(Value& v, int32_t d) {
+  v.type = kValueDate;
+  v.date = d;
+}
+
 }  // namespace kly::engine
