@@ -171,7 +171,6 @@ void delete_at(NdxIndex& ix, int level) {
 void ndx_damaged(const NdxIndex& ix) { raise(kErrBadIndex, ix.path.c_str()); }
 
 void ndx_set_exact(bool on) { g_exact = on; }
-bool ndx_exact() { return g_exact; }
 
 NdxKey ndx_seek_key(const NdxIndex& ix, const uint8_t* bytes, size_t length) {
   if (ix.header.key_type == kNdxNumericKey) return NdxKey{bytes, 8, NdxMatch::kNumeric};

@@ -40,7 +40,6 @@ struct NdxIndex {
 
 // Engine-wide exact matching switch (off: a seek text is a key prefix).
 void ndx_set_exact(bool on);
-bool ndx_exact();
 
 // The search key for a seek text under the current exact switch (numeric indexes: 8 bytes).
 NdxKey ndx_seek_key(const NdxIndex& ix, const uint8_t* bytes, size_t length);
