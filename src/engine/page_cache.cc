@@ -240,7 +240,6 @@ std::string cache_check(const PageCache* cache) {
 }
 
 bool cache_pages_lost(const PageFile* file) { return file->pages_lost; }
-void cache_clear_pages_lost(PageFile* file) { file->pages_lost = false; }
 
 PageCache* shared_page_cache() {
   if (g_shared == nullptr) g_shared = cache_create(512, 8192, 2);

@@ -43,9 +43,8 @@ uint8_t* cache_write_page(PageFile* file, uint32_t page);
 void cache_flush(PageFile* file, uint16_t mask, bool drop);
 
 // True when one of the file's pages was written back on reuse or handed to another file since the
-// flag was last cleared.
+// file was attached.
 bool cache_pages_lost(const PageFile* file);
-void cache_clear_pages_lost(PageFile* file);
 
 // Checks the cache's invariants and returns one line per problem found (empty when sound).
 std::string cache_check(const PageCache* cache);
