@@ -39,6 +39,9 @@ bool is_enemy(const GameState& g, int sq) {
   return c != kEmpty && (c & 0xF0) != g.side;
 }
 
+// How many of a description's candidate squares are kept (the squares array holds at most eight).
+int kept_count(const SquareDesc& d) { return d.count < kKeptSquares ? d.count : kKeptSquares; }
+
 bool squares_ok(int from, int to) {
   return from != to && is_playing_square(from) && is_playing_square(to);
 }
@@ -170,7 +173,7 @@ int EPTEST(const GameState& g, ParsedMove& pm) {
   const MoveRecord* before = move_before(g);
   if (before == nullptr) return 0;
   int s = before->src, d = before->dst;
-  int n = pm.source.count < kKeptSquares ? pm.source.count : kKeptSquares;
+  int n = kept_count(pm.source);
   int count = 0;
   for (int i = 0; i < n && count <= 1; ++i) {
     int c = pm.source.squares[i];
@@ -198,8 +201,8 @@ int MATCHMOVE(const GameState& g, ParsedMove& pm) {
   uint8_t type = pm.source.piece;
   if (type < 1 || type > 6) return 0;
   Test test = kTests[type];
-  int ns = pm.source.count < kKeptSquares ? pm.source.count : kKeptSquares;
-  int nt = pm.target.count < kKeptSquares ? pm.target.count : kKeptSquares;
+  int ns = kept_count(pm.source);
+  int nt = kept_count(pm.target);
   int count = 0;
   for (int i = 0; i < ns; ++i) {
     for (int j = 0; j < nt; ++j) {
