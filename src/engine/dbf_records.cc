@@ -1,9 +1,11 @@
 // The table's record reader and writer, called by its record cache, and the scrambled-record
 // form: a record whose flag is "+" or "-" has its bytes from the key length of the controlling
 // index + 1 on (from 1 without one) combined by exclusive-or with a repeating run of eight values.
-#include <cstring>
-
 #include "engine/dbf_records.h"
+
+#include <cstring>
+#include <vector>
+
 #include "engine/dbf_table.h"
 #include "engine/error.h"
 #include "engine/error_codes.h"
@@ -35,10 +37,7 @@ uint64_t record_offset(const DbfTable& t, uint32_t n) {
   return t.header_length + static_cast<uint64_t>(n - 1) * t.record_length;
 }
 
-}  // namespace
-
-void dbf_set_scramble(bool on) { g_scramble = on; }
-
+// A whole record (flag included) in place: "+"/"-" records become " "/"*" records, and back.
 void unscramble_record(const DbfTable& t, uint8_t* record) {
   if (record[0] != '+' && record[0] != '-') return;
   apply_keys(record, scramble_start(t), t.record_length);
@@ -49,6 +48,10 @@ void scramble_record(const DbfTable& t, uint8_t* record) {
   apply_keys(record, scramble_start(t), t.record_length);
   record[0] = record[0] == '*' ? '-' : '+';
 }
+
+}  // namespace
+
+void dbf_set_scramble(bool on) { g_scramble = on; }
 
 uint16_t dbf_record_reader(void* owner, uint8_t* buffer, uint32_t n) {
   auto& t = *static_cast<DbfTable*>(owner);

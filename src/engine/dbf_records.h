@@ -1,9 +1,9 @@
-// The record reader and writer a table attaches to its record cache, and the scrambled-record
-// conversions (exposed for tests and the dump tool).
+// The record reader and writer a table attaches to its record cache. Scrambled records ("+" and
+// "-" flags) are turned back into plain ones as they are read, and written scrambled while the
+// scramble switch (dbf_set_scramble) is on.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 namespace kly::engine {
 
@@ -11,8 +11,5 @@ struct DbfTable;
 
 uint16_t dbf_record_reader(void* owner, uint8_t* buffer, uint32_t n);
 void dbf_record_writer(void* owner, const uint8_t* buffer, uint32_t n);
-// A whole record (flag included) in place: "+"/"-" records become " "/"*" records, and back.
-void unscramble_record(const DbfTable& t, uint8_t* record);
-void scramble_record(const DbfTable& t, uint8_t* record);
 
 }  // namespace kly::engine
