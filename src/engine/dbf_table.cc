@@ -22,9 +22,6 @@ namespace {
 
 int g_open_mode = kSingleUser;
 
-void memo_open(DbfTable& t);
-void memo_close(DbfTable& t);
-
 // Reads and checks the header into the handle's header image.
 void read_header(DbfTable& t) {
   // A table has at least one descriptor, so a file shorter than 64 bytes is cut short.
