@@ -33,10 +33,6 @@ void apply_keys(uint8_t* record, size_t start, size_t length) {
   for (size_t i = start; i < length; ++i) record[i] ^= kScrambleKeys[(i - start) % 8];
 }
 
-uint64_t record_offset(const DbfTable& t, uint32_t n) {
-  return t.header_length + static_cast<uint64_t>(n - 1) * t.record_length;
-}
-
 // A whole record (flag included) in place: "+"/"-" records become " "/"*" records, and back.
 void unscramble_record(const DbfTable& t, uint8_t* record) {
   if (record[0] != '+' && record[0] != '-') return;

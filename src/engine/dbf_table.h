@@ -84,6 +84,11 @@ static_assert(sizeof(FieldDescriptor) == 32);
 inline constexpr int kDescriptorSize = 32;
 inline constexpr int kHeaderPrefix = 32;
 
+// Where record n (1 and up) begins in the table file: its deletion flag.
+inline uint64_t record_offset(const DbfTable& t, uint32_t n) {
+  return t.header_length + static_cast<uint64_t>(n - 1) * t.record_length;
+}
+
 // Engine-wide settings: the default open mode (1 to 4, else 12310) and the scramble switch.
 void dbf_set_open_mode(int mode);
 int dbf_default_open_mode();

@@ -38,10 +38,6 @@ void wait_for_next_second() {
   for (int i = 0; i < 60 && std::time(nullptr) == start; ++i) ::nanosleep(&step, nullptr);
 }
 
-uint64_t record_offset(const DbfTable& t, uint32_t record) {
-  return t.header_length + static_cast<uint64_t>(record - 1) * t.record_length;
-}
-
 bool locks_apply(const DbfTable& t) { return t.shared != 0 && t.lock_state != 1; }
 
 }  // namespace
