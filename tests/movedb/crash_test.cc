@@ -293,10 +293,11 @@ TEST(CrashTest, NothingLoggedIsLostWhenTheProgramIsKilled) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "child ended by itself, status " << WEXITSTATUS(status);
 
     Model m = read_log(dir.path() / "changes.log");
-    if (!m.created) {
-      // Killed while creating the database: nothing was completed, so start again.
-      for (const char* ext : {".DBF", ".NDX", ".TXT", ".NTX", ".NDX.new", ".NTX.new"})
-        fs::remove(dir.path() / (std::string("CRASH") + ext));
+    if (!fs::exists(dir.path() / "CRASH.DBF")) {
+      // Killed while creating the database: no moves table yet, and nothing completed; the next
+      // child creates it.
+      ASSERT_FALSE(m.created) << "round " << round;
+      ASSERT_EQ(m.changes, 0) << "round " << round;
       continue;
     }
     if (!index_problems("CRASH.DBF", "CRASH.NDX", kMovesTable).empty() ||
@@ -308,6 +309,111 @@ TEST(CrashTest, NothingLoggedIsLostWhenTheProgramIsKilled) {
   }
   std::printf("crash test: %d kills, %ld logged steps, %d indexes rebuilt at open\n", kRounds,
               changes, mended);
+}
+
+// The files of the database "NEW" in the current folder, each as bytes ("" when missing).
+std::string bytes_of(const char* file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Creates NEW as the C answer does and stops.
+[[noreturn]] void run_creating_child() {
+  RecordedMessages messages;
+  Database db(messages);
+  chess::MoveRecord list[chess::kMoveListSize], alts[chess::kAlternatesSize];
+  chess::GameState game;
+  game.moves = list;
+  game.alternates = alts;
+  db.paths = database_paths("NEW");
+  engine::ErrorFrame frame(0);
+  int result = -1;
+  int code = frame.run([&] {
+    CLEARSTORED(game);
+    result = MAKEDB(db, game);
+  });
+  _exit(code == 0 && result == 0 ? 0 : 9);
+}
+
+// Opens NEW as the program does (creating it first when its moves table is missing, as the C
+// answer would) and checks the two header rows, the first note row and both indexes.
+void check_new_database(bool create) {
+  RecordedMessages messages;
+  Database db(messages);
+  chess::MoveRecord list[chess::kMoveListSize], alts[chess::kAlternatesSize];
+  chess::GameState game;
+  game.moves = list;
+  game.alternates = alts;
+  db.paths = database_paths("NEW");
+  engine::ErrorFrame frame(0);
+  int code = frame.run([&] {
+    CLEARSTORED(game);
+    if (create) {
+      ASSERT_EQ(MAKEDB(db, game), 0);
+    } else {
+      OPENMOVES(db);
+      OPENNOTES(db);
+    }
+    LOADHEADERS(db, game);
+    EXPECT_EQ(texts(table_rows(*db.moves, false)),
+              (std::vector<std::string>{header_row('W'), header_row('B')}));
+    EXPECT_EQ(texts(table_rows(*db.notes, false)),
+              (std::vector<std::string>{"00000|0|" + std::string(30, ' ')}));
+    CLOSEDB(db);
+  });
+  ASSERT_EQ(code, 0) << (frame.message() ? frame.message() : "") << " code " << frame.code();
+  EXPECT_EQ(index_problems("NEW.DBF", "NEW.NDX", kMovesTable), std::vector<std::string>{});
+  EXPECT_EQ(index_problems("NEW.TXT", "NEW.NTX", kNotesTable), std::vector<std::string>{});
+}
+
+// Kills during the creation of a database: afterwards either the moves table exists and the
+// database opens whole, or it does not exist and creating it again works. Every other round
+// keeps the notes table of the round before, so the creation of the moves table alone next to
+// an existing notes table is killed too; that notes table must come through unchanged. Files
+// left under building names by a kill stay for the next creation to deal with.
+TEST(CrashTest, AKillDuringCreationLeavesAWholeDatabaseOrNoMovesTable) {
+  kly::test::TempCwd dir;
+  // How long one creation takes here, so the kills land all through it.
+  auto started = std::chrono::steady_clock::now();
+  pid_t timing = fork();
+  ASSERT_GE(timing, 0);
+  if (timing == 0) run_creating_child();
+  int status = 0;
+  ASSERT_EQ(waitpid(timing, &status, 0), timing);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now() - started).count() * 3 / 2 + 200;
+  check_new_database(false);
+
+  std::mt19937 rng(1214);
+  int whole = 0, none = 0;
+  for (int round = 0; round < 80; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    fs::remove("NEW.DBF");
+    fs::remove("NEW.NDX");
+    if (round % 2 == 0) {
+      fs::remove("NEW.TXT");
+      fs::remove("NEW.NTX");
+    }
+    const std::string notes_before = bytes_of("NEW.TXT");
+    const auto delay = std::chrono::microseconds(rng() % static_cast<unsigned>(span));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) run_creating_child();
+    std::this_thread::sleep_for(delay);
+    ::kill(child, SIGKILL);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        << "creation failed, status " << WEXITSTATUS(status);
+    if (!notes_before.empty()) {
+      EXPECT_EQ(bytes_of("NEW.TXT"), notes_before);
+    }
+    const bool exists = fs::exists("NEW.DBF");
+    ++(exists ? whole : none);
+    check_new_database(!exists);
+    if (HasFatalFailure() || HasNonfatalFailure()) return;
+  }
+  std::printf("creation kills: %d left a whole database, %d no moves table\n", whole, none);
 }
 
 }  // namespace
