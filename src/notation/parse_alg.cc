@@ -17,13 +17,6 @@ bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_file(char c) { return c >= 'a' && c <= 'h'; }
 
-// The source part of a text: its piece letter and the file or rank that follows it.
-void set_source_text(SquareDesc& d, const char* text, size_t n) {
-  std::memcpy(d.text, text, n);
-  d.text[n] = '\0';
-  d.length = static_cast<int16_t>(n);
-}
-
 }  // namespace
 
 int ALGSYNTAX(Workspace& ws) {
@@ -100,11 +93,11 @@ int ALGFIELDS(Workspace& ws) {
       break;
   }
   size_t source_len = n == 2 ? 0 : (pm.connector == 'x' && n != 3 ? n - 3 : n - 2);
-  set_source_text(src, c, source_len);
+  // The source part is the piece letter and the file or rank that follows it.
+  set_desc_text(src, c, source_len);
   dst.file = c[n - 2];
   dst.rank = c[n - 1];
-  std::memcpy(dst.text, c + n - 2, 3);
-  dst.length = 2;
+  set_desc_text(dst, c + n - 2, 2);
   return 0;
 }
 

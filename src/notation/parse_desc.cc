@@ -1,6 +1,5 @@
 #include "notation/parse_desc.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "chess/move_match.h"
@@ -27,13 +26,6 @@ constexpr ResultWordRule kResultWords[] = {
     {"RESIGN", chess::kResultResign, chess::kWordResign},
     {"FORFEIT", chess::kResultForfeit, chess::kWordForfeit},
 };
-
-void set_desc_text(SquareDesc& d, const char* text, size_t n) {
-  if (n > chess::kDescTextSize - 1) n = chess::kDescTextSize - 1;
-  std::memcpy(d.text, text, n);
-  d.text[n] = '\0';
-  d.length = static_cast<int16_t>(n);
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -140,6 +132,13 @@ int DESCFIELDS(Workspace& ws) {
   if (pm.connector != 'x') return -1;  // no connector: the target is empty
   // A captured piece is read like a source part of one to four characters (P, QR, N/5, P/K5).
   return read_source(pm.target);
+}
+
+void set_desc_text(SquareDesc& d, const char* text, size_t n) {
+  if (n > chess::kDescTextSize - 1) n = chess::kDescTextSize - 1;
+  std::memcpy(d.text, text, n);
+  d.text[n] = '\0';
+  d.length = static_cast<int16_t>(n);
 }
 
 int en_passant_source(const chess::GameState& g, Workspace& ws) {

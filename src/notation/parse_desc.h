@@ -5,6 +5,7 @@
 // MATCHMOVE's to say.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "chess/game_state.h"
@@ -26,6 +27,10 @@ int DESCFIELDS(Workspace& ws);
 // Place of the character in "PBNRQK" plus one; any other character gives 0x50, which no square
 // holds.
 uint8_t PIECETYPE(char c);
+
+// Shared with the algebraic parser: sets a description's text to the first n characters of text
+// (at most 11) and its length.
+void set_desc_text(chess::SquareDesc& d, const char* text, size_t n);
 
 // Shared with the algebraic parser: sets the source description to the pawns that can answer the
 // move before (which must be a pawn move) and finds them. 0, or -1 when the move before is no
