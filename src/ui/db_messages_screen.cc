@@ -5,7 +5,10 @@
 namespace kly::ui {
 
 void ScreenDbMessages::show_error(const char* text) {
+  // The row is blanked first: a help line left there (the note editor's third one) would
+  // otherwise run on after the shorter error line.
   SETCURSOR(ctx_, kMessageLastRow, 0);
+  PUTCELLS(ctx_, ' ', 0, platform::kTextCols);
   PRINTCLR(ctx_, kColourError, "%s", text);
   wait_any_key(ctx_);
   CLRMSGS(ctx_);

@@ -59,4 +59,14 @@ grep -qx "00002|0|unsaved" rows.txt || fail "closing: the note was not stored: $
 rows notes.DBF
 grep -q "|W|55|41|P-K4|e4|P||00000|00002$" rows.txt || fail "closing: e4 has no note: $(cat rows.txt)"
 
+# --- F8 on a move whose row was removed meanwhile (Alt-D on the entry's own move in the
+# alternates screen): the error line stands alone on row 24, not over the rest of the help line
+run lost <<'KEYS'
+"gone" Enter "C" Down
+Down "e4" Enter Down "d4" Enter Up Enter
+Enter Down Alt-D Esc
+F8 "orphan" Esc shot:lost
+KEYS
+grid lost.txt 24 0 "$(printf '%-80s' 'Error #9104, press any key to continue')"
+
 echo "e2e_notes: all scenarios passed"
