@@ -1,6 +1,5 @@
 #include "notation/move_entry.h"
 
-#include <cstring>
 
 #include "chess/move_match.h"
 #include "notation/parse_alg.h"

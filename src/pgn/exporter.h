@@ -7,7 +7,6 @@
 // for other programs: it is left out with what follows it, and counted.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 #include "movedb/database.h"

@@ -1,6 +1,5 @@
 #include "pgn/move_reader.h"
 
-#include <cstring>
 #include <vector>
 
 #include "chess/move_match.h"
