@@ -39,9 +39,6 @@ bool is_enemy(const GameState& g, int sq) {
   return c != kEmpty && (c & 0xF0) != g.side;
 }
 
-// How many of a description's candidate squares are kept (the squares array holds at most eight).
-int kept_count(const SquareDesc& d) { return d.count < kKeptSquares ? d.count : kKeptSquares; }
-
 bool squares_ok(int from, int to) {
   return from != to && is_playing_square(from) && is_playing_square(to);
 }
@@ -134,6 +131,24 @@ int QUEENTEST(const GameState& g, char connector, int from, int to) {
 
 namespace {
 
+using MovementTest = int (*)(const GameState&, char, int, int);
+
+// The test of a piece type in piece-code order; nullptr for anything that is no piece type.
+MovementTest test_of(uint8_t type) {
+  static constexpr MovementTest kTests[7] = {nullptr,  PAWNTEST,  BISHOPTEST, KNIGHTTEST,
+                                             ROOKTEST, QUEENTEST, KINGTEST};
+  return type >= 1 && type <= 6 ? kTests[type] : nullptr;
+}
+
+}  // namespace
+
+int movement_test(const GameState& g, uint8_t type, char connector, int from, int to) {
+  const MovementTest test = test_of(type);
+  return test != nullptr ? test(g, connector, from, to) : 0;
+}
+
+namespace {
+
 struct CastleRule {
   uint8_t side, castle_side;
   int rook, king;
@@ -195,12 +210,8 @@ int MATCHMOVE(const GameState& g, ParsedMove& pm) {
   if (pm.castling) return CASTLETEST(g, pm);
   if (pm.en_passant) return EPTEST(g, pm);
   if (pm.source.count == 0 || pm.target.count == 0) return 0;
-  using Test = int (*)(const GameState&, char, int, int);
-  static constexpr Test kTests[7] = {nullptr,  PAWNTEST,  BISHOPTEST, KNIGHTTEST,
-                                     ROOKTEST, QUEENTEST, KINGTEST};
-  uint8_t type = pm.source.piece;
-  if (type < 1 || type > 6) return 0;
-  Test test = kTests[type];
+  const MovementTest test = test_of(pm.source.piece);
+  if (test == nullptr) return 0;
   int ns = kept_count(pm.source);
   int nt = kept_count(pm.target);
   int count = 0;

@@ -27,6 +27,8 @@ int BISHOPTEST(const GameState& g, char connector, int from, int to);
 int ROOKTEST(const GameState& g, char connector, int from, int to);
 int QUEENTEST(const GameState& g, char connector, int from, int to);
 int KINGTEST(const GameState& g, char connector, int from, int to);
+// The movement test of a piece type (1 to 6, colour bits clear); 0 for any other type.
+int movement_test(const GameState& g, uint8_t type, char connector, int from, int to);
 // Whether the content of to suits the connector for the side to move.
 int TARGETTEST(const GameState& g, char connector, int to);
 

@@ -49,6 +49,9 @@ struct ParsedMove {
   int16_t ep_left = 0;     // 1: the pawn taken en passant stands toward the a-file
 };
 
+// How many of the description's candidate squares are kept in its squares array.
+inline int kept_count(const SquareDesc& d) { return d.count < kKeptSquares ? d.count : kKeptSquares; }
+
 // Clears everything a parse rewrites: both descriptions, connector, flags; sets the algebraic
 // flag. The matched squares and the en passant direction are kept.
 void clear_parsed(ParsedMove& pm, bool algebraic);

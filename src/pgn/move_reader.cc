@@ -15,21 +15,8 @@ using notation::EntryVerdict;
 
 bool is_file(char c) { return c >= 'a' && c <= 'h'; }
 
-// The movement test of the matcher for a source piece type.
-int movement_test(const chess::GameState& g, uint8_t type, char connector, int from, int to) {
-  switch (type) {
-    case chess::kPawn: return chess::PAWNTEST(g, connector, from, to);
-    case chess::kBishop: return chess::BISHOPTEST(g, connector, from, to);
-    case chess::kKnight: return chess::KNIGHTTEST(g, connector, from, to);
-    case chess::kRook: return chess::ROOKTEST(g, connector, from, to);
-    case chess::kQueen: return chess::QUEENTEST(g, connector, from, to);
-    case chess::kKing: return chess::KINGTEST(g, connector, from, to);
-    default: return 0;
-  }
-}
-
 bool kept(const chess::SquareDesc& d, int sq) {
-  int n = d.count < chess::kKeptSquares ? d.count : chess::kKeptSquares;
+  const int n = chess::kept_count(d);
   for (int i = 0; i < n; ++i)
     if (d.squares[i] == sq) return true;
   return false;
@@ -48,7 +35,7 @@ std::vector<StdMove> legal_candidates(const chess::GameState& g, const chess::Pa
     } else {
       if (m.flags & chess::kEnPassant) continue;
       if (!kept(pm.source, m.src) || !kept(pm.target, m.dst)) continue;
-      if (!movement_test(g, pm.source.piece, pm.connector, m.src, m.dst)) continue;
+      if (!chess::movement_test(g, pm.source.piece, pm.connector, m.src, m.dst)) continue;
     }
     // A promotion stands once for all four pieces.
     bool seen = false;
