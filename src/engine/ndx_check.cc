@@ -67,7 +67,7 @@ class TreeWalk {
     return walk_branch(page, n, level, count, greatest);
   }
 
- int leaf_level() const { return leaf_level_; }
+  int leaf_level() const { return leaf_level_; }
 
  private:
   bool walk_leaf(const NdxPage& page, uint32_t n, int level, int count, std::string& greatest) {
@@ -139,6 +139,31 @@ class TreeWalk {
   std::string last_key_;
 };
 
+// Invariant 8: every record from 1 to record_count has exactly one entry, and no entry names
+// another record.
+void check_records(NdxTreeReport& report, long record_count) {
+  std::vector<uint32_t> records;
+  records.reserve(report.entries.size());
+  for (const auto& e : report.entries) records.push_back(e.record);
+  std::sort(records.begin(), records.end());
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (i > 0 && records[i] == records[i - 1]) {
+      report.problems.push_back("record " + std::to_string(records[i]) +
+                                " has more than one entry");
+    } else if (records[i] > static_cast<unsigned long>(record_count)) {
+      report.problems.push_back("record " + std::to_string(records[i]) +
+                                " lies beyond the record count " + std::to_string(record_count));
+    }
+  }
+  auto last = std::unique(records.begin(), records.end());
+  long in_range = std::count_if(records.begin(), last, [&](uint32_t r) {
+    return r >= 1 && r <= static_cast<unsigned long>(record_count);
+  });
+  if (in_range != record_count)
+    report.problems.push_back(std::to_string(record_count - in_range) + " of " +
+                              std::to_string(record_count) + " records have no entry");
+}
+
 }  // namespace
 
 NdxTreeReport check_tree(const NdxHeader& header, const NdxPageSource& read, long record_count) {
@@ -157,29 +182,7 @@ NdxTreeReport check_tree(const NdxHeader& header, const NdxPageSource& read, lon
   std::string greatest;
   walk.walk(header.root, 0, greatest);
   report.depth = walk.leaf_level() + 1;
-
-  if (record_count >= 0) {
-    std::vector<uint32_t> records;
-    records.reserve(report.entries.size());
-    for (const auto& e : report.entries) records.push_back(e.record);
-    std::sort(records.begin(), records.end());
-    for (size_t i = 0; i < records.size(); ++i) {
-      if (i > 0 && records[i] == records[i - 1]) {
-        report.problems.push_back("record " + std::to_string(records[i]) +
-                                  " has more than one entry");
-      } else if (records[i] > static_cast<unsigned long>(record_count)) {
-        report.problems.push_back("record " + std::to_string(records[i]) +
-                                  " lies beyond the record count " + std::to_string(record_count));
-      }
-    }
-    auto last = std::unique(records.begin(), records.end());
-    long in_range = std::count_if(records.begin(), last, [&](uint32_t r) {
-      return r >= 1 && r <= static_cast<unsigned long>(record_count);
-    });
-    if (in_range != record_count)
-      report.problems.push_back(std::to_string(record_count - in_range) + " of " +
-                                std::to_string(record_count) + " records have no entry");
-  }
+  if (record_count >= 0) check_records(report, record_count);
   return report;
 }
 
