@@ -43,7 +43,7 @@ uint16_t key_word_for_char(char c) {
     case 8:
       return key::kBackspace;
     case 9:
-      return 0x0F09;
+      return key::kTab;
     case 13:
       return key::kEnter;
     case 27:

@@ -63,7 +63,7 @@ struct SdlFront::Impl {
       case SDLK_BACKSPACE:
         return key::kBackspace;
       case SDLK_TAB:
-        return 0x0F09;
+        return key::kTab;
       case SDLK_HOME:
         return key::kHome;
       case SDLK_END:
