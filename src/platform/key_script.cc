@@ -58,6 +58,40 @@ std::string printable(const std::string& s) {
   return out;
 }
 
+// The double-quoted string at text[i]: each character becomes its key. On return i is past the
+// closing quote.
+bool read_string(const std::string& text, size_t& i, std::vector<ScriptStep>* steps,
+                 std::string* error) {
+  const size_t n = text.size();
+  const size_t start = i++;
+  bool closed = false;
+  while (i < n) {
+    char c = text[i++];
+    if (c == '"') {
+      closed = true;
+      break;
+    }
+    if (c == '\\' && i < n && (text[i] == '"' || text[i] == '\\')) c = text[i++];
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32 || u > 126) {
+      *error = "key script: cannot type the character " + printable(std::string(1, c)) +
+               " in the string starting at offset " + std::to_string(start);
+      return false;
+    }
+    steps->push_back({ScriptStep::Kind::kKey, key_word_for_char(c), {}});
+  }
+  if (!closed) {
+    *error = "key script: the string starting at offset " + std::to_string(start) +
+             " has no closing quote";
+    return false;
+  }
+  if (i < n && !is_space(text[i])) {
+    *error = "key script: a string must be followed by a blank (offset " + std::to_string(i) + ")";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 uint16_t named_key(const std::string& name) {
@@ -75,33 +109,7 @@ bool parse_key_script(const std::string& text, std::vector<ScriptStep>* steps, s
     while (i < n && is_space(text[i])) ++i;
     if (i >= n) return true;
     if (text[i] == '"') {
-      const size_t start = i++;
-      bool closed = false;
-      while (i < n) {
-        char c = text[i++];
-        if (c == '"') {
-          closed = true;
-          break;
-        }
-        if (c == '\\' && i < n && (text[i] == '"' || text[i] == '\\')) c = text[i++];
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 32 || u > 126) {
-          *error = "key script: cannot type the character " + printable(std::string(1, c)) +
-                   " in the string starting at offset " + std::to_string(start);
-          return false;
-        }
-        steps->push_back({ScriptStep::Kind::kKey, key_word_for_char(c), {}});
-      }
-      if (!closed) {
-        *error = "key script: the string starting at offset " + std::to_string(start) +
-                 " has no closing quote";
-        return false;
-      }
-      if (i < n && !is_space(text[i])) {
-        *error =
-            "key script: a string must be followed by a blank (offset " + std::to_string(i) + ")";
-        return false;
-      }
+      if (!read_string(text, i, steps, error)) return false;
       continue;
     }
     const size_t start = i;
