@@ -1,6 +1,5 @@
 #include "notation/move_entry.h"
 
-
 #include "chess/move_match.h"
 #include "notation/parse_alg.h"
 #include "notation/parse_desc.h"
