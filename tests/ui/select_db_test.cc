@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -127,6 +128,42 @@ TEST_F(SelectDbTest, TheNameIsKeptAndTheDatabaseOpensAgain) {
   EXPECT_EQ(moves[0].stored, 1);
   EXPECT_EQ(alternates[3].stored, 0);
   EXPECT_EQ(files(), kGamesFiles);
+}
+
+// What a creation stopped part way leaves: files under building names, maybe with the complete
+// notes table beside them, but no moves table. The name then meets the question again and C makes
+// the database.
+TEST_F(SelectDbTest, CreatingAgainAfterAStoppedCreation) {
+  struct Case {
+    const char* name;
+    bool keep_notes;
+  } cases[] = {{"stopped while building the notes table", false},
+               {"stopped while building the moves table", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db.typed_name.clear();
+    for (const std::string& f : files()) fs::remove(dir.path() / f);
+    if (c.keep_notes) {
+      ASSERT_EQ(select("\"GAMES\" Enter \"c\""), kSelectOpen);
+      movedb::CLOSEDB(db);
+      fs::remove(dir.path() / "GAMES.DBF");
+      fs::remove(dir.path() / "GAMES.NDX");
+      db.typed_name.clear();
+    }
+    for (const char* f : {"GAMES.DBF.tmp", "GAMES.NDX.tmp", "GAMES.TXT.tmp"})
+      std::ofstream(dir.path() / f) << "cut short";
+    EXPECT_EQ(select("\"GAMES\" Enter \"c\""), kSelectOpen);
+    EXPECT_TRUE(saw("Unable to locate GAMES.DBF"));
+    EXPECT_FALSE(saw("ERRRR"));
+    // Building files are replaced when their table is made; beside a complete notes table its
+    // leftover is left alone.
+    std::set<std::string> expected = kGamesFiles;
+    if (c.keep_notes) expected.insert("GAMES.TXT.tmp");
+    EXPECT_EQ(files(), expected);
+    EXPECT_EQ(moves[0].stored, 1);
+    EXPECT_STREQ(moves[1].TURN, "B");
+    movedb::CLOSEDB(db);
+  }
 }
 
 TEST_F(SelectDbTest, AMissingNotesTableEndsInTheErrorLine) {
