@@ -188,7 +188,6 @@ NdxIndex* ndx_open_file(const char* path, uint16_t open_mode) {
   PageCache* cache = shared_page_cache();
   auto* ix = new NdxIndex;
   ix->open_mode = open_mode;
-  ix->open_name = path;
   ix->path = path;
   guarded(
       [&] {

@@ -91,7 +91,6 @@ uint32_t dbf_go(DbfTable& t, int32_t n, int origin) {
   dbf_goto(t, static_cast<int32_t>(record), 0);
   t.status = status;
   t.index_position = true;
-  ix->record = record;
   return record;
 }
 
@@ -114,7 +113,6 @@ int dbf_seek_bytes(DbfTable& t, const void* key, size_t length) {
     t.found = false;
   }
   t.index_position = true;
-  ix->record = record;
   return t.found ? 1 : 0;
 }
 

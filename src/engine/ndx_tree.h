@@ -23,7 +23,6 @@ struct NdxLevel {
 // One open index. Owned by a slot of a table handle (or, in tests and tools, by its opener).
 struct NdxIndex {
   int fd = -1;
-  std::string open_name;    // the name as given (every open uses it)
   std::string path;         // absolute, lower case: for messages
   bool header_changed = false;
   uint16_t open_mode = 1;
@@ -34,7 +33,6 @@ struct NdxIndex {
   std::string old_key;      // key-length bytes: the current record's key before its change
   NdxLevel levels[kNdxMaxDepth];
   int depth = -1;           // deepest level in use; -1 when the path is not valid
-  uint32_t record = 0;      // record number of the current entry
   bool locked = false;      // this program holds the index file's semaphore byte
 };
 
