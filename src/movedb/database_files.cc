@@ -5,6 +5,7 @@
 
 #include "engine/dbf_sync.h"
 #include "engine/error.h"
+#include "engine/error_codes.h"
 #include "engine/field_value.h"
 #include "engine/ndx_index.h"
 #include "engine/ndx_position.h"
@@ -18,10 +19,25 @@ namespace {
 
 bool is_separator(char c) { return c == '/' || c == '\\' || c == ':'; }
 
+// The rows of a table are read into and written from fixed records of this program, so a table
+// whose fields are not those of its definition (count, names, types, widths) is refused
+// as a damaged header before any row is touched.
+void check_fields(engine::DbfTable& t, const TableDef& def, const std::string& path) {
+  bool same = engine::dbf_field_count(t) == def.field_count;
+  for (int i = 0; same && i < def.field_count; ++i) {
+    const engine::FieldDescriptor& have = engine::field_descriptor(&t, i);
+    const engine::FieldDescriptor& want = def.fields[i];
+    same = std::strncmp(have.name, want.name, sizeof have.name) == 0 && have.type == want.type &&
+           have.width == want.width;
+  }
+  if (!same) engine::raise(engine::kErrBadHeader, path.c_str());
+}
+
 void open_table(const std::string& table, const std::string& index, const TableDef& def,
                 engine::DbfTable*& handle) {
   mend_index(table, index, def);
   handle = engine::dbf_open(table.c_str(), 0);
+  check_fields(*handle, def, table);
   engine::ndx_open(*handle, index.c_str(), -1);
   engine::dbf_go(*handle, 1, 0);
 }

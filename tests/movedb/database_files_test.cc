@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
+#include "engine/error_codes.h"
 #include "movedb_fixture.h"
 
 namespace kly::movedb::testing {
@@ -173,6 +175,46 @@ TEST_F(MoveDbTest, AMissingNotesFileIsAnEngineError) {
   EXPECT_NE(code, 0);
   EXPECT_NE(db.moves, nullptr);  // the caller's frame closes what was opened
   EXPECT_EQ(db.notes, nullptr);
+}
+
+// Rows are exchanged through fixed records, so a table whose fields differ from its definition
+// in any way is refused as a damaged header when it is opened, before a row is read into a
+// record too small for it.
+TEST_F(MoveDbTest, ATableWithOtherFieldsIsRefused) {
+  open();
+  close();
+  struct Case {
+    const char* name;
+    bool moves;                                   // which table is replaced
+    std::function<void(std::vector<engine::FieldDescriptor>&)> change;
+  } cases[] = {
+      {"wider FRS", true, [](auto& f) { f[0].width = 70; }},
+      {"a field renamed", true, [](auto& f) { std::memcpy(f[4].name, "DX", 3); }},
+      {"a numeric field", true, [](auto& f) { f[8].type = 'N'; }},
+      {"a field short", true, [](auto& f) { f.pop_back(); }},
+      {"a field more", true, [](auto& f) { f.push_back(f[5]); std::memcpy(f.back().name, "XX", 3); }},
+      {"wider TEXT", false, [](auto& f) { f[2].width = 60; }},
+  };
+  const std::string sound_moves = file_bytes(dir.path() / "GAMES.DBF");
+  const std::string sound_notes = file_bytes(dir.path() / "GAMES.TXT");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(dir.path() / "GAMES.DBF", std::ios::binary) << sound_moves;
+    std::ofstream(dir.path() / "GAMES.TXT", std::ios::binary) << sound_notes;
+    const TableDef& def = c.moves ? kMovesTable : kNotesTable;
+    std::vector<engine::FieldDescriptor> fields(def.fields, def.fields + def.field_count);
+    c.change(fields);
+    const std::string table = c.moves ? "GAMES.DBF" : "GAMES.TXT";
+    engine::dbf_create(table.c_str(), static_cast<int>(fields.size()), fields.data());
+    engine::ErrorFrame frame(0);
+    EXPECT_EQ(frame.run([&] {
+      OPENMOVES(db);
+      OPENNOTES(db);
+    }), engine::kErrBadHeader);
+    ASSERT_NE(frame.message(), nullptr);
+    EXPECT_EQ(std::string(frame.message()), table);
+    close();
+  }
 }
 
 TEST_F(MoveDbTest, HeaderRowErrors) {
