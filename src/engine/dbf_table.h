@@ -43,7 +43,7 @@ struct IndexHooks {
 // The open table. Owned by the caller from dbf_open to dbf_close.
 struct DbfTable {
   int fd = -1;
-  std::string open_name;            // the name as given: every (re)open uses it
+  std::string open_name;            // the name as given: the memo file is opened by it
   char path[kMaxPathChars] = {};    // absolute, lower case: for messages only
   bool table_changed = false;       // header is rewritten at commit and close
   bool found = false;               // result of the last seek
