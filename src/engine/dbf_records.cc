@@ -51,7 +51,7 @@ void dbf_set_scramble(bool on) { g_scramble = on; }
 
 uint16_t dbf_record_reader(void* owner, uint8_t* buffer, uint32_t n) {
   auto& t = *static_cast<DbfTable*>(owner);
-  if (t.shared != 0) dbf_refresh_count(t);
+  if (t.shared()) dbf_refresh_count(t);
   if (n > t.record_count || n == 0) {
     std::memset(buffer, ' ', t.record_length);
   } else {

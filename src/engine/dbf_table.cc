@@ -54,7 +54,7 @@ void read_header(DbfTable& t) {
 // taking over a larger record count that another program wrote meanwhile.
 void write_header(DbfTable& t) {
   today(t.header + 1);
-  bool lock = t.shared != 0 && t.lock_state != 1;
+  bool lock = t.shared() && t.lock_state != 1;
   if (lock) {
     lock_semaphore(t.fd, false);
     try {
@@ -66,7 +66,7 @@ void write_header(DbfTable& t) {
     lock_semaphore(t.fd, true);
   }
   try {
-    if (t.shared != 0) {
+    if (t.shared()) {
       uint8_t prefix[8];
       read_exact_at(t.fd, 0, prefix, sizeof prefix);
       uint32_t on_file = get_le32(prefix + kOffRecordCount);
@@ -133,7 +133,7 @@ void dbf_set_open_mode(int mode) {
 int dbf_default_open_mode() { return g_open_mode; }
 
 void dbf_refresh_count(DbfTable& t) {
-  if (t.shared == 0) return;
+  if (!t.shared()) return;
   uint64_t size = file_size(t.fd);
   if (size == t.file_size) return;
   uint64_t before = t.file_size;
@@ -150,14 +150,12 @@ DbfTable* dbf_open(const char* path, int32_t page_size_hint) {
   t->open_name = path;
   std::snprintf(t->path, sizeof t->path, "%s", path);
   t->open_mode = static_cast<uint16_t>(g_open_mode);
-  t->shared = t->open_mode != kSingleUser;
   ErrorFrame frame;
   int code = frame.run([&] {
     t->fd = engine_open(path);
     if (t->fd < 0) raise_errno(path);
-    if (t->shared != 0 && lock_probe(t->fd) < 0) {
+    if (t->shared() && lock_probe(t->fd) < 0) {
       t->open_mode = kSingleUser;  // the file system takes no locks
-      t->shared = 0;
     }
     t->file_size = file_size(t->fd);
     std::string absolute = full_path(std::string(path));
@@ -170,7 +168,7 @@ DbfTable* dbf_open(const char* path, int32_t page_size_hint) {
     }
     t->record_cache = cache_create(static_cast<uint16_t>(page_size), 0, 0);
     t->record_file = cache_attach(t->record_cache, t, dbf_record_reader, dbf_record_writer);
-    if (t->shared != 0) cache_set_masks(t->record_file, 1, 1);
+    if (t->shared()) cache_set_masks(t->record_file, 1, 1);
     dbf_goto(*t, 1, 0);
     if ((t->header[0] & 0x80) != 0) memo_open(*t);
   });
@@ -228,7 +226,7 @@ void dbf_close(DbfTable* t) {
 }
 
 uint32_t dbf_goto(DbfTable& t, int32_t n, int origin) {
-  if (t.shared != 0) dbf_refresh_count(t);
+  if (t.shared()) dbf_refresh_count(t);
   int64_t target;
   switch (origin) {
     case 0: target = n; break;
@@ -269,7 +267,7 @@ const uint8_t* dbf_read_record(DbfTable& t) {
 uint8_t* dbf_write_record(DbfTable& t) {
   if (t.status == kPastEnd) raise(kErrShortRead);
   if (t.open_mode == kSharedAutoLock && lock_record(t, 0) == 0) raise(kErrLockViolation, t.path);
-  if (t.shared != 0 && !record_is_locked(t, t.current)) raise(kErrNotLocked, t.path);
+  if (t.shared() && !record_is_locked(t, t.current)) raise(kErrNotLocked, t.path);
   if (!t.record_changed) {
     if (t.index_hooks != nullptr && t.index_hooks->keep_old_keys != nullptr) {
       t.index_hooks->keep_old_keys(t);
@@ -293,14 +291,14 @@ void dbf_set_deleted(DbfTable& t, bool deleted) {
 uint32_t dbf_append(DbfTable& t) {
   dbf_update_indexes(t);
   t.index_position = false;
-  const bool hold = t.shared != 0 && t.lock_state != 1;
+  const bool hold = t.shared() && t.lock_state != 1;
   const uint16_t saved_state = t.lock_state;
   if (hold) {
     lock_semaphore(t.fd, false);
     t.lock_state = 1;
   }
   try {
-    if (t.shared != 0) {
+    if (t.shared()) {
       uint8_t prefix[8];
       read_exact_at(t.fd, 0, prefix, sizeof prefix);
       t.record_count = get_le32(prefix + kOffRecordCount);
@@ -314,7 +312,7 @@ uint32_t dbf_append(DbfTable& t) {
     t.status = kOnRecord;
     t.record_changed = true;
     t.table_changed = true;
-    if (t.shared != 0) dbf_commit(t);
+    if (t.shared()) dbf_commit(t);
   } catch (...) {
     if (hold) {
       lock_semaphore(t.fd, true);

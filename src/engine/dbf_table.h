@@ -65,9 +65,10 @@ struct DbfTable {
   uint32_t current = 0;             // current record number
   uint64_t file_size = 0;           // last known file size
   uint16_t open_mode = kSingleUser;
-  uint16_t shared = 0;              // 1 when the open mode is not single-user
   uint16_t lock_state = 0;          // 0 none, 1 semaphore byte held, 2 records locked
   std::vector<uint32_t> locked;     // locked record numbers; 0 is a free entry
+
+  bool shared() const { return open_mode != kSingleUser; }  // one of the shared open modes
 };
 
 // A field as given to dbf_create and as kept in the header (32 bytes on disk).

@@ -38,7 +38,7 @@ void wait_for_next_second() {
   for (int i = 0; i < 60 && std::time(nullptr) == start; ++i) ::nanosleep(&step, nullptr);
 }
 
-bool locks_apply(const DbfTable& t) { return t.shared != 0 && t.lock_state != 1; }
+bool locks_apply(const DbfTable& t) { return t.shared() && t.lock_state != 1; }
 
 }  // namespace
 
