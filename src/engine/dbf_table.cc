@@ -119,6 +119,31 @@ void memo_close(DbfTable& t) {
   t.memo_fd = -1;
 }
 
+// In the shared modes an append holds the semaphore byte (unless the table holds it already), so
+// that two programs never add the same record; the lock state says so meanwhile. Released and
+// restored when the append ends, also by an error.
+class AppendHold {
+ public:
+  explicit AppendHold(DbfTable& t)
+      : t_(t), hold_(t.shared() && t.lock_state != 1), saved_state_(t.lock_state) {
+    if (!hold_) return;
+    lock_semaphore(t_.fd, false);
+    t_.lock_state = 1;
+  }
+  ~AppendHold() {
+    if (!hold_) return;
+    lock_semaphore(t_.fd, true);  // a release never raises
+    t_.lock_state = saved_state_;
+  }
+  AppendHold(const AppendHold&) = delete;
+  AppendHold& operator=(const AppendHold&) = delete;
+
+ private:
+  DbfTable& t_;
+  const bool hold_;
+  const uint16_t saved_state_;
+};
+
 }  // namespace
 
 const uint8_t* dbt_read_block(DbfTable& t, uint32_t block) {
@@ -291,13 +316,8 @@ void dbf_set_deleted(DbfTable& t, bool deleted) {
 uint32_t dbf_append(DbfTable& t) {
   dbf_update_indexes(t);
   t.index_position = false;
-  const bool hold = t.shared() && t.lock_state != 1;
-  const uint16_t saved_state = t.lock_state;
-  if (hold) {
-    lock_semaphore(t.fd, false);
-    t.lock_state = 1;
-  }
-  try {
+  {
+    AppendHold hold(t);
     if (t.shared()) {
       uint8_t prefix[8];
       read_exact_at(t.fd, 0, prefix, sizeof prefix);
@@ -313,16 +333,6 @@ uint32_t dbf_append(DbfTable& t) {
     t.record_changed = true;
     t.table_changed = true;
     if (t.shared()) dbf_commit(t);
-  } catch (...) {
-    if (hold) {
-      lock_semaphore(t.fd, true);
-      t.lock_state = saved_state;
-    }
-    throw;
-  }
-  if (hold) {
-    lock_semaphore(t.fd, true);
-    t.lock_state = saved_state;
   }
   t.file_size += t.record_length;
   return t.record_count;
