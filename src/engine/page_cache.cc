@@ -167,7 +167,6 @@ void cache_set_masks(PageFile* file, uint16_t read_mask, uint16_t write_mask) {
 
 void cache_detach(PageFile* file) {
   if (file == nullptr) return;
-  PageCache* c = file->cache;
   // The file leaves the cache even when a write-back fails; the failure is raised afterwards.
   struct Remove {
     PageFile* f;
@@ -183,7 +182,6 @@ void cache_detach(PageFile* file) {
       delete f;
     }
   } remove{file};
-  (void)c;
   cache_flush(file, 0, true);
 }
 
