@@ -59,14 +59,14 @@ int read_decimal(const char* text, int len, bool allow_sign, double* value) {
     }
   }
   double v = 0;
-  auto [ptr, ec] = std::from_chars(text + mantissa_start, text + i, v, std::chars_format::general);
+  const std::errc ec =
+      std::from_chars(text + mantissa_start, text + i, v, std::chars_format::general).ec;
   if (ec == std::errc::result_out_of_range) {
     // An overflow when the number's decimal magnitude is positive, else an underflow.
     v = (!leading_zeros && magnitude + exponent > 0) ? HUGE_VAL : 0.0;
   } else if (ec != std::errc()) {
     v = 0;
   }
-  (void)ptr;
   *value = negative ? -v : v;
   return i;
 }
