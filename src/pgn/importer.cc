@@ -82,20 +82,21 @@ bool Importer::import_text(const std::string& name, const std::string& text, std
   const auto start = std::chrono::steady_clock::now();
   auto last_report = start;
   long games_in_file = 0;
+  auto skip_game = [&] {
+    ++stats_.games_skipped;
+    std::fprintf(report_, "kly-pgn: %s:%d: game skipped: %s\n", name.c_str(), perr.line,
+                 perr.message.c_str());
+  };
   for (;;) {
     int got = reader.next(game, perr);
     if (got == 0) break;
     if (got < 0) {
-      ++stats_.games_skipped;
-      std::fprintf(report_, "kly-pgn: %s:%d: game skipped: %s\n", name.c_str(), perr.line,
-                   perr.message.c_str());
+      skip_game();
       continue;
     }
     ReadLine read;
     if (!read_game(game, ws_, read, perr)) {
-      ++stats_.games_skipped;
-      std::fprintf(report_, "kly-pgn: %s:%d: game skipped: %s\n", name.c_str(), perr.line,
-                   perr.message.c_str());
+      skip_game();
       continue;
     }
     std::string failure;
