@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <stdexcept>
 
 #include "engine/error.h"
 #include "movedb/moves_store.h"
