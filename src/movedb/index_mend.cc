@@ -1,5 +1,6 @@
 #include "movedb/index_mend.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -66,6 +67,21 @@ TableImage read_table(const std::string& path, int key_length) {
   return img;
 }
 
+}  // namespace
+
+namespace {
+
+// A key expression as dBASE reads it: letters in either case, blanks between the names.
+std::string expression_form(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c != ' ') out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+}  // namespace
+
 // True when the index file's header is the header of this table's index.
 bool index_header_usable(const std::string& path, const TableDef& def) {
   int fd = platform::dos_open(path, platform::DosAccess::kRead);
@@ -76,10 +92,9 @@ bool index_header_usable(const std::string& path, const TableDef& def) {
   if (!ok) return false;
   engine::NdxHeader h = engine::ndx_decode_header(page0);
   return engine::ndx_header_problem(h).empty() && h.key_length == def.key_length &&
-         h.key_type == def.key_type && engine::ndx_expression(page0) == def.key_expression;
+         h.key_type == def.key_type &&
+         expression_form(engine::ndx_expression(page0)) == expression_form(def.key_expression);
 }
-
-}  // namespace
 
 std::vector<std::string> index_problems(const std::string& table_path,
                                         const std::string& index_path, const TableDef& def) {

@@ -16,6 +16,10 @@ namespace kly::movedb {
 // Every problem found between the table file and its index file: the tree checker's findings and
 // each entry whose key is not the key of its record. A table file that cannot be read whole gives
 // one problem beginning with "table:".
+// True when the index file's header is the header of this table's index (key expression, key
+// length and key type of the definition).
+bool index_header_usable(const std::string& path, const TableDef& def);
+
 std::vector<std::string> index_problems(const std::string& table_path,
                                         const std::string& index_path, const TableDef& def);
 

@@ -217,6 +217,42 @@ TEST_F(MoveDbTest, ATableWithOtherFieldsIsRefused) {
   }
 }
 
+// An index file whose key is not the table's key would open and then seek wrongly; it is refused
+// as a damaged index. The same key written in another letter case or with blanks is the same key.
+TEST_F(MoveDbTest, AnIndexOfAnotherKeyIsRefused) {
+  open();
+  close();
+  struct Case {
+    const char* name;
+    const char* index;
+    const char* expression;
+    int key_length;
+    uint16_t expected;
+  } cases[] = {
+      {"moves index of three fields", "GAMES.NDX", "FRS+TURN+SRC", 67, engine::kErrBadIndex},
+      {"notes index of one field", "GAMES.NTX", "NOTENUM", 5, engine::kErrBadIndex},
+      {"moves key in lower case with blanks", "GAMES.NDX", "frs + turn + src + dst", 69, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::ndx_create(c.index, c.expression, 0, c.key_length);
+    engine::ErrorFrame frame(0);
+    int code = frame.run([&] {
+      OPENMOVES(db);
+      OPENNOTES(db);
+    });
+    EXPECT_EQ(code, c.expected);
+    if (c.expected != 0) {
+      ASSERT_NE(frame.message(), nullptr);
+      EXPECT_EQ(std::string(frame.message()), c.index);
+    }
+    close();
+    // Put the sound index back for the next case.
+    const TableDef& def = std::string(c.index) == "GAMES.NDX" ? kMovesTable : kNotesTable;
+    engine::ndx_create(c.index, def.key_expression, 0, def.key_length);
+  }
+}
+
 TEST_F(MoveDbTest, HeaderRowErrors) {
   struct Case {
     const char* name;
