@@ -86,14 +86,25 @@ std::string random_word(std::mt19937& rng, size_t max) {
   return w;
 }
 
-// The child: opens (or creates) the database and changes it until it is killed.
-[[noreturn]] void run_child(unsigned seed) {
+// A database of the given name with its messages, move list and alternates, as the program
+// holds them.
+struct Session {
+  explicit Session(const char* name) : db(messages) {
+    game.moves = list;
+    game.alternates = alts;
+    db.paths = database_paths(name);
+  }
   RecordedMessages messages;
-  Database db(messages);
+  Database db;
   chess::MoveRecord list[chess::kMoveListSize], alts[chess::kAlternatesSize];
   chess::GameState game;
-  game.moves = list;
-  game.alternates = alts;
+};
+
+// The child: opens (or creates) the database and changes it until it is killed.
+[[noreturn]] void run_child(unsigned seed) {
+  Session session("CRASH");
+  Database& db = session.db;
+  chess::GameState& game = session.game;
   Log log("changes.log");
   std::mt19937 rng(seed);
   const std::vector<std::string> boards = positions();
@@ -233,13 +244,10 @@ std::string trimmed(const char* text, size_t width) {
 // Opens the database as the program would and checks it against the model.
 void check_database(const Model& m, int round) {
   SCOPED_TRACE("after kill " + std::to_string(round));
-  RecordedMessages messages;
-  Database db(messages);
-  chess::MoveRecord list[chess::kMoveListSize], alts[chess::kAlternatesSize];
-  chess::GameState game;
-  game.moves = list;
-  game.alternates = alts;
-  db.paths = database_paths("CRASH");
+  Session session("CRASH");
+  Database& db = session.db;
+  chess::GameState& game = session.game;
+  chess::MoveRecord* list = session.list;
   engine::ErrorFrame frame(0);
   int code = frame.run([&] {
     OPENMOVES(db);
@@ -319,13 +327,9 @@ std::string bytes_of(const char* file) {
 
 // Creates NEW as the C answer does and stops.
 [[noreturn]] void run_creating_child() {
-  RecordedMessages messages;
-  Database db(messages);
-  chess::MoveRecord list[chess::kMoveListSize], alts[chess::kAlternatesSize];
-  chess::GameState game;
-  game.moves = list;
-  game.alternates = alts;
-  db.paths = database_paths("NEW");
+  Session session("NEW");
+  Database& db = session.db;
+  chess::GameState& game = session.game;
   engine::ErrorFrame frame(0);
   int result = -1;
   int code = frame.run([&] {
@@ -338,13 +342,9 @@ std::string bytes_of(const char* file) {
 // Opens NEW as the program does (creating it first when its moves table is missing, as the C
 // answer would) and checks the two header rows, the first note row and both indexes.
 void check_new_database(bool create) {
-  RecordedMessages messages;
-  Database db(messages);
-  chess::MoveRecord list[chess::kMoveListSize], alts[chess::kAlternatesSize];
-  chess::GameState game;
-  game.moves = list;
-  game.alternates = alts;
-  db.paths = database_paths("NEW");
+  Session session("NEW");
+  Database& db = session.db;
+  chess::GameState& game = session.game;
   engine::ErrorFrame frame(0);
   int code = frame.run([&] {
     CLEARSTORED(game);
