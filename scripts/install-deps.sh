@@ -26,3 +26,25 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# npm packages the tests use as independent readers and drivers, pinned, installed once into
+# .deps/npm (ignored by git); tests find them through KLY_NPM_MODULES and report themselves
+# skipped when a package is missing. Nothing is downloaded at test time.
+npm_pkgs=(
+  chess.js@1.4.0
+)
+npm_dir="$(cd "$(dirname "$0")/.." && pwd)/.deps/npm"
+need_npm=0
+for p in "${npm_pkgs[@]}"; do
+  name=${p%@*}
+  want=${p##*@}
+  have=$(node -p "require('$npm_dir/node_modules/$name/package.json').version" 2>/dev/null || true)
+  [ "$have" = "$want" ] || need_npm=1
+done
+if [ "$need_npm" -eq 1 ]; then
+  mkdir -p "$npm_dir"
+  [ -f "$npm_dir/package.json" ] || echo '{"name":"kly-test-deps","private":true}' >"$npm_dir/package.json"
+  if ! (cd "$npm_dir" && timeout 600 npm install --no-audit --no-fund --silent --save-exact "${npm_pkgs[@]}"); then
+    echo "install-deps: npm could not install ${npm_pkgs[*]}; the tests that need them will be skipped" >&2
+  fi
+fi

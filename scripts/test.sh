@@ -11,11 +11,12 @@ jobs=$(nproc)
 fuzz_seconds=${KLY_FUZZ_SECONDS:-20}
 passed=0
 failed=0
+skipped=0
 
 # ctest_run DIR [env...]: runs the tests of a build folder; stops the script on a failure after
 # counting, so that the closing line always says what ran.
 ctest_run() {
-  local dir=$1 log status n_fail n_all
+  local dir=$1 log status n_fail n_all n_skip
   shift
   log=$(mktemp)
   set +e
@@ -24,11 +25,13 @@ ctest_run() {
   set -e
   n_fail=$(sed -n 's/.* tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
   n_all=$(sed -n 's/.* tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\2/p' "$log" | tail -n 1)
+  n_skip=$(grep -c '(Skipped)$' "$log" || true)
   rm -f "$log"
-  passed=$((passed + ${n_all:-0} - ${n_fail:-0}))
+  skipped=$((skipped + n_skip))
+  passed=$((passed + ${n_all:-0} - ${n_fail:-0} - n_skip))
   failed=$((failed + ${n_fail:-0}))
   if [ "$status" -ne 0 ]; then
-    echo "tests: $passed passed, $((failed > 0 ? failed : 1)) failed"
+    echo "tests: $passed passed, $((failed > 0 ? failed : 1)) failed, $skipped skipped"
     exit "$status"
   fi
 }
@@ -74,5 +77,5 @@ for f in "${fuzzers[@]}"; do
   fi
   rm -rf "$work"
 done
-echo "tests: $passed passed, $failed failed"
+echo "tests: $passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]

@@ -7,7 +7,7 @@ set -euo pipefail
 build=$1
 if ! perl -MXBase -MXBase::Index -e 1 2>/dev/null; then
   echo "skipped: Perl XBase is not installed"
-  exit 0
+  exit 77
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

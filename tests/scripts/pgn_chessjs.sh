@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# kly-pgn against an independent reader: chess.js (installed from the npm registry into a
-# scratch folder) reads every file that export and convert write, plays every move of every
+# kly-pgn against an independent reader: chess.js (pinned, installed from the npm registry by
+# scripts/install-deps.sh into .deps/npm) reads every file that export and convert write, plays every move of every
 # line, variations included, and checks that each move text is exactly its own standard text.
 # Also the tool's refusals: a missing database, an unreadable file, a damaged database.
 # Usage: pgn_chessjs.sh <build-dir> <source-dir>
@@ -40,16 +40,15 @@ grep -q "^9 games, .* 1 games skipped$" import.txt || fail "summary: $(cat impor
 "$tool" convert --to descriptive "$data/games.pgn" -o desc.pgn 2>/dev/null
 "$tool" convert --to algebraic desc.pgn -o back.pgn 2>/dev/null || fail "convert back failed"
 
-mkdir npm && cd npm || exit 1
-if ! timeout 300 npm install --no-audit --no-fund --silent chess.js >npm.log 2>&1; then
-  echo "SKIP: npm could not install chess.js; the independent reader check did not run"
-  exit 0
+modules=${KLY_NPM_MODULES:-$src/.deps/npm/node_modules}
+if [ ! -d "$modules/chess.js" ] || ! command -v node >/dev/null; then
+  echo "skipped: chess.js is not installed (scripts/install-deps.sh installs it)"
+  exit 77
 fi
-cd "$work" || exit 1
 
 cat >check.js <<'JS'
 const fs = require('fs');
-const { Chess } = require(process.argv[2] + '/node_modules/chess.js');
+const { Chess } = require(process.argv[2] + '/chess.js');
 let failures = 0;
 for (const file of process.argv.slice(3)) {
   const text = fs.readFileSync(file, 'utf8');
@@ -92,5 +91,5 @@ for (const file of process.argv.slice(3)) {
 }
 process.exit(failures ? 1 : 0);
 JS
-node check.js "$work/npm" export.pgn converted.pgn back.pgn || fail "chess.js refused what kly-pgn wrote"
+node check.js "$modules" export.pgn converted.pgn back.pgn || fail "chess.js refused what kly-pgn wrote"
 echo "1 passed, 0 failed"

@@ -13,7 +13,7 @@ kly=$build/src/app/kly
 play=$build/src/app/kly-play
 compare="python3 $src/tests/scripts/window_compare.py"
 
-skip() { echo "skipped: $*"; exit 0; }
+skip() { echo "skipped: $*"; exit 77; }
 fail() { echo "FAIL: $*"; exit 1; }
 
 [ -x "$play" ] || fail "no kly-play in $build"
