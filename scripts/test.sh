@@ -37,18 +37,18 @@ ctest_run() {
 }
 
 echo "== build and test (release)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKLY_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest_run build
 
 echo "== build and test (address + undefined sanitizers)"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKLY_SANITIZE=ON -DKLY_BENCH=OFF >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKLY_WERROR=ON -DKLY_SANITIZE=ON -DKLY_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 ctest_run build-asan ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 echo "== fuzz targets (${fuzz_seconds}s each)"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKLY_FUZZ=ON \
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKLY_WERROR=ON -DKLY_FUZZ=ON \
   -DKLY_TESTS=OFF -DKLY_BENCH=OFF -DKLY_SDL=OFF >/dev/null
 cmake --build build-fuzz -j"$jobs"
 shopt -s nullglob

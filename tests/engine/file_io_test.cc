@@ -62,8 +62,8 @@ TEST(FullPath, AbsoluteAndLowerCase) {
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   std::string here = cwd;
-  std::string parent = here.substr(0, here.find_last_of('/'));
-  if (parent.empty()) parent = "/";
+  const size_t cut = here.find_last_of('/');
+  const std::string parent = cut == 0 ? std::string(1, '/') : here.substr(0, cut);
   auto lower = [](std::string s) {
     for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return s;

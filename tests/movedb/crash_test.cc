@@ -18,6 +18,8 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "movedb_fixture.h"
@@ -143,7 +145,8 @@ struct Session {
         for (int i = 0; i < kNoteLines; ++i) {
           std::string w = rng() % 3 == 0 ? "" : random_word(rng, kNoteWidth);
           std::memcpy(db.note_space[i], w.data(), w.size());
-          lines += " " + (w.empty() ? std::string("-") : w);
+          lines += ' ';
+          lines += w.empty() ? std::string_view("-") : std::string_view(w);
         }
         log.line("B " + log_key(key) + " " + r.NOTENUM);
         if (SAVENOTE(db, r) != 0) _exit(7);

@@ -12,8 +12,8 @@ ndxbuild=$build/tools/ndxbuild
 ndxdump=$build/tools/ndxdump
 
 if ! perl -MXBase -e 1 2>/dev/null; then
-  echo "index_interop: Perl XBase module missing (install libdbd-xbase-perl)" >&2
-  exit 1
+  echo "skipped: Perl XBase module missing (scripts/install-deps.sh installs libdbd-xbase-perl)"
+  exit 77
 fi
 for tool in "$ndxbuild" "$ndxdump"; do
   [ -x "$tool" ] || { echo "index_interop: $tool not built" >&2; exit 1; }
