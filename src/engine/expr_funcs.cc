@@ -185,6 +185,9 @@ void type_letter(Value& v) {
 // ROUND: half away from zero, to n decimals (10 to the n as exp(n ln 10)).
 double round_to(double x, double n) {
   const double p = std::exp(n * std::log(10.0));
+  // More decimals than a double holds leave x as it is; fewer than none leave nothing.
+  if (!std::isfinite(x) || !std::isfinite(x * p)) return x;
+  if (p == 0) return 0;
   if (x >= 0) return std::floor(x * p + 0.5) / p;
   return -std::floor(-x * p + 0.5) / p;
 }
@@ -350,7 +353,10 @@ void call_function(int fn, Value* args, int count) {
     }
     case MAX: set_number(r, b.number > a.number ? b.number : a.number); return;
     case MIN: set_number(r, b.number < a.number ? b.number : a.number); return;
-    case MOD: set_number(r, std::fmod(a.number, b.number)); return;
+    case MOD:
+      if (b.number == 0.0) raise(kErrExprDivideByZero);
+      set_number(r, std::fmod(a.number, b.number));
+      return;
     case MONTH: set_number(r, date_month(a.date)); return;
     case RECCOUNT: set_number(r, table ? static_cast<double>(dbf_record_count(*table)) : 0); return;
     case RECNO: set_number(r, table ? static_cast<double>(table->current) : 0); return;

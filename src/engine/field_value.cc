@@ -14,6 +14,7 @@
 
 #include "engine/error.h"
 #include "engine/error_codes.h"
+#include "engine/expr_number.h"
 #include "engine/memory.h"
 #include "engine/table_format.h"
 
@@ -55,7 +56,12 @@ double read_number(const DbfTable& t, const uint8_t* data, size_t width) {
   if (width > kMaxNumericText) raise(kErrNumericWidth, t.path);
   char text[kMaxNumericText + 1];
   field_text(data, width, text);
-  return std::strtod(text, nullptr);
+  // Decimal only, as VAL reads a text: no hexadecimal, infinity or NaN from a stored field.
+  int i = 0;
+  while (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')) ++i;
+  double v = 0;
+  read_decimal(text + i, static_cast<int>(std::strlen(text + i)), true, &v);
+  return v;
 }
 
 // Stores text right-aligned in width bytes: the last width characters when it is longer.

@@ -89,17 +89,21 @@ int ndx_compare(const NdxKey& given, const uint8_t* entry_key, int key_length) {
       double a = ndx_get_number(given.bytes), b = ndx_get_number(entry_key);
       return a < b ? -1 : (a > b ? 1 : 0);
     }
-    case NdxMatch::kPrefix: {
-      size_t n = std::min(given.length, static_cast<size_t>(key_length));
-      return n == 0 ? 0 : std::memcmp(given.bytes, entry_key, n);
-    }
+    case NdxMatch::kPrefix:
     case NdxMatch::kFull:
       break;
   }
   size_t n = std::min(given.length, static_cast<size_t>(key_length));
   int c = n == 0 ? 0 : std::memcmp(given.bytes, entry_key, n);
-  for (size_t i = n; c == 0 && i < static_cast<size_t>(key_length); ++i)
-    c = static_cast<int>(' ') - static_cast<int>(entry_key[i]);
+  // A whole-key match fills the given text with blanks to the key length.
+  if (given.match == NdxMatch::kFull) {
+    for (size_t i = n; c == 0 && i < static_cast<size_t>(key_length); ++i)
+      c = static_cast<int>(' ') - static_cast<int>(entry_key[i]);
+  }
+  // Text beyond the key length is compared with the blanks a key is filled with, so a seek text
+  // longer than the key matches no key unless what follows the key's length is blank.
+  for (size_t i = n; c == 0 && i < given.length; ++i)
+    c = static_cast<int>(given.bytes[i]) - static_cast<int>(' ');
   return c;
 }
 

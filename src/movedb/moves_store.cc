@@ -70,6 +70,7 @@ int SCANALTS(Database& db, chess::GameState& game) {
   key[65] = '\0';
   if (SEEKMOVE(db, key) == 0) return 0;
   int i = 0;
+  bool filled_in = false;  // notation written into a row: committed like any completed change
   for (;;) {
     chess::MoveRecord& alt = game.alternates[i];
     if (GETMOVE(db, alt) != 0) {
@@ -91,9 +92,11 @@ int SCANALTS(Database& db, chess::GameState& game) {
       ALTERROR(db, kErrScanWrite);
       return -1;
     }
+    filled_in = filled_in || written;
     ++i;
     if (NEXTMOVE(db) == 0 || i == chess::kAlternatesSize) break;
   }
+  if (filled_in) commit_changes(db, kCommitMoves);
   return i;
 }
 

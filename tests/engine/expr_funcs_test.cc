@@ -189,6 +189,9 @@ TEST_F(ExprFuncs, NumberFunctions) {
       {"MOD(7, 3)", "N:1"},
       {"MOD(-7, 3)", "N:-1"},
       {"MOD(7.5, 2)", "N:1.5"},
+      {"MOD(7, 0)", "E:404D"},  // the error of "/" for a zero divisor
+      {"ROUND(5, 400)", "N:5"},  // more decimals than a double holds
+      {"ROUND(5, -400)", "N:0"},
       {"ROUND(2.5, 0)", "N:3"},
       {"ROUND(2.45, 1)", "N:2.5"},
       {"ROUND(1234.5678, -2)", "N:1200"},

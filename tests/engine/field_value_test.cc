@@ -91,6 +91,11 @@ TEST_F(FieldValues, ReadingEachType) {
       {"number", "SCORE", " -3.5", kValueNumeric, -3.5},
       {"blank number", "SCORE", "     ", kValueNumeric, 0},
       {"not a number", "SCORE", "abcde", kValueNumeric, 0},
+      // Decimal only, as VAL reads a text.
+      {"hexadecimal", "SCORE", " 0x10", kValueNumeric, 0},
+      {"infinity", "SCORE", "  inf", kValueNumeric, 0},
+      {"not-a-number", "SCORE", "  nan", kValueNumeric, 0},
+      {"exponent", "SCORE", " 2e-1", kValueNumeric, 0.2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -97,13 +97,16 @@ TEST_F(NdxTest, SeekPrefixesAndWholeKeys) {
   } cases[] = {
       {"65-character prefix: first in key order", false, a + "x", 1, 2},
       {"65-character prefix of the other one", false, a + "w", 1, 4},
-      {"whole key", false, b + "yW0102", 1, 3},
+      {"whole key", false, b + "yW010", 1, 3},
       {"prefix matching nothing", false, a + "z", 0, 7},
       {"text before every key", false, "0", 0, 7},
       {"short prefix", false, "A", 1, 5},
       {"exact: whole key filled with blanks", true, "AB", 1, 5},
       {"exact: prefix is not enough", true, a + "x", 0, 7},
       {"exact: longer key", true, "ABC", 1, 6},
+      {"text longer than the key is not cut to it", false, b + "yW0102", 0, 7},
+      {"exact: text longer than the key", true, b + "yW0102", 0, 7},
+      {"blanks beyond the key length are the key's own fill", false, b + "yW010  ", 1, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,6 +3,9 @@
 // rows, a stored move's note kept when it is stored again, and the error lines.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "movedb_fixture.h"
 
 namespace kly::movedb::testing {
@@ -145,6 +148,13 @@ TEST_F(MoveDbTest, MissingNotationIsWrittenIntoTheRowAndKept) {
     ASSERT_EQ(add(r), 0);
   }
   ASSERT_EQ(SCANALTS(db, game), 4);
+  // The notation filled in is committed: the table file holds it before the database is closed.
+  std::ifstream file("GAMES.DBF", std::ios::binary);
+  const std::string on_disk((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(on_disk.find(std::string(c.want_dn) + c.want_an), std::string::npos);
+  }
   reopen();
   std::vector<RowText> rows = moves_rows();
   ASSERT_EQ(rows.size(), 6u);
