@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/dbf_table.h"
+#include "engine/error.h"
 #include "engine/ndx_index.h"
 
 using namespace kly::engine;
@@ -17,11 +18,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: ndxbuild TABLE.DBF INDEX.NDX EXPRESSION KEY-LENGTH [N]\n");
     return 2;
   }
-  ndx_create(argv[2], argv[3], argc == 6 ? 1 : 0, std::atoi(argv[4]));
-  DbfTable* t = dbf_open(argv[1], 0);
-  int slot = ndx_open(*t, argv[2], 1);
-  ndx_add_all(*t, slot);
-  std::printf("%u records indexed\n", dbf_record_count(*t));
-  dbf_close(t);
+  try {
+    ndx_create(argv[2], argv[3], argc == 6 ? 1 : 0, std::atoi(argv[4]));
+    DbfTable* t = dbf_open(argv[1], 0);
+    int slot = ndx_open(*t, argv[2], 1);
+    ndx_add_all(*t, slot);
+    std::printf("%u records indexed\n", dbf_record_count(*t));
+    dbf_close(t);
+  } catch (const EngineError& e) {
+    return report_uncaught(e);
+  }
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "app/startup.h"
 #include "chess/move_record.h"
 #include "movedb/database.h"
+#include "movedb/error_boundary.h"
 #include "ui/banner.h"
 #include "ui/db_messages_screen.h"
 #include "ui/screen.h"
@@ -69,6 +70,8 @@ int run_program(platform::Pc& pc, ArrayAllocator allocate) {
   return kExitNormal;
 }
 
-int kly_main(platform::Pc& pc) { return run_program(pc, allocate_with_malloc); }
+int kly_main(platform::Pc& pc) {
+  return movedb::run_guarded_main([&] { return run_program(pc, allocate_with_malloc); });
+}
 
 }  // namespace kly::app

@@ -1,6 +1,6 @@
 // The database's files: the four paths built from a typed name, creating missing files with their
 // first rows (MAKEDB), opening and closing the two tables, and loading the two header rows into
-// the move list. Engine errors are not caught here: SELECTDB's error frame takes them.
+// the move list. Engine errors are not caught here: open_database's error frame takes them.
 #pragma once
 
 #include <string>

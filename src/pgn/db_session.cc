@@ -3,9 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/error.h"
-#include "engine/ndx_position.h"
 #include "movedb/database_files.h"
+#include "movedb/database_open.h"
 
 namespace kly::pgn {
 
@@ -15,14 +14,6 @@ void StderrMessages::show_error(const char* text) {
   size_t at = line.find(prompt);
   if (at != std::string::npos) line.erase(at);
   std::fprintf(stderr, "kly-pgn: %s\n", line.c_str());
-}
-
-std::string engine_error_text(int code, const char* message) {
-  std::string text = "engine error " + std::to_string(code);
-  const char* what = engine::error_text(static_cast<uint16_t>(code));
-  if (what != nullptr && *what) text += std::string(" (") + what + ")";
-  if (message != nullptr && *message) text += std::string(": ") + message;
-  return text;
 }
 
 DbSession::DbSession()
@@ -41,7 +32,6 @@ DbSession::~DbSession() {
 }
 
 bool DbSession::open(const std::string& name, bool create, std::string& error) {
-  engine::dbf_set_exact(false);
   db_.paths = movedb::database_paths(name);
   db_.typed_name = name;
   const bool exists = movedb::moves_file_exists(db_.paths);
@@ -49,36 +39,24 @@ bool DbSession::open(const std::string& name, bool create, std::string& error) {
     error = "no database " + name + " (" + db_.paths.moves + " not found)";
     return false;
   }
-  int made = 0;
-  engine::ErrorFrame frame(0);
-  int code = frame.run([&] {
-    if (!exists) {
-      made = movedb::MAKEDB(db_, game_);
-    } else {
-      movedb::OPENMOVES(db_);
-      movedb::OPENNOTES(db_);
-    }
-    if (made == 0) {
-      movedb::CLEARSTORED(game_);
-      movedb::LOADHEADERS(db_, game_);
-    }
-  });
-  if (code == 0 && made == 0) return true;
-  error = "cannot open database " + name + ": " +
-          (code != 0 ? engine_error_text(code, frame.message()) : "its header rows cannot be written");
-  std::string ignored;
-  close(ignored);
+  movedb::DbError failure;
+  switch (movedb::open_database(db_, game_, !exists, &failure)) {
+    case movedb::OpenResult::kOpen:
+      return true;
+    case movedb::OpenResult::kNotMade:
+      error = "cannot open database " + name + ": its header rows cannot be written";
+      return false;
+    case movedb::OpenResult::kFailed:
+      break;
+  }
+  error = "cannot open database " + name + ": " + movedb::describe(failure);
   return false;
 }
 
 bool DbSession::close(std::string& error) {
-  if (db_.moves == nullptr && db_.notes == nullptr) return true;
-  engine::ErrorFrame frame(0);
-  int code = frame.run([&] { movedb::CLOSEDB(db_); });
-  db_.moves = nullptr;
-  db_.notes = nullptr;
-  if (code == 0) return true;
-  error = "closing the database failed: " + engine_error_text(code, frame.message());
+  movedb::DbError failure;
+  if (movedb::close_database(db_, &failure)) return true;
+  error = "closing the database failed: " + movedb::describe(failure);
   return false;
 }
 

@@ -19,8 +19,6 @@ class StderrMessages : public movedb::DbMessages {
   void clear_messages() override {}
 };
 
-// "<code text>" plus the engine's message, for the error a frame caught.
-std::string engine_error_text(int code, const char* message);
 
 class DbSession {
  public:

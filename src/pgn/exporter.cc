@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "chess/make_move.h"
-#include "engine/error.h"
+#include "movedb/error_boundary.h"
 #include "movedb/notes_store.h"
 #include "movedb/row_access.h"
 #include "movedb/schema.h"
@@ -49,7 +49,7 @@ struct Exporter {
     if (movedb::SEEKMOVE(db, key.c_str()) == 0) return rows;
     for (;;) {
       chess::MoveRecord rec;
-      if (movedb::GETMOVE(db, rec) != 0) engine::raise(kErrExportRead, "a moves row cannot be read");
+      if (movedb::GETMOVE(db, rec) != 0) movedb::raise_db_error(kErrExportRead, "a moves row cannot be read");
       if (std::memcmp(rec.FRS, key.data(), 64) != 0 || rec.TURN[0] != key[64]) break;
       rec.stored = 1;
       rows.push_back(rec);

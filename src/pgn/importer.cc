@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "engine/error.h"
+#include "movedb/error_boundary.h"
 #include "movedb/moves_store.h"
 #include "movedb/notes_store.h"
 #include "movedb/row_access.h"
@@ -122,27 +122,29 @@ bool Importer::import_text(const std::string& name, const std::string& text, std
 }
 
 bool Importer::commit(std::string& failure) {
-  engine::ErrorFrame frame(0);
-  int code = frame.run([&] {
-    movedb::commit_batch(db_, notes_changed_ ? movedb::kCommitBoth : movedb::kCommitMoves);
-  });
+  movedb::DbError error;
+  const bool ok = movedb::guarded(
+      [&] { movedb::commit_batch(db_, notes_changed_ ? movedb::kCommitBoth : movedb::kCommitMoves); },
+      &error);
   notes_changed_ = false;
-  if (code != 0) failure = engine_error_text(code, frame.message());
-  return code == 0;
+  if (!ok) failure = movedb::describe(error);
+  return ok;
 }
 
 bool Importer::store_game(const ReadLine& read, std::string& failure) {
-  engine::ErrorFrame frame(0);
+  movedb::DbError error;
   db_.defer_commits = true;
-  int code = frame.run([&] {
-    try {
-      store_line(read);
-    } catch (const StoreFailure& f) {
-      failure = f.message;
-    }
-  });
+  const bool ok = movedb::guarded(
+      [&] {
+        try {
+          store_line(read);
+        } catch (const StoreFailure& f) {
+          failure = f.message;
+        }
+      },
+      &error);
   db_.defer_commits = false;
-  if (code != 0) failure = engine_error_text(code, frame.message());
+  if (!ok) failure = movedb::describe(error);
   if (!failure.empty()) return false;
   return !commit_per_game_ || commit(failure);
 }

@@ -2,9 +2,8 @@
 
 #include <string>
 
-#include "engine/error.h"
-#include "engine/ndx_position.h"
 #include "movedb/database_files.h"
+#include "movedb/database_open.h"
 #include "ui/banner.h"
 #include "ui/line_editor.h"
 #include "ui/screen.h"
@@ -15,12 +14,6 @@ namespace {
 
 constexpr uint8_t kScanEsc = 0x01, kScanA = 0x1E, kScanC = 0x2E;
 
-// Closes whatever is open without letting a failure of the close go further.
-void close_quietly(movedb::Database& db) {
-  engine::ErrorFrame frame(0);
-  frame.run([&] { movedb::CLOSEDB(db); });
-}
-
 void show_two_lines(UiContext& ctx, const std::string& top, const char* bottom) {
   SETCURSOR(ctx, 23, 0);
   PRINTCLR(ctx, ctx.settings.messages, "%s", top.c_str());
@@ -28,8 +21,9 @@ void show_two_lines(UiContext& ctx, const std::string& top, const char* bottom) 
   PRINTCLR(ctx, ctx.settings.messages, "%s", bottom);
 }
 
-// What the user chose at one pass of the prompt.
-enum class Pass { kAgain, kOpen, kEnd };
+// What the user chose at one pass of the prompt, or kFailed when the database routines raised an
+// engine error (the prompt's error frame caught it).
+enum class Pass { kAgain, kOpen, kEnd, kFailed };
 
 Pass prompt_once(UiContext& ctx, movedb::Database& db) {
   BANNER(ctx);
@@ -47,10 +41,8 @@ Pass prompt_once(UiContext& ctx, movedb::Database& db) {
   if (db.typed_name.find_first_not_of(' ') == std::string::npos) return Pass::kAgain;
 
   if (movedb::moves_file_exists(db.paths)) {
-    movedb::OPENMOVES(db);
-    movedb::OPENNOTES(db);
-    movedb::CLEARSTORED(ctx.game);
-    movedb::LOADHEADERS(db, ctx.game);
+    if (movedb::open_database(db, ctx.game, false, nullptr) != movedb::OpenResult::kOpen)
+      return Pass::kFailed;
     CLRMSGS(ctx);
     return Pass::kOpen;
   }
@@ -61,14 +53,15 @@ Pass prompt_once(UiContext& ctx, movedb::Database& db) {
   const uint8_t scan = static_cast<uint8_t>(GETKEYCUR(ctx) >> 8);
   if (scan == kScanEsc || scan == kScanA) return Pass::kAgain;
   if (scan == kScanC) {
-    movedb::CLEARSTORED(ctx.game);
-    if (movedb::MAKEDB(db, ctx.game) != 0) {
-      movedb::CLOSEDB(db);
-      return Pass::kAgain;
+    switch (movedb::open_database(db, ctx.game, true, nullptr)) {
+      case movedb::OpenResult::kOpen:
+        CLRMSGS(ctx);
+        return Pass::kOpen;
+      case movedb::OpenResult::kNotMade:
+        return Pass::kAgain;
+      case movedb::OpenResult::kFailed:
+        return Pass::kFailed;
     }
-    movedb::LOADHEADERS(db, ctx.game);
-    CLRMSGS(ctx);
-    return Pass::kOpen;
   }
   CLRMSGS(ctx);
   show_two_lines(ctx, "(Re)Insert disk with database file on it", "Press any key to continue");
@@ -79,20 +72,12 @@ Pass prompt_once(UiContext& ctx, movedb::Database& db) {
 }  // namespace
 
 int SELECTDB(UiContext& ctx, movedb::Database& db) {
-  close_quietly(db);
-  engine::dbf_set_exact(false);
+  movedb::close_database(db);
   Pass pass = Pass::kAgain;
-  int caught;
-  {
-    engine::ErrorFrame frame(0);
-    caught = frame.run([&] {
-      do {
-        pass = prompt_once(ctx, db);
-      } while (pass == Pass::kAgain);
-    });
-  }
-  if (caught == 0) return pass == Pass::kOpen ? kSelectOpen : kSelectEnd;
-  close_quietly(db);
+  do {
+    pass = prompt_once(ctx, db);
+  } while (pass == Pass::kAgain);
+  if (pass != Pass::kFailed) return pass == Pass::kOpen ? kSelectOpen : kSelectEnd;
   SETCURSOR(ctx, 23, 0);
   PRINTCLR(ctx, kColourError, "ERRRRRRRRRORRRRRRRRRRRRRRRR");
   wait_any_key(ctx);

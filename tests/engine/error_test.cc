@@ -1,6 +1,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -113,8 +114,23 @@ TEST(ErrorFrames, FiftyNinthFrameRaisesToTheFramesBelow) {
   EXPECT_EQ(error_frame_depth(), 0);
 }
 
+TEST(ErrorFrames, ErrorNoFrameCatchesLeavesTheEngineAsOneException) {
+  bool reached = false;
+  try {
+    ErrorFrame other(0x3001);
+    other.run([] { raise(0x4007, "MOVES.DBF"); });
+    reached = true;
+  } catch (const EngineError& e) {
+    EXPECT_EQ(e.code(), 0x4007);
+    EXPECT_STREQ(e.message(), "MOVES.DBF");
+  }
+  EXPECT_FALSE(reached) << "the process goes on and the error reaches the caller";
+  EXPECT_EQ(error_frame_depth(), 0);
+}
+
 TEST(ErrorFrames, UncaughtErrorOutput) {
-  // Run in a child whose standard output goes to a pipe, so the exact lines can be compared.
+  // The report a main makes of an error nothing caught, run in a child whose standard output goes
+  // to a pipe, so the exact lines and the exit status can be compared.
   struct Case {
     const char* name;
     const char* message;
@@ -133,7 +149,11 @@ TEST(ErrorFrames, UncaughtErrorOutput) {
     if (pid == 0) {
       dup2(fds[1], 1);
       close(fds[0]);
-      raise(0x4007, c.message);
+      try {
+        raise(0x4007, c.message);
+      } catch (const EngineError& e) {
+        std::exit(report_uncaught(e));
+      }
     }
     close(fds[1]);
     std::string out;

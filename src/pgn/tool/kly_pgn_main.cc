@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/error.h"
+#include "movedb/error_boundary.h"
 #include "pgn/converter.h"
 #include "pgn/db_session.h"
 #include "pgn/exporter.h"
@@ -122,9 +122,10 @@ int run_export(const std::vector<std::string>& args) {
   if (!session.open(name, false, error)) return fail(error);
   ExportStats stats;
   std::string text;
-  kly::engine::ErrorFrame frame(0);
-  int code = frame.run([&] { text = export_tree(session.db(), notation, name, stats); });
-  if (code != 0) return fail("cannot read database " + name + ": " + engine_error_text(code, frame.message()));
+  kly::movedb::DbError read_error;
+  if (!kly::movedb::guarded([&] { text = export_tree(session.db(), notation, name, stats); },
+                            &read_error))
+    return fail("cannot read database " + name + ": " + kly::movedb::describe(read_error));
   if (!session.close(error)) return fail(error);
   if (!write_output(output, text)) return fail("cannot write " + output);
   std::fprintf(stderr, "kly-pgn: %ld moves, %ld positions, %ld transpositions, %ld notes, %ld results\n",
@@ -177,8 +178,10 @@ int main(int argc, char** argv) {
   if (argc < 2) return usage();
   const std::string command = argv[1];
   std::vector<std::string> args(argv + 2, argv + argc);
-  if (command == "import") return run_import(args);
-  if (command == "export") return run_export(args);
-  if (command == "convert") return run_convert(args);
-  return usage();
+  return kly::movedb::run_guarded_main([&] {
+    if (command == "import") return run_import(args);
+    if (command == "export") return run_export(args);
+    if (command == "convert") return run_convert(args);
+    return usage();
+  });
 }

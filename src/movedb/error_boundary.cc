@@ -1,0 +1,35 @@
+#include "movedb/error_boundary.h"
+
+#include "engine/error.h"
+
+namespace kly::movedb {
+
+std::string describe(const DbError& error) {
+  std::string text = "engine error " + std::to_string(error.code);
+  const char* what = engine::error_text(error.code);
+  if (what != nullptr && *what) text += std::string(" (") + what + ")";
+  if (!error.message.empty()) text += ": " + error.message;
+  return text;
+}
+
+bool guarded(const std::function<void()>& work, DbError* error) {
+  engine::ErrorFrame frame(0);
+  if (frame.run(work) == 0) return true;
+  if (error != nullptr) {
+    error->code = frame.code();
+    error->message = frame.message() != nullptr ? frame.message() : "";
+  }
+  return false;
+}
+
+void raise_db_error(uint16_t code, const char* message) { engine::raise(code, message); }
+
+int run_guarded_main(const std::function<int()>& body) {
+  try {
+    return body();
+  } catch (const engine::EngineError& e) {
+    return engine::report_uncaught(e);
+  }
+}
+
+}  // namespace kly::movedb
