@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 #include "engine/dbf_table.h"
 #include "engine/error.h"
 #include "engine/error_codes.h"
 #include "engine/file_io.h"
+#include "engine/file_system.h"
 #include "engine/table_format.h"
 
 namespace kly::engine {
@@ -78,7 +78,7 @@ bool check_type(FieldDescriptor& d) {
 }  // namespace
 
 void today(uint8_t date[3]) {
-  std::time_t now = std::time(nullptr);
+  std::time_t now = engine_files().now();
   std::tm local = {};
   localtime_r(&now, &local);
   date[0] = static_cast<uint8_t>(local.tm_year);
@@ -113,15 +113,7 @@ void dbf_create(const char* path, int field_count, const FieldDescriptor* fields
   std::memcpy(&image[kHeaderPrefix], work.data(), kDescriptorSize * work.size());
   image[header_length - 1] = kHeaderEnd;
 
-  int fd = engine_create(path);
-  if (fd < 0) raise_errno(path);
-  try {
-    write_exact(fd, image.data(), image.size());
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  if (::close(fd) != 0) raise_errno(path);
+  write_new_file(path, image.data(), image.size());
   if (memo) dbt_create(path);
 }
 
@@ -135,15 +127,7 @@ void dbt_create(const char* table_path) {
   std::string path = memo_path(table_path);
   uint8_t block[kMemoBlockSize] = {};
   put_le32(block, 1);
-  int fd = engine_create(path);
-  if (fd < 0) raise_errno(path.c_str());
-  try {
-    write_exact(fd, block, sizeof block);
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  if (::close(fd) != 0) raise_errno(path.c_str());
+  write_new_file(path, block, sizeof block);
 }
 
 }  // namespace kly::engine

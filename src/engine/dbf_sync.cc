@@ -1,12 +1,10 @@
 #include "engine/dbf_sync.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <string>
 
 #include "engine/error.h"
+#include "engine/file_system.h"
 #include "engine/ndx_tree.h"
 
 namespace kly::engine {
@@ -15,13 +13,13 @@ namespace {
 
 void sync_fd(int fd, const char* what) {
   if (fd < 0) return;
-  if (::fdatasync(fd) != 0 && errno != EINVAL) raise_errno(what);
+  if (engine_files().sync(fd) != 0 && errno != EINVAL) raise_errno(what);
 }
 
 // Starts writing a file's changed pages without waiting, so that the files of a table go to the
 // disk together and the syncs that follow mostly wait for one another's work.
 void start_writeback(int fd) {
-  if (fd >= 0) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  if (fd >= 0) engine_files().start_writeback(fd);
 }
 
 }  // namespace
@@ -43,15 +41,7 @@ void sync_folder_of(const char* path) {
   std::string folder(path);
   size_t slash = folder.find_last_of("/\\");
   folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : folder.substr(0, slash));
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;  // a folder that cannot be opened cannot be synced either
-  int rc = ::fsync(fd);
-  int saved = errno;
-  ::close(fd);
-  if (rc != 0 && saved != EINVAL) {
-    errno = saved;
-    raise_errno(path);
-  }
+  if (engine_files().sync_folder(folder) != 0 && errno != EINVAL) raise_errno(path);
 }
 
 }  // namespace kly::engine

@@ -3,7 +3,6 @@
 // descriptors and their terminator, and a record length that holds every field.
 #include "engine/dbf_table.h"
 
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -111,11 +110,11 @@ void memo_close(DbfTable& t) {
   try {
     cache_detach(f);  // the writer still needs the descriptor
   } catch (...) {
-    ::close(t.memo_fd);
+    engine_close(t.memo_fd);
     t.memo_fd = -1;
     throw;
   }
-  if (t.memo_fd >= 0) ::close(t.memo_fd);
+  if (t.memo_fd >= 0) engine_close(t.memo_fd);
   t.memo_fd = -1;
 }
 
@@ -245,7 +244,7 @@ void dbf_close(DbfTable* t) {
     t->header = nullptr;
   }
   if (t->memo_fd >= 0 || t->memo_file != nullptr) step([&] { memo_close(*t); });
-  if (t->fd >= 0) ::close(t->fd);
+  if (t->fd >= 0) engine_close(t->fd);
   delete t;
   if (first != 0) raise(first, message.empty() ? nullptr : message.c_str());
 }

@@ -17,6 +17,7 @@
 #include "engine/expr_parse.h"
 #include "engine/expr_strings.h"
 #include "engine/field_value.h"
+#include "engine/file_system.h"
 
 namespace kly::engine {
 
@@ -281,7 +282,7 @@ void call_function(int fn, Value* args, int count) {
     }
     case CTOD: set_date(r, clamp_to_int32(read_long(text_of(a), length_of(a)))); return;
     case DATE: {
-      const std::time_t now = std::time(nullptr);
+      const std::time_t now = engine_files().now();
       std::tm t{};
       localtime_r(&now, &t);
       set_date(r, (t.tm_year + 1900) * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday);
@@ -448,7 +449,7 @@ void call_function(int fn, Value* args, int count) {
       return;
     }
     case TIME: {
-      const std::time_t now = std::time(nullptr);
+      const std::time_t now = engine_files().now();
       std::tm t{};
       localtime_r(&now, &t);
       const int n = std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", t.tm_hour, t.tm_min,

@@ -1,8 +1,7 @@
-// Exact reads and writes, file extensions and absolute names for messages.
+// Exact positioned reads and writes through the engine's file system, file extensions and
+// absolute names for messages.
 #include "engine/file_io.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,7 +9,7 @@
 
 #include "engine/error.h"
 #include "engine/error_codes.h"
-#include "platform/dos_files.h"
+#include "engine/file_system.h"
 
 namespace kly::engine {
 
@@ -26,45 +25,31 @@ bool is_lock_violation(int e) { return e == EAGAIN || e == EACCES; }
 
 }  // namespace
 
-void read_exact(int fd, void* buffer, size_t count) {
+void read_exact_at(int fd, uint64_t offset, void* buffer, size_t count) {
+  FileSystem& fs = engine_files();
   auto* p = static_cast<uint8_t*>(buffer);
   size_t done = 0;
   while (done < count) {
-    ssize_t n = ::read(fd, p + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      raise_io_failure();
-    }
+    long n = fs.read_at(fd, offset + done, p + done, count - done);
+    if (n < 0) raise_io_failure();
     if (n == 0) raise(kErrShortRead);
     done += static_cast<size_t>(n);
   }
 }
 
-void write_exact(int fd, const void* buffer, size_t count) {
+void write_exact_at(int fd, uint64_t offset, const void* buffer, size_t count) {
+  FileSystem& fs = engine_files();
   const auto* p = static_cast<const uint8_t*>(buffer);
   size_t done = 0;
   while (done < count) {
-    ssize_t n = ::write(fd, p + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      raise_io_failure();
-    }
+    long n = fs.write_at(fd, offset + done, p + done, count - done);
+    if (n < 0) raise_io_failure();
     if (n == 0) {
       errno = ENOSPC;
       raise_errno();
     }
     done += static_cast<size_t>(n);
   }
-}
-
-void read_exact_at(int fd, uint64_t offset, void* buffer, size_t count) {
-  if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) raise_errno();
-  read_exact(fd, buffer, count);
-}
-
-void write_exact_at(int fd, uint64_t offset, const void* buffer, size_t count) {
-  if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) raise_errno();
-  write_exact(fd, buffer, count);
 }
 
 const char* file_extension(const char* name) {
@@ -115,16 +100,38 @@ void full_path(char* name) {
   std::memcpy(name, r.c_str(), r.size() + 1);
 }
 
-int engine_open(const std::string& name) {
-  return platform::dos_open(name, platform::DosAccess::kReadWrite);
+int engine_open(const std::string& name) { return engine_files().open(name); }
+
+int engine_create(const std::string& name) { return engine_files().create(name); }
+
+void engine_close(int fd) { (void)engine_files().close(fd); }
+
+void close_file(int fd, const char* name) {
+  if (engine_files().close(fd) != 0) raise_errno(name);
 }
 
-int engine_create(const std::string& name) { return platform::dos_create(name); }
+void write_new_file(const std::string& path, const void* bytes, size_t count) {
+  int fd = engine_create(path);
+  if (fd < 0) raise_errno(path.c_str());
+  try {
+    write_exact_at(fd, 0, bytes, count);
+  } catch (...) {
+    engine_close(fd);
+    throw;
+  }
+  close_file(fd, path.c_str());
+}
 
 uint64_t file_size(int fd) {
-  off_t end = ::lseek(fd, 0, SEEK_END);
-  if (end < 0) raise_errno();
-  return static_cast<uint64_t>(end);
+  int64_t size = engine_files().size(fd);
+  if (size < 0) raise_errno();
+  return static_cast<uint64_t>(size);
 }
+
+void file_rename(const std::string& from, const std::string& to) {
+  if (engine_files().rename(from, to) != 0) raise_errno(to.c_str());
+}
+
+void file_remove(const std::string& name) { (void)engine_files().remove(name); }
 
 }  // namespace kly::engine

@@ -1,6 +1,7 @@
-// Exact reads and writes on POSIX descriptors, and the two file-name helpers the table and index
-// layers use: the position of a name's extension, and the absolute lower-case form of a name
-// kept for messages (a file is always opened by the name given, never by that form).
+// Exact positioned reads and writes and the other file calls of the tables and indexes, through
+// the engine's file system; and two file-name helpers: the position of a name's extension, and
+// the absolute lower-case form of a name kept for messages (a file is always opened by the name
+// given, never by that form).
 #pragma once
 
 #include <cstddef>
@@ -9,11 +10,9 @@
 
 namespace kly::engine {
 
-// Returns only when count bytes moved. A short read raises 0x1001; a failure raises errno (or
-// 0x100D for a lock violation); a short write without failure raises 28 (no space).
-void read_exact(int fd, void* buffer, size_t count);
-void write_exact(int fd, const void* buffer, size_t count);
-// Positions then reads or writes exactly.
+// Each reads or writes exactly count bytes at offset, through the engine's file system, and
+// returns only when they moved. A short read raises 0x1001; a failure raises errno (or 0x100D for
+// a lock violation); a write that moves nothing without a failure raises 28 (no space).
 void read_exact_at(int fd, uint64_t offset, void* buffer, size_t count);
 void write_exact_at(int fd, uint64_t offset, const void* buffer, size_t count);
 
@@ -30,7 +29,16 @@ std::string full_path(const std::string& name);
 // Each returns a descriptor >= 0 or -1 with errno set.
 int engine_open(const std::string& name);
 int engine_create(const std::string& name);
-// Size of an open file in bytes (seeks to its end); raises errno on failure.
+// Closes a descriptor: engine_close ignores a failure, close_file raises errno with the name.
+void engine_close(int fd);
+void close_file(int fd, const char* name);
+// Creates (or truncates) a file holding exactly the bytes given; raises errno with the name.
+void write_new_file(const std::string& path, const void* bytes, size_t count);
+// Size of an open file in bytes; raises errno on failure.
 uint64_t file_size(int fd);
+// Renames a file, raising errno with the target's name on failure.
+void file_rename(const std::string& from, const std::string& to);
+// Removes a file if it is there; a failure is ignored (the name may never have been made).
+void file_remove(const std::string& name);
 
 }  // namespace kly::engine

@@ -1,9 +1,8 @@
-// Byte-range locks on fcntl(F_SETLK) and the record lock list of a table. POSIX record locks
-// belong to the process, so they coordinate separate programs (the shared open modes) and never
-// conflict within one program.
+// Byte-range locks through the engine's file system (fcntl record locks in the POSIX one) and
+// the record lock list of a table. POSIX record locks belong to the process, so they coordinate
+// separate programs (the shared open modes) and never conflict within one program.
 #include "engine/locks.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include "engine/dbf_table.h"
 #include "engine/error.h"
 #include "engine/error_codes.h"
+#include "engine/file_system.h"
 
 namespace kly::engine {
 
@@ -20,22 +20,18 @@ namespace {
 
 int g_retries = 5;
 
-int try_lock(int fd, uint64_t offset, uint64_t length, short type) {
-  struct flock fl = {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = static_cast<off_t>(offset);
-  fl.l_len = static_cast<off_t>(length);
-  return ::fcntl(fd, F_SETLK, &fl);
+int try_lock(int fd, uint64_t offset, uint64_t length, bool unlock) {
+  return engine_files().lock(fd, offset, length, unlock);
 }
 
 bool is_lock_violation(int e) { return e == EACCES || e == EAGAIN; }
 
 // Waits until the seconds of the clock change: at most about one second.
 void wait_for_next_second() {
-  std::time_t start = std::time(nullptr);
+  FileSystem& fs = engine_files();
+  std::time_t start = fs.now();
   struct timespec step = {0, 20 * 1000 * 1000};
-  for (int i = 0; i < 60 && std::time(nullptr) == start; ++i) ::nanosleep(&step, nullptr);
+  for (int i = 0; i < 60 && fs.now() == start; ++i) ::nanosleep(&step, nullptr);
 }
 
 bool locks_apply(const DbfTable& t) { return t.shared() && t.lock_state != 1; }
@@ -49,13 +45,13 @@ int lock_retries() { return g_retries; }
 
 void lock_range(int fd, uint64_t offset, uint64_t length, bool unlock) {
   if (unlock) {
-    (void)try_lock(fd, offset, length, F_UNLCK);
+    (void)try_lock(fd, offset, length, true);
     return;
   }
   int last_error = 0;
   for (int attempt = 0; attempt < g_retries; ++attempt) {
     if (attempt > 0) wait_for_next_second();
-    if (try_lock(fd, offset, length, F_WRLCK) == 0) return;
+    if (try_lock(fd, offset, length, false) == 0) return;
     last_error = errno;
   }
   if (is_lock_violation(last_error)) raise(kErrLockViolation);
@@ -66,8 +62,8 @@ void lock_range(int fd, uint64_t offset, uint64_t length, bool unlock) {
 void lock_semaphore(int fd, bool unlock) { lock_range(fd, kSemaphoreOffset, 1, unlock); }
 
 int lock_probe(int fd) {
-  if (try_lock(fd, kProbeOffset, 1, F_WRLCK) == 0) {
-    (void)try_lock(fd, kProbeOffset, 1, F_UNLCK);
+  if (try_lock(fd, kProbeOffset, 1, false) == 0) {
+    (void)try_lock(fd, kProbeOffset, 1, true);
     return 0;
   }
   return is_lock_violation(errno) ? 1 : -1;

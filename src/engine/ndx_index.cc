@@ -4,7 +4,6 @@
 // written at once with its counter advanced.
 #include "engine/ndx_index.h"
 
-#include <unistd.h>
 
 #include <cstring>
 
@@ -165,7 +164,7 @@ const IndexHooks kHooks = {flush_indexes, keep_old_keys, write_back, close_slot,
 
 void release_partial(NdxIndex* ix) {
   if (ix->file != nullptr) cache_detach(ix->file);
-  if (ix->fd >= 0) ::close(ix->fd);
+  if (ix->fd >= 0) engine_close(ix->fd);
   delete ix;
 }
 
@@ -178,10 +177,7 @@ void ndx_create(const char* path, const char* expression, int numeric, int key_l
   uint8_t pages[2 * kNdxPageSize] = {};
   ndx_encode_header(ndx_new_header(key_length, numeric != 0), pages);
   std::memcpy(pages + kNdxExprOffset, expression, std::strlen(expression));
-  int fd = engine_create(path);
-  if (fd < 0) raise_errno(path);
-  guarded([&] { write_exact(fd, pages, sizeof pages); }, [&] { ::close(fd); });
-  if (::close(fd) != 0) raise_errno(path);
+  write_new_file(path, pages, sizeof pages);
 }
 
 NdxIndex* ndx_open_file(const char* path, uint16_t open_mode) {
@@ -216,7 +212,7 @@ void ndx_close_file(NdxIndex* ix) {
         cache_detach(file);
         int fd = ix->fd;
         ix->fd = -1;
-        if (::close(fd) != 0) raise_errno(ix->path.c_str());
+        close_file(fd, ix->path.c_str());
       },
       [&] { release_partial(ix); });
   delete ix;

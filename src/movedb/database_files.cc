@@ -7,6 +7,7 @@
 #include "engine/error.h"
 #include "engine/error_codes.h"
 #include "engine/field_value.h"
+#include "engine/file_io.h"
 #include "engine/ndx_index.h"
 #include "engine/ndx_position.h"
 #include "movedb/index_mend.h"
@@ -80,8 +81,8 @@ NewFiles new_files(const std::string& table, const std::string& index) {
 }
 
 void remove_building(const NewFiles& f) {
-  std::remove(f.building_table.c_str());
-  std::remove(f.building_index.c_str());
+  engine::file_remove(f.building_table);
+  engine::file_remove(f.building_index);
 }
 
 // Creates the table and its index under their building names (replacing any left there by an
@@ -101,11 +102,9 @@ void put_in_place(const NewFiles& f, engine::DbfTable*& handle) {
   engine::dbf_sync(*t);
   handle = nullptr;
   engine::dbf_close(t);
-  if (std::rename(f.building_index.c_str(), f.index.c_str()) != 0)
-    engine::raise_errno(f.index.c_str());
+  engine::file_rename(f.building_index, f.index);
   engine::sync_folder_of(f.index.c_str());
-  if (std::rename(f.building_table.c_str(), f.table.c_str()) != 0)
-    engine::raise_errno(f.table.c_str());
+  engine::file_rename(f.building_table, f.table);
   engine::sync_folder_of(f.table.c_str());
 }
 

@@ -7,6 +7,7 @@
 #include "engine/dbf_sync.h"
 #include "engine/error.h"
 #include "engine/field_value.h"
+#include "engine/file_io.h"
 #include "engine/ndx_check.h"
 #include "engine/ndx_format.h"
 #include "engine/ndx_index.h"
@@ -150,11 +151,11 @@ bool mend_index(const std::string& table_path, const std::string& index_path,
       engine::ErrorFrame closing(0);
       closing.run([&] { engine::dbf_close(t); });
     }
-    std::remove(fresh.c_str());
+    engine::file_remove(fresh);
     engine::raise(error, message.empty() ? nullptr : message.c_str());
   }
   engine::dbf_close(t);
-  if (std::rename(fresh.c_str(), target.c_str()) != 0) engine::raise_errno(target.c_str());
+  engine::file_rename(fresh, target);
   engine::sync_folder_of(target.c_str());
   return true;
 }

@@ -27,10 +27,10 @@ TEST_F(FileIo, FailuresRaiseTheSystemErrorNumber) {
   uint8_t buffer[4] = {};
   int fd = ::open(path("f").c_str(), O_WRONLY | O_CREAT, 0644);
   ASSERT_GE(fd, 0);
-  EXPECT_EQ(catch_error([&] { read_exact(fd, buffer, 4); }).code, EBADF);
+  EXPECT_EQ(catch_error([&] { read_exact_at(fd, 0, buffer, 4); }).code, EBADF);
   ::close(fd);
   fd = ::open(path("f").c_str(), O_RDONLY);
-  EXPECT_EQ(catch_error([&] { write_exact(fd, buffer, 4); }).code, EBADF);
+  EXPECT_EQ(catch_error([&] { write_exact_at(fd, 0, buffer, 4); }).code, EBADF);
   ::close(fd);
 }
 
@@ -38,7 +38,7 @@ TEST_F(FileIo, ShortWriteOnAFullDeviceRaisesNoSpace) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   int fd = ::open("/dev/full", O_WRONLY);
   uint8_t buffer[16] = {};
-  EXPECT_EQ(catch_error([&] { write_exact(fd, buffer, sizeof buffer); }).code, ENOSPC);
+  EXPECT_EQ(catch_error([&] { write_exact_at(fd, 0, buffer, sizeof buffer); }).code, ENOSPC);
   ::close(fd);
 }
 

@@ -1,0 +1,78 @@
+// The POSIX file system and the engine's choice of file system.
+#include "engine/file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/dos_files.h"
+
+namespace kly::engine {
+
+namespace {
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  int open(const std::string& name) override {
+    return platform::dos_open(name, platform::DosAccess::kReadWrite);
+  }
+  int create(const std::string& name) override { return platform::dos_create(name); }
+  int close(int fd) override { return ::close(fd); }
+  long read_at(int fd, uint64_t offset, void* buffer, size_t count) override {
+    ssize_t n;
+    do {
+      n = ::pread(fd, buffer, count, static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    return static_cast<long>(n);
+  }
+  long write_at(int fd, uint64_t offset, const void* buffer, size_t count) override {
+    ssize_t n;
+    do {
+      n = ::pwrite(fd, buffer, count, static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    return static_cast<long>(n);
+  }
+  int sync(int fd) override { return ::fdatasync(fd); }
+  int sync_folder(const std::string& folder) override {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return 0;  // a folder that cannot be opened cannot be synced either
+    int rc = ::fsync(fd);
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return rc;
+  }
+  void start_writeback(int fd) override { ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
+  int lock(int fd, uint64_t offset, uint64_t length, bool unlock) override {
+    struct flock fl = {};
+    fl.l_type = unlock ? F_UNLCK : F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(offset);
+    fl.l_len = static_cast<off_t>(length);
+    return ::fcntl(fd, F_SETLK, &fl);
+  }
+  int rename(const std::string& from, const std::string& to) override {
+    return std::rename(from.c_str(), to.c_str());
+  }
+  int remove(const std::string& name) override { return std::remove(name.c_str()); }
+  int64_t size(int fd) override {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+  }
+  std::time_t now() override { return std::time(nullptr); }
+};
+
+PosixFileSystem g_posix;
+FileSystem* g_current = &g_posix;
+
+}  // namespace
+
+FileSystem& posix_file_system() { return g_posix; }
+FileSystem& engine_files() { return *g_current; }
+void use_file_system(FileSystem* fs) { g_current = fs != nullptr ? fs : &g_posix; }
+
+}  // namespace kly::engine
