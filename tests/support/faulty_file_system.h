@@ -1,0 +1,244 @@
+// A file system for tests that passes every call to the real one and counts the calls of each
+// kind, and can make one chosen call fail: the Nth call of a kind answers ENOSPC or EIO, a write
+// stops short and the next write finds the disk full, or the power goes: the call and every call
+// after it fail, and every write since the file's last completed sync is undone in the real file,
+// as a machine losing power loses what its disk cache held. heal() lets calls through again.
+// Put it in place with engine::use_file_system (a FilesInPlace does that for a scope).
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/file_system.h"
+
+namespace kly::test {
+
+enum class FileCall { kOpen, kCreate, kClose, kRead, kWrite, kSync, kSyncFolder, kLock, kRename, kRemove, kSize };
+inline constexpr int kFileCallKinds = 11;
+
+inline const char* file_call_name(FileCall c) {
+  static const char* const names[kFileCallKinds] = {"open", "create", "close",  "read",   "write", "sync",
+                                                    "sync folder", "lock", "rename", "remove", "size"};
+  return names[static_cast<int>(c)];
+}
+
+enum class Fault {
+  kNoSpace,     // the call fails with ENOSPC
+  kIoError,     // the call fails with EIO
+  kShortWrite,  // a write moves half its bytes; the next write fails with ENOSPC
+  kPowerLoss,   // the call and all after it fail with EIO; unsynced writes are undone
+};
+
+inline const char* fault_name(Fault f) {
+  switch (f) {
+    case Fault::kNoSpace: return "no space";
+    case Fault::kIoError: return "I/O error";
+    case Fault::kShortWrite: return "short write";
+    case Fault::kPowerLoss: return "power loss";
+  }
+  return "?";
+}
+
+class FaultyFileSystem final : public engine::FileSystem {
+ public:
+  explicit FaultyFileSystem(engine::FileSystem& base = engine::posix_file_system()) : base_(base) {}
+
+  // Arms one fault: the nth call (1 = the next one) of the kind from now on.
+  void fail(FileCall kind, long nth, Fault fault) {
+    armed_ = true;
+    kind_ = kind;
+    countdown_ = nth;
+    fault_ = fault;
+  }
+  // Lets every call through again (a disk with room again, the power back).
+  void heal() {
+    armed_ = false;
+    dead_ = false;
+    disk_full_ = false;
+  }
+  bool fault_hit() const { return hit_; }
+  long calls(FileCall kind) const { return counts_[static_cast<size_t>(kind)]; }
+  void reset_counts() {
+    counts_.fill(0);
+    hit_ = false;
+  }
+
+  int open(const std::string& name) override {
+    if (int e = check(FileCall::kOpen)) return fail_with(e);
+    return track(base_.open(name));
+  }
+  int create(const std::string& name) override {
+    if (int e = check(FileCall::kCreate)) return fail_with(e);
+    int fd = track(base_.create(name));
+    return fd;
+  }
+  int close(int fd) override {
+    // The descriptor is released whatever happens: a failed close still ends the handle.
+    int e = check(FileCall::kClose);
+    files_.erase(fd);
+    int rc = base_.close(fd);
+    return e != 0 ? fail_with(e) : rc;
+  }
+  long read_at(int fd, uint64_t offset, void* buffer, size_t count) override {
+    if (int e = check(FileCall::kRead)) return fail_with(e);
+    return base_.read_at(fd, offset, buffer, count);
+  }
+  long write_at(int fd, uint64_t offset, const void* buffer, size_t count) override {
+    if (disk_full_ && !dead_) {
+      ++counts_[static_cast<size_t>(FileCall::kWrite)];
+      disk_full_ = false;
+      return fail_with(ENOSPC);
+    }
+    bool short_write = false;
+    if (int e = check(FileCall::kWrite, &short_write)) return fail_with(e);
+    if (short_write) {
+      count /= 2;
+      disk_full_ = true;
+      if (count == 0) return 0;
+    }
+    remember(fd, offset, count);
+    return base_.write_at(fd, offset, buffer, count);
+  }
+  int sync(int fd) override {
+    if (int e = check(FileCall::kSync)) return fail_with(e);
+    int rc = base_.sync(fd);
+    if (rc == 0) forget_unsynced(fd);
+    return rc;
+  }
+  int sync_folder(const std::string& folder) override {
+    if (int e = check(FileCall::kSyncFolder)) return fail_with(e);
+    return base_.sync_folder(folder);
+  }
+  void start_writeback(int fd) override {
+    if (!dead_) base_.start_writeback(fd);
+  }
+  int lock(int fd, uint64_t offset, uint64_t length, bool unlock) override {
+    if (int e = check(FileCall::kLock)) return fail_with(e);
+    return base_.lock(fd, offset, length, unlock);
+  }
+  int rename(const std::string& from, const std::string& to) override {
+    if (int e = check(FileCall::kRename)) return fail_with(e);
+    return base_.rename(from, to);
+  }
+  int remove(const std::string& name) override {
+    if (int e = check(FileCall::kRemove)) return fail_with(e);
+    return base_.remove(name);
+  }
+  int64_t size(int fd) override {
+    if (int e = check(FileCall::kSize)) return fail_with(e);
+    return base_.size(fd);
+  }
+  std::time_t now() override { return base_.now(); }
+
+ private:
+  // The real file behind a descriptor, kept open by its own duplicate so that writes can be
+  // undone after the descriptor is closed.
+  struct File {
+    int fd;
+    explicit File(int f) : fd(f) {}
+    ~File() {
+      if (fd >= 0) ::close(fd);
+    }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+  };
+  struct Undo {
+    std::shared_ptr<File> file;
+    uint64_t offset;
+    std::vector<uint8_t> old_bytes;  // what the range held before (up to the old end)
+    int64_t old_size;
+  };
+
+  // 0 to let the call through, or the errno it fails with.
+  int check(FileCall kind, bool* short_write = nullptr) {
+    ++counts_[static_cast<size_t>(kind)];
+    if (dead_) return EIO;
+    if (!armed_ || kind != kind_ || --countdown_ > 0) return 0;
+    armed_ = false;
+    hit_ = true;
+    switch (fault_) {
+      case Fault::kNoSpace: return ENOSPC;
+      case Fault::kIoError: return EIO;
+      case Fault::kShortWrite:
+        if (short_write == nullptr) return ENOSPC;
+        *short_write = true;
+        return 0;
+      case Fault::kPowerLoss:
+        dead_ = true;
+        lose_unsynced_writes();
+        return EIO;
+    }
+    return 0;
+  }
+  static int fail_with(int e) {
+    errno = e;
+    return -1;
+  }
+  int track(int fd) {
+    if (fd >= 0) files_[fd] = std::make_shared<File>(::dup(fd));
+    return fd;
+  }
+  void remember(int fd, uint64_t offset, size_t count) {
+    auto it = files_.find(fd);
+    if (it == files_.end()) return;
+    struct stat st;
+    if (::fstat(it->second->fd, &st) != 0) return;
+    Undo u{it->second, offset, {}, static_cast<int64_t>(st.st_size)};
+    if (static_cast<int64_t>(offset) < st.st_size) {
+      size_t have = static_cast<size_t>(
+          std::min<int64_t>(static_cast<int64_t>(count), st.st_size - static_cast<int64_t>(offset)));
+      u.old_bytes.resize(have);
+      if (::pread(it->second->fd, u.old_bytes.data(), have, static_cast<off_t>(offset)) !=
+          static_cast<ssize_t>(have))
+        u.old_bytes.clear();
+    }
+    unsynced_.push_back(std::move(u));
+  }
+  void forget_unsynced(int fd) {
+    auto it = files_.find(fd);
+    if (it == files_.end()) return;
+    std::vector<Undo> kept;
+    for (Undo& u : unsynced_)
+      if (u.file != it->second) kept.push_back(std::move(u));
+    unsynced_ = std::move(kept);
+  }
+  void lose_unsynced_writes() {
+    for (auto u = unsynced_.rbegin(); u != unsynced_.rend(); ++u) {
+      if (!u->old_bytes.empty())
+        (void)!::pwrite(u->file->fd, u->old_bytes.data(), u->old_bytes.size(), static_cast<off_t>(u->offset));
+      (void)!::ftruncate(u->file->fd, u->old_size);
+    }
+    unsynced_.clear();
+  }
+
+  engine::FileSystem& base_;
+  std::array<long, kFileCallKinds> counts_{};
+  bool armed_ = false;
+  FileCall kind_ = FileCall::kWrite;
+  long countdown_ = 0;
+  Fault fault_ = Fault::kNoSpace;
+  bool hit_ = false;
+  bool dead_ = false;
+  bool disk_full_ = false;
+  std::map<int, std::shared_ptr<File>> files_;
+  std::vector<Undo> unsynced_;
+};
+
+// Puts a file system in place for the engine for the life of the object.
+class FilesInPlace {
+ public:
+  explicit FilesInPlace(engine::FileSystem& fs) { engine::use_file_system(&fs); }
+  ~FilesInPlace() { engine::use_file_system(nullptr); }
+  FilesInPlace(const FilesInPlace&) = delete;
+  FilesInPlace& operator=(const FilesInPlace&) = delete;
+};
+
+}  // namespace kly::test
