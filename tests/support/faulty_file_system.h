@@ -64,6 +64,11 @@ class FaultyFileSystem final : public engine::FileSystem {
     dead_ = false;
     disk_full_ = false;
   }
+  // The program ends: every call from now on fails, and nothing is undone (what was written
+  // stays with the operating system, as it does when a process exits).
+  void stop() { dead_ = true; }
+  // True after a power loss or stop(), until heal().
+  bool dead() const { return dead_; }
   bool fault_hit() const { return hit_; }
   long calls(FileCall kind) const { return counts_[static_cast<size_t>(kind)]; }
   void reset_counts() {
@@ -143,7 +148,15 @@ class FaultyFileSystem final : public engine::FileSystem {
   // undone after the descriptor is closed.
   struct File {
     int fd;
-    explicit File(int f) : fd(f) {}
+    dev_t device = 0;
+    ino_t inode = 0;
+    explicit File(int f) : fd(f) {
+      struct stat st;
+      if (fd >= 0 && ::fstat(fd, &st) == 0) {
+        device = st.st_dev;
+        inode = st.st_ino;
+      }
+    }
     ~File() {
       if (fd >= 0) ::close(fd);
     }
@@ -202,12 +215,14 @@ class FaultyFileSystem final : public engine::FileSystem {
     }
     unsynced_.push_back(std::move(u));
   }
+  // A sync makes the file durable whichever descriptor wrote to it.
   void forget_unsynced(int fd) {
     auto it = files_.find(fd);
     if (it == files_.end()) return;
+    const File& synced = *it->second;
     std::vector<Undo> kept;
     for (Undo& u : unsynced_)
-      if (u.file != it->second) kept.push_back(std::move(u));
+      if (u.file->device != synced.device || u.file->inode != synced.inode) kept.push_back(std::move(u));
     unsynced_ = std::move(kept);
   }
   void lose_unsynced_writes() {
