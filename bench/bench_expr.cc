@@ -10,8 +10,15 @@
 #include <string>
 
 #include "engine/dbf_table.h"
+#include "engine/engine.h"
 #include "engine/expr_parse.h"
 #include "engine/field_value.h"
+
+// The table engine of this program.
+kly::engine::Engine& program_engine() {
+  static kly::engine::Engine engine;
+  return engine;
+}
 
 namespace {
 
@@ -54,8 +61,8 @@ int main() {
                               field("DST", 2),  field("DN", 10),   field("AN", 6),
                               field("PM", 1),   field("PC", 1),    field("FLAG", 5),
                               field("NOTENUM", 5)};
-  dbf_create(path.c_str(), 10, fields);
-  DbfTable* t = dbf_open(path.c_str(), 0);
+  dbf_create(program_engine(), path.c_str(), 10, fields);
+  DbfTable* t = dbf_open(program_engine(), path.c_str(), 0);
   dbf_append(*t);
   const std::string row = std::string("rnbqkbnrpppppppp                                PPPPPPPPRNBQKBNR") +
                           "W" + "614c" + "N-KB3     " + "Nf3   " + "N" + " " + "00000" + "00000";

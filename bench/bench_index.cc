@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/dbf_table.h"
+#include "engine/engine.h"
 #include "engine/error.h"
 #include "engine/ndx_index.h"
 #include "engine/ndx_position.h"
@@ -29,6 +30,12 @@
 #endif
 
 using namespace kly::engine;
+
+// The table engine of this program.
+kly::engine::Engine& program_engine() {
+  static kly::engine::Engine engine;
+  return engine;
+}
 
 namespace {
 
@@ -102,12 +109,12 @@ Result run_engine(const Workload& w, const std::string& dir, uint32_t cache_budg
       fields[i].type = 'C';
       fields[i].width = static_cast<uint8_t>(kMovesFields[i].width);
     }
-    dbf_create(table.c_str(), kFieldCount, fields);
-    ndx_create(index.c_str(), "FRS+TURN+SRC+DST", 0, 69);
-    cache_resize(shared_page_cache(), cache_budget);
+    dbf_create(program_engine(), table.c_str(), kFieldCount, fields);
+    ndx_create(program_engine(), index.c_str(), "FRS+TURN+SRC+DST", 0, 69);
+    cache_resize(program_engine().shared_cache(), cache_budget);
 
     auto start = std::chrono::steady_clock::now();
-    DbfTable* t = dbf_open(table.c_str(), 0);
+    DbfTable* t = dbf_open(program_engine(), table.c_str(), 0);
     ndx_open(*t, index.c_str(), 1);
     for (const std::string& row : w.rows) {
       dbf_append(*t);
@@ -117,7 +124,7 @@ Result run_engine(const Workload& w, const std::string& dir, uint32_t cache_budg
     r.insert_rows_per_s = static_cast<double>(w.rows.size()) / seconds_since(start);
 
     start = std::chrono::steady_clock::now();
-    t = dbf_open(table.c_str(), 0);
+    t = dbf_open(program_engine(), table.c_str(), 0);
     ndx_open(*t, index.c_str(), 1);
     unsigned long check = 0;
     for (const std::string& prefix : w.prefixes) {
@@ -138,7 +145,7 @@ Result run_engine(const Workload& w, const std::string& dir, uint32_t cache_budg
     std::fprintf(stderr, "engine error %d: %s\n", code, frame.message() ? frame.message() : "");
     std::exit(1);
   }
-  cache_resize(shared_page_cache(), 8192);
+  cache_resize(program_engine().shared_cache(), 8192);
   return r;
 }
 

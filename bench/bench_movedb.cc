@@ -23,6 +23,7 @@
 #include "chess/board.h"
 #include "chess/game_state.h"
 #include "chess/move_record.h"
+#include "engine/engine.h"
 #include "engine/error.h"
 #include "movedb/database.h"
 #include "movedb/database_files.h"
@@ -34,6 +35,13 @@
 #endif
 
 using namespace kly;
+
+// The table engine of this program.
+kly::engine::Engine& program_engine() {
+  static kly::engine::Engine engine;
+  return engine;
+}
+
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -160,7 +168,7 @@ int main(int argc, char** argv) {
   fs::current_path(dir);
 
   QuietMessages messages;
-  movedb::Database db(messages);
+  movedb::Database db(program_engine(), messages);
   static chess::MoveRecord list[chess::kMoveListSize], alts[chess::kAlternatesSize];
   chess::GameState game;
   game.moves = list;

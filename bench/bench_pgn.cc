@@ -16,6 +16,7 @@
 #include <random>
 #include <string>
 
+#include "engine/engine.h"
 #include "engine/error.h"
 #include "pgn/db_session.h"
 #include "pgn/exporter.h"
@@ -24,6 +25,13 @@
 #include "pgn/std_rules.h"
 
 using namespace kly::pgn;
+
+// The table engine of this program.
+kly::engine::Engine& program_engine() {
+  static kly::engine::Engine engine;
+  return engine;
+}
+
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -64,7 +72,7 @@ std::string generate_games(int count, unsigned seed) {
 }
 
 double export_rate(const char* name) {
-  DbSession session;
+  DbSession session(program_engine());
   std::string error;
   if (!session.open(name, false, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
@@ -85,7 +93,7 @@ double export_rate(const char* name) {
 }
 
 double import_rate(const std::string& text, const char* name, bool per_game, long& stored) {
-  DbSession session;
+  DbSession session(program_engine());
   std::string error;
   if (!session.open(name, true, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/dbf_table.h"
+#include "engine/engine.h"
 #include "engine/error.h"
 #include "engine/expr_parse.h"
 #include "engine/expr_strings.h"
@@ -17,6 +18,12 @@
 namespace {
 
 using namespace kly::engine;
+
+// The table engine of this program.
+kly::engine::Engine& program_engine() {
+  static kly::engine::Engine engine;
+  return engine;
+}
 
 FieldDescriptor field(const char* name, char type, int width, int decimals = 0) {
   FieldDescriptor d = {};
@@ -36,8 +43,8 @@ DbfTable* fixture() {
     FieldDescriptor f[] = {field("FRS", 'C', 64),  field("TURN", 'C', 1), field("SRC", 'C', 2),
                            field("DST", 'C', 2),   field("N", 'N', 6, 2), field("BORN", 'D', 8),
                            field("L", 'L', 1),     field("NOTE", 'M', 10), field("E", 'D', 8)};
-    dbf_create(path.c_str(), 9, f);
-    DbfTable* t = dbf_open(path.c_str(), 0);
+    dbf_create(program_engine(), path.c_str(), 9, f);
+    DbfTable* t = dbf_open(program_engine(), path.c_str(), 0);
     dbf_append(*t);
     const std::string row = std::string("rnbqkbnrpppppppp                                PPPPPPPPRNBQKBNR") +
                             "W" + "614c" + " -1.50" + "19910315" + "T" + "        42" + "        ";

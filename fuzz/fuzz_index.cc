@@ -12,12 +12,19 @@
 #include <vector>
 
 #include "engine/dbf_table.h"
+#include "engine/engine.h"
 #include "engine/error.h"
 #include "engine/ndx_check.h"
 #include "engine/ndx_index.h"
 #include "engine/ndx_position.h"
 
 using namespace kly::engine;
+
+// The table engine of this program.
+kly::engine::Engine& program_engine() {
+  static kly::engine::Engine engine;
+  return engine;
+}
 
 namespace {
 
@@ -59,8 +66,8 @@ Scene& scene() {
     {
       ErrorFrame frame;
       code = frame.run([&] {
-        dbf_create(made.table.c_str(), 2, fields);
-        DbfTable* t = dbf_open(made.table.c_str(), 0);
+        dbf_create(program_engine(), made.table.c_str(), 2, fields);
+        DbfTable* t = dbf_open(program_engine(), made.table.c_str(), 0);
         for (int i = 1; i <= 40; ++i) {
           dbf_append(*t);
           char row[16];
@@ -100,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   DbfTable* t = nullptr;
-  quietly([&] { t = dbf_open(s.table.c_str(), 0); });
+  quietly([&] { t = dbf_open(program_engine(), s.table.c_str(), 0); });
   if (t == nullptr) return 0;
   bool opened = false;
   quietly([&] {
@@ -117,9 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (int i = 0; i < 100 && dbf_status(*t) == kOnRecord; ++i) dbf_go(*t, -1, 1);
     });
     for (const char* text : {"K0", "K0013", "K9", ""}) quietly([&] { dbf_seek(*t, text); });
-    dbf_set_exact(true);
+    dbf_set_exact(program_engine(), true);
     quietly([&] { dbf_seek(*t, "K0021"); });
-    dbf_set_exact(false);
+    dbf_set_exact(program_engine(), false);
     for (int r = 1; r <= 40; r += 13) {
       quietly([&] {
         dbf_goto(*t, r, 0);

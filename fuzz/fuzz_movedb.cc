@@ -20,6 +20,7 @@
 #include "chess/board.h"
 #include "chess/game_state.h"
 #include "chess/move_record.h"
+#include "engine/engine.h"
 #include "engine/error.h"
 #include "engine/ndx_position.h"
 #include "movedb/database.h"
@@ -33,6 +34,12 @@ namespace {
 
 using namespace kly;
 
+// The table engine of this program.
+kly::engine::Engine& program_engine() {
+  static kly::engine::Engine engine;
+  return engine;
+}
+
 class QuietMessages : public movedb::DbMessages {
  public:
   void show_error(const char*) override {}
@@ -42,7 +49,7 @@ class QuietMessages : public movedb::DbMessages {
 // The move list, the alternates and a database on them.
 struct Session {
   QuietMessages messages;
-  movedb::Database db{messages};
+  movedb::Database db{program_engine(), messages};
   std::vector<chess::MoveRecord> list = std::vector<chess::MoveRecord>(chess::kMoveListSize);
   std::vector<chess::MoveRecord> alts = std::vector<chess::MoveRecord>(chess::kAlternatesSize);
   chess::GameState game;
@@ -101,7 +108,7 @@ Fixture make_fixture() {
   fx.base = std::string(tmpl) + "/DB";
   {
     Session s(sound_base);
-    engine::dbf_set_exact(false);
+    engine::dbf_set_exact(program_engine(), false);
     engine::ErrorFrame frame(0);
     int code = frame.run([&] {
       if (movedb::MAKEDB(s.db, s.game) != 0) std::abort();
@@ -153,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::remove((fx.paths[3] + ".new").c_str());
 
   Session s(fx.base);
-  engine::dbf_set_exact(false);
+  engine::dbf_set_exact(program_engine(), false);
   bool opened = false;
   {
     engine::ErrorFrame frame(0);

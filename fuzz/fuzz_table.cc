@@ -10,10 +10,17 @@
 #include <vector>
 
 #include "engine/dbf_table.h"
+#include "engine/engine.h"
 #include "engine/error.h"
 #include "engine/field_value.h"
 
 using namespace kly::engine;
+
+// The table engine of this program.
+kly::engine::Engine& program_engine() {
+  static kly::engine::Engine engine;
+  return engine;
+}
 
 namespace {
 
@@ -70,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0) std::fwrite(data, 1, size, f);
   std::fclose(f);
   DbfTable* t = nullptr;
-  quietly([&] { t = dbf_open(path.c_str(), 0); });
+  quietly([&] { t = dbf_open(program_engine(), path.c_str(), 0); });
   if (t == nullptr) return 0;
   quietly([&] { exercise(t); });
   quietly([&] { dbf_close(t); });

@@ -6,16 +6,23 @@
 #include <string>
 
 #include "engine/dbf_table.h"
+#include "engine/engine.h"
 #include "engine/error.h"
 #include "engine/field_value.h"
 #include "engine/table_format.h"
 
 using namespace kly::engine;
 
+// The table engine of this program.
+kly::engine::Engine& program_engine() {
+  static kly::engine::Engine engine;
+  return engine;
+}
+
 namespace {
 
 void dump(const char* path, uint32_t first, uint32_t last) {
-  DbfTable* t = dbf_open(path, 0);
+  DbfTable* t = dbf_open(program_engine(), path, 0);
   const uint8_t* h = t->header;
   std::printf("file          %s\n", t->path);
   std::printf("version       0x%02X%s\n", h[0], (h[0] & 0x80) != 0 ? " (memo)" : "");

@@ -59,7 +59,8 @@ int run_program(platform::Pc& pc, ArrayAllocator allocate) {
 
   ui::DRAWSEPS(pc);
   ui::ScreenDbMessages messages(ctx);
-  movedb::Database db(messages);
+  engine::Engine engine;  // the table engine of this run
+  movedb::Database db(engine, messages);
   MAINLOOP(ctx, db);
 
   ctx.game.moves = nullptr;

@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
-
 #include "engine/dbf_table.h"
+#include "engine/engine.h"
 #include "engine/error.h"
 #include "engine/error_codes.h"
 #include "engine/file_io.h"
-#include "engine/file_system.h"
 #include "engine/table_format.h"
 
 namespace kly::engine {
@@ -77,8 +76,8 @@ bool check_type(FieldDescriptor& d) {
 
 }  // namespace
 
-void today(uint8_t date[3]) {
-  std::time_t now = engine_files().now();
+void today(FileSystem& fs, uint8_t date[3]) {
+  std::time_t now = fs.now();
   std::tm local = {};
   localtime_r(&now, &local);
   date[0] = static_cast<uint8_t>(local.tm_year);
@@ -86,7 +85,7 @@ void today(uint8_t date[3]) {
   date[2] = static_cast<uint8_t>(local.tm_mday);
 }
 
-void dbf_create(const char* path, int field_count, const FieldDescriptor* fields) {
+void dbf_create(Engine& engine, const char* path, int field_count, const FieldDescriptor* fields) {
   if (field_count < 1 || field_count > kMaxFields) raise(kErrBadHeader, path);
   std::vector<FieldDescriptor> work(fields, fields + field_count);
   bool memo = false;
@@ -107,14 +106,14 @@ void dbf_create(const char* path, int field_count, const FieldDescriptor* fields
   const unsigned header_length = kHeaderPrefix + kDescriptorSize * field_count + 1;
   std::vector<uint8_t> image(header_length, 0);
   image[0] = memo ? kVersionMemo : kVersionPlain;
-  today(&image[1]);
+  today(engine.files(), &image[1]);
   put_le16(&image[8], static_cast<uint16_t>(header_length));
   put_le16(&image[10], static_cast<uint16_t>(record_length));
   std::memcpy(&image[kHeaderPrefix], work.data(), kDescriptorSize * work.size());
   image[header_length - 1] = kHeaderEnd;
 
-  write_new_file(path, image.data(), image.size());
-  if (memo) dbt_create(path);
+  write_new_file(engine.files(), path, image.data(), image.size());
+  if (memo) dbt_create(engine, path);
 }
 
 std::string memo_path(const std::string& table_path) {
@@ -123,11 +122,11 @@ std::string memo_path(const std::string& table_path) {
   return table_path.substr(0, dot) + ".DBT";
 }
 
-void dbt_create(const char* table_path) {
+void dbt_create(Engine& engine, const char* table_path) {
   std::string path = memo_path(table_path);
   uint8_t block[kMemoBlockSize] = {};
   put_le32(block, 1);
-  write_new_file(path, block, sizeof block);
+  write_new_file(engine.files(), path, block, sizeof block);
 }
 
 }  // namespace kly::engine

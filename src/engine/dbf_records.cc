@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/dbf_table.h"
+#include "engine/engine.h"
 #include "engine/error.h"
 #include "engine/error_codes.h"
 #include "engine/file_io.h"
@@ -17,8 +18,6 @@ namespace kly::engine {
 namespace {
 
 constexpr uint8_t kScrambleKeys[8] = {0x13, 0x05, 0x1B, 0x0E, 0x02, 0x17, 0x09, 0x1D};
-
-bool g_scramble = false;
 
 size_t scramble_start(const DbfTable& t) {
   int slot = t.controlling_slot;
@@ -47,7 +46,9 @@ void scramble_record(const DbfTable& t, uint8_t* record) {
 
 }  // namespace
 
-void dbf_set_scramble(bool on) { g_scramble = on; }
+void dbf_set_scramble(Engine& engine, bool on) {
+  engine.scramble = on;
+}
 
 uint16_t dbf_record_reader(void* owner, uint8_t* buffer, uint32_t n) {
   auto& t = *static_cast<DbfTable*>(owner);
@@ -58,10 +59,12 @@ uint16_t dbf_record_reader(void* owner, uint8_t* buffer, uint32_t n) {
     // A region held by another program at this moment is read again, up to the retry count.
     for (int attempt = 1;; ++attempt) {
       ErrorFrame busy(kErrLockViolation);
-      if (busy.run([&] { read_exact_at(t.fd, record_offset(t, n), buffer, t.record_length); }) == 0) {
+      if (busy.run([&] {
+            read_exact_at(t.engine->files(), t.fd, record_offset(t, n), buffer, t.record_length);
+          }) == 0) {
         break;
       }
-      if (attempt >= lock_retries()) raise(kErrLockViolation, t.path);
+      if (attempt >= t.engine->lock_retries) raise(kErrLockViolation, t.path);
     }
     unscramble_record(t, buffer);
   }
@@ -70,13 +73,13 @@ uint16_t dbf_record_reader(void* owner, uint8_t* buffer, uint32_t n) {
 
 void dbf_record_writer(void* owner, const uint8_t* buffer, uint32_t n) {
   auto& t = *static_cast<DbfTable*>(owner);
-  if (!g_scramble) {
-    write_exact_at(t.fd, record_offset(t, n), buffer, t.record_length);
+  if (!t.engine->scramble) {
+    write_exact_at(t.engine->files(), t.fd, record_offset(t, n), buffer, t.record_length);
     return;
   }
   std::vector<uint8_t> copy(buffer, buffer + t.record_length);
   scramble_record(t, copy.data());
-  write_exact_at(t.fd, record_offset(t, n), copy.data(), copy.size());
+  write_exact_at(t.engine->files(), t.fd, record_offset(t, n), copy.data(), copy.size());
 }
 
 }  // namespace kly::engine

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <string>
 
+#include "engine/engine.h"
 #include "engine/error.h"
 #include "engine/file_system.h"
 #include "engine/ndx_tree.h"
@@ -11,37 +12,38 @@ namespace kly::engine {
 
 namespace {
 
-void sync_fd(int fd, const char* what) {
+void sync_fd(FileSystem& fs, int fd, const char* what) {
   if (fd < 0) return;
-  if (engine_files().sync(fd) != 0 && errno != EINVAL) raise_errno(what);
+  if (fs.sync(fd) != 0 && errno != EINVAL) raise_errno(what);
 }
 
 // Starts writing a file's changed pages without waiting, so that the files of a table go to the
 // disk together and the syncs that follow mostly wait for one another's work.
-void start_writeback(int fd) {
-  if (fd >= 0) engine_files().start_writeback(fd);
+void start_writeback(FileSystem& fs, int fd) {
+  if (fd >= 0) fs.start_writeback(fd);
 }
 
 }  // namespace
 
 void dbf_sync(DbfTable& t) {
   dbf_commit(t);
-  start_writeback(t.fd);
+  FileSystem& fs = t.engine->files();
+  start_writeback(fs, t.fd);
   for (NdxIndex* ix : t.index_slots) {
-    if (ix != nullptr) start_writeback(ix->fd);
+    if (ix != nullptr) start_writeback(fs, ix->fd);
   }
-  sync_fd(t.fd, t.path);
+  sync_fd(fs, t.fd, t.path);
   for (NdxIndex* ix : t.index_slots) {
-    if (ix != nullptr) sync_fd(ix->fd, ix->path.c_str());
+    if (ix != nullptr) sync_fd(fs, ix->fd, ix->path.c_str());
   }
-  sync_fd(t.memo_fd, t.path);
+  sync_fd(fs, t.memo_fd, t.path);
 }
 
-void sync_folder_of(const char* path) {
+void sync_folder_of(Engine& engine, const char* path) {
   std::string folder(path);
   size_t slash = folder.find_last_of("/\\");
   folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : folder.substr(0, slash));
-  if (engine_files().sync_folder(folder) != 0 && errno != EINVAL) raise_errno(path);
+  if (engine.files().sync_folder(folder) != 0 && errno != EINVAL) raise_errno(path);
 }
 
 }  // namespace kly::engine

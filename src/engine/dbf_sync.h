@@ -11,6 +11,6 @@ namespace kly::engine {
 void dbf_sync(DbfTable& t);
 
 // Syncs the folder that holds path (the current folder for a bare name).
-void sync_folder_of(const char* path);
+void sync_folder_of(Engine& engine, const char* path);
 
 }  // namespace kly::engine

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/dbf_records.h"
+#include "engine/engine.h"
 #include "engine/error.h"
 #include "engine/error_codes.h"
 #include "engine/file_io.h"
@@ -19,13 +20,11 @@ namespace kly::engine {
 
 namespace {
 
-int g_open_mode = kSingleUser;
-
 // Reads and checks the header into the handle's header image.
 void read_header(DbfTable& t) {
   // A table has at least one descriptor, so a file shorter than 64 bytes is cut short.
   uint8_t prefix[2 * kHeaderPrefix];
-  read_exact_at(t.fd, 0, prefix, sizeof prefix);
+  read_exact_at(t.engine->files(), t.fd, 0, prefix, sizeof prefix);
   if ((prefix[0] & 7) != 3) raise(kErrNotTable, t.path);
   uint16_t header_length = get_le16(prefix + kOffHeaderLength);
   uint16_t record_length = get_le16(prefix + kOffRecordLength);
@@ -35,7 +34,7 @@ void read_header(DbfTable& t) {
   if (end >= header_length) raise(kErrNoTerminator, t.path);
   t.header = static_cast<uint8_t*>(mem_alloc(header_length, kTagTable));
   t.header_length = header_length;
-  read_exact_at(t.fd, 0, t.header, header_length);
+  read_exact_at(t.engine->files(), t.fd, 0, t.header, header_length);
   unsigned offset = 0;
   for (int i = 0; i < field_count; ++i) {
     uint8_t* d = t.header + kHeaderPrefix + i * kDescriptorSize;
@@ -52,56 +51,57 @@ void read_header(DbfTable& t) {
 // Writes the header image back with today's date; in the shared modes under the header lock,
 // taking over a larger record count that another program wrote meanwhile.
 void write_header(DbfTable& t) {
-  today(t.header + 1);
+  today(t.engine->files(), t.header + 1);
   bool lock = t.shared() && t.lock_state != 1;
   if (lock) {
-    lock_semaphore(t.fd, false);
+    lock_semaphore(*t.engine, t.fd, false);
     try {
-      lock_range(t.fd, 0, t.header_length, false);
+      lock_range(*t.engine, t.fd, 0, t.header_length, false);
     } catch (...) {
-      lock_semaphore(t.fd, true);
+      lock_semaphore(*t.engine, t.fd, true);
       throw;
     }
-    lock_semaphore(t.fd, true);
+    lock_semaphore(*t.engine, t.fd, true);
   }
   try {
     if (t.shared()) {
       uint8_t prefix[8];
-      read_exact_at(t.fd, 0, prefix, sizeof prefix);
+      read_exact_at(t.engine->files(), t.fd, 0, prefix, sizeof prefix);
       uint32_t on_file = get_le32(prefix + kOffRecordCount);
       if (on_file > t.record_count) t.record_count = on_file;
     }
     put_le32(t.header + kOffRecordCount, t.record_count);
-    write_exact_at(t.fd, 0, t.header, t.header_length);
+    write_exact_at(t.engine->files(), t.fd, 0, t.header, t.header_length);
   } catch (...) {
-    if (lock) lock_range(t.fd, 0, t.header_length, true);
+    if (lock) lock_range(*t.engine, t.fd, 0, t.header_length, true);
     throw;
   }
-  if (lock) lock_range(t.fd, 0, t.header_length, true);
+  if (lock) lock_range(*t.engine, t.fd, 0, t.header_length, true);
 }
 
 uint16_t memo_reader(void* owner, uint8_t* buffer, uint32_t block) {
   auto& t = *static_cast<DbfTable*>(owner);
   std::memset(buffer, ' ', kMemoBlockSize);
-  uint64_t size = file_size(t.memo_fd);
+  uint64_t size = file_size(t.engine->files(), t.memo_fd);
   uint64_t offset = static_cast<uint64_t>(block) * kMemoBlockSize;
   if (offset < size) {
     size_t have = static_cast<size_t>(std::min<uint64_t>(kMemoBlockSize, size - offset));
-    read_exact_at(t.memo_fd, offset, buffer, have);
+    read_exact_at(t.engine->files(), t.memo_fd, offset, buffer, have);
   }
   return 1;
 }
 
 void memo_writer(void* owner, const uint8_t* buffer, uint32_t block) {
   auto& t = *static_cast<DbfTable*>(owner);
-  write_exact_at(t.memo_fd, static_cast<uint64_t>(block) * kMemoBlockSize, buffer, kMemoBlockSize);
+  write_exact_at(t.engine->files(), t.memo_fd, static_cast<uint64_t>(block) * kMemoBlockSize,
+                 buffer, kMemoBlockSize);
 }
 
 void memo_open(DbfTable& t) {
   std::string path = memo_path(t.open_name);
-  t.memo_fd = engine_open(path);
+  t.memo_fd = engine_open(t.engine->files(), path);
   if (t.memo_fd < 0) raise_errno(full_path(path).c_str());
-  t.memo_file = cache_attach(shared_page_cache(), &t, memo_reader, memo_writer);
+  t.memo_file = cache_attach(t.engine->shared_cache(), &t, memo_reader, memo_writer);
 }
 
 void memo_close(DbfTable& t) {
@@ -110,11 +110,11 @@ void memo_close(DbfTable& t) {
   try {
     cache_detach(f);  // the writer still needs the descriptor
   } catch (...) {
-    engine_close(t.memo_fd);
+    engine_close(t.engine->files(), t.memo_fd);
     t.memo_fd = -1;
     throw;
   }
-  if (t.memo_fd >= 0) engine_close(t.memo_fd);
+  if (t.memo_fd >= 0) engine_close(t.engine->files(), t.memo_fd);
   t.memo_fd = -1;
 }
 
@@ -126,12 +126,12 @@ class AppendHold {
   explicit AppendHold(DbfTable& t)
       : t_(t), hold_(t.shared() && t.lock_state != 1), saved_state_(t.lock_state) {
     if (!hold_) return;
-    lock_semaphore(t_.fd, false);
+    lock_semaphore(*t_.engine, t_.fd, false);
     t_.lock_state = 1;
   }
   ~AppendHold() {
     if (!hold_) return;
-    lock_semaphore(t_.fd, true);  // a release never raises
+    lock_semaphore(*t_.engine, t_.fd, true);  // a release never raises
     t_.lock_state = saved_state_;
   }
   AppendHold(const AppendHold&) = delete;
@@ -150,38 +150,41 @@ const uint8_t* dbt_read_block(DbfTable& t, uint32_t block) {
   return cache_read_page(t.memo_file, block);
 }
 
-void dbf_set_open_mode(int mode) {
+void dbf_set_open_mode(Engine& engine, int mode) {
   if (mode < 1 || mode > 4) raise(kErrOpenMode);
-  g_open_mode = mode;
+  engine.open_mode = mode;
 }
-int dbf_default_open_mode() { return g_open_mode; }
+int dbf_default_open_mode(const Engine& engine) {
+  return engine.open_mode;
+}
 
 void dbf_refresh_count(DbfTable& t) {
   if (!t.shared()) return;
-  uint64_t size = file_size(t.fd);
+  uint64_t size = file_size(t.engine->files(), t.fd);
   if (size == t.file_size) return;
   uint64_t before = t.file_size;
   t.file_size = size;
   if (before == 0) return;
   uint8_t prefix[16];
-  read_exact_at(t.fd, 0, prefix, sizeof prefix);
+  read_exact_at(t.engine->files(), t.fd, 0, prefix, sizeof prefix);
   t.record_count = get_le32(prefix + kOffRecordCount);
   put_le32(t.header + kOffRecordCount, t.record_count);
 }
 
-DbfTable* dbf_open(const char* path, int32_t page_size_hint) {
+DbfTable* dbf_open(Engine& engine, const char* path, int32_t page_size_hint) {
   auto* t = new DbfTable;
+  t->engine = &engine;
   t->open_name = path;
   std::snprintf(t->path, sizeof t->path, "%s", path);
-  t->open_mode = static_cast<uint16_t>(g_open_mode);
+  t->open_mode = static_cast<uint16_t>(engine.open_mode);
   ErrorFrame frame;
   int code = frame.run([&] {
-    t->fd = engine_open(path);
+    t->fd = engine_open(engine.files(), path);
     if (t->fd < 0) raise_errno(path);
-    if (t->shared() && lock_probe(t->fd) < 0) {
+    if (t->shared() && lock_probe(engine, t->fd) < 0) {
       t->open_mode = kSingleUser;  // the file system takes no locks
     }
-    t->file_size = file_size(t->fd);
+    t->file_size = file_size(engine.files(), t->fd);
     std::string absolute = full_path(std::string(path));
     std::snprintf(t->path, sizeof t->path, "%s", absolute.c_str());
     read_header(*t);
@@ -244,7 +247,7 @@ void dbf_close(DbfTable* t) {
     t->header = nullptr;
   }
   if (t->memo_fd >= 0 || t->memo_file != nullptr) step([&] { memo_close(*t); });
-  if (t->fd >= 0) engine_close(t->fd);
+  if (t->fd >= 0) engine_close(t->engine->files(), t->fd);
   delete t;
   if (first != 0) raise(first, message.empty() ? nullptr : message.c_str());
 }
@@ -319,9 +322,9 @@ uint32_t dbf_append(DbfTable& t) {
     AppendHold hold(t);
     if (t.shared()) {
       uint8_t prefix[8];
-      read_exact_at(t.fd, 0, prefix, sizeof prefix);
+      read_exact_at(t.engine->files(), t.fd, 0, prefix, sizeof prefix);
       t.record_count = get_le32(prefix + kOffRecordCount);
-      t.file_size = file_size(t.fd);
+      t.file_size = file_size(t.engine->files(), t.fd);
     }
     if (t.record_count == UINT32_MAX) raise(kErrBadHeader, t.path);
     cache_write_page(t.record_file, t.record_count + 1);

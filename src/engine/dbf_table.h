@@ -14,6 +14,7 @@
 namespace kly::engine {
 
 struct NdxIndex;  // the index layer's object, owned through a slot of the handle
+class Engine;
 struct DbfTable;
 
 inline constexpr int kIndexSlots = 10;
@@ -42,6 +43,7 @@ struct IndexHooks {
 
 // The open table. Owned by the caller from dbf_open to dbf_close.
 struct DbfTable {
+  Engine* engine = nullptr;  // the engine it was opened through
   int fd = -1;
   std::string open_name;            // the name as given: the memo file is opened by it
   char path[kMaxPathChars] = {};    // absolute, lower case: for messages only
@@ -90,20 +92,20 @@ inline uint64_t record_offset(const DbfTable& t, uint32_t n) {
   return t.header_length + static_cast<uint64_t>(n - 1) * t.record_length;
 }
 
-// Engine-wide settings: the default open mode (1 to 4, else 12310) and the scramble switch.
-void dbf_set_open_mode(int mode);
-int dbf_default_open_mode();
-void dbf_set_scramble(bool on);
+// Settings of an engine: the open mode its tables get (1 to 4, else 12310) and the scramble switch.
+void dbf_set_open_mode(Engine& engine, int mode);
+int dbf_default_open_mode(const Engine& engine);
+void dbf_set_scramble(Engine& engine, bool on);
 
 // Creates or replaces a table with no records. The caller's descriptors are not changed.
-void dbf_create(const char* path, int field_count, const FieldDescriptor* fields);
+void dbf_create(Engine& engine, const char* path, int field_count, const FieldDescriptor* fields);
 // Creates an empty memo file for the table path (its extension replaced by .DBT).
-void dbt_create(const char* table_path);
+void dbt_create(Engine& engine, const char* table_path);
 // A 512-byte block of the table's memo file through the shared cache; blocks past the end of the
 // file read as blanks. A table without a memo file raises 12291.
 const uint8_t* dbt_read_block(DbfTable& t, uint32_t block);
 // Opens an existing table, positioned on record 1 (past the end when empty).
-DbfTable* dbf_open(const char* path, int32_t page_size_hint);
+DbfTable* dbf_open(Engine& engine, const char* path, int32_t page_size_hint);
 // Writes back everything and closes the table, its indexes and memo file. Null is ignored.
 void dbf_close(DbfTable* t);
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "engine/engine.h"
 #include "engine/error.h"
 #include "engine/expr_codes.h"
 #include "engine/expr_dates.h"
@@ -22,6 +23,13 @@
 namespace kly::engine {
 
 namespace {
+
+// The clock of the engine whose table the expression is evaluated on, else the system's.
+std::time_t clock_now() {
+  DbfTable* t = expr_current_table();
+  return t != nullptr && t->engine != nullptr ? t->engine->files().now()
+                                              : posix_file_system().now();
+}
 
 constexpr uint8_t N = kValueNumeric, D = kValueDate, L = kValueLogical, C = kValueCharacter;
 constexpr uint8_t kNDLC = static_cast<uint8_t>(kMaskNDLC);
@@ -282,7 +290,7 @@ void call_function(int fn, Value* args, int count) {
     }
     case CTOD: set_date(r, clamp_to_int32(read_long(text_of(a), length_of(a)))); return;
     case DATE: {
-      const std::time_t now = engine_files().now();
+      const std::time_t now = clock_now();
       std::tm t{};
       localtime_r(&now, &t);
       set_date(r, (t.tm_year + 1900) * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday);
@@ -449,7 +457,7 @@ void call_function(int fn, Value* args, int count) {
       return;
     }
     case TIME: {
-      const std::time_t now = engine_files().now();
+      const std::time_t now = clock_now();
       std::tm t{};
       localtime_r(&now, &t);
       const int n = std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", t.tm_hour, t.tm_min,

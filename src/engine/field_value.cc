@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/engine.h"
 #include "engine/error.h"
 #include "engine/error_codes.h"
 #include "engine/expr_number.h"
@@ -21,9 +22,6 @@
 namespace kly::engine {
 
 namespace {
-
-Value g_value;
-char* g_text = nullptr;
 
 const FieldDescriptor& descriptor_at(const DbfTable& t, int field) {
   return *reinterpret_cast<const FieldDescriptor*>(t.header + kHeaderPrefix +
@@ -115,9 +113,12 @@ size_t dbf_row_size(const DbfTable& t) {
 }
 
 const Value& field_value(DbfTable* t, int field, char type) {
+  const FieldDescriptor& d = field_descriptor(t, field);
+  Engine& engine = *t->engine;
+  char*& g_text = engine.field_text;
+  Value& g_value = engine.field_cell;
   mem_free(g_text);
   g_text = nullptr;
-  const FieldDescriptor& d = field_descriptor(t, field);
   if (type != 0 && type != d.type) raise(kErrFieldType);
   const uint8_t* data = dbf_read_record(*t) + field_offset(d);
   g_value = Value();

@@ -25,8 +25,7 @@ bool is_lock_violation(int e) { return e == EAGAIN || e == EACCES; }
 
 }  // namespace
 
-void read_exact_at(int fd, uint64_t offset, void* buffer, size_t count) {
-  FileSystem& fs = engine_files();
+void read_exact_at(FileSystem& fs, int fd, uint64_t offset, void* buffer, size_t count) {
   auto* p = static_cast<uint8_t*>(buffer);
   size_t done = 0;
   while (done < count) {
@@ -37,8 +36,7 @@ void read_exact_at(int fd, uint64_t offset, void* buffer, size_t count) {
   }
 }
 
-void write_exact_at(int fd, uint64_t offset, const void* buffer, size_t count) {
-  FileSystem& fs = engine_files();
+void write_exact_at(FileSystem& fs, int fd, uint64_t offset, const void* buffer, size_t count) {
   const auto* p = static_cast<const uint8_t*>(buffer);
   size_t done = 0;
   while (done < count) {
@@ -100,38 +98,46 @@ void full_path(char* name) {
   std::memcpy(name, r.c_str(), r.size() + 1);
 }
 
-int engine_open(const std::string& name) { return engine_files().open(name); }
-
-int engine_create(const std::string& name) { return engine_files().create(name); }
-
-void engine_close(int fd) { (void)engine_files().close(fd); }
-
-void close_file(int fd, const char* name) {
-  if (engine_files().close(fd) != 0) raise_errno(name);
+int engine_open(FileSystem& fs, const std::string& name) {
+  return fs.open(name);
 }
 
-void write_new_file(const std::string& path, const void* bytes, size_t count) {
-  int fd = engine_create(path);
+int engine_create(FileSystem& fs, const std::string& name) {
+  return fs.create(name);
+}
+
+void engine_close(FileSystem& fs, int fd) {
+  (void)fs.close(fd);
+}
+
+void close_file(FileSystem& fs, int fd, const char* name) {
+  if (fs.close(fd) != 0) raise_errno(name);
+}
+
+void write_new_file(FileSystem& fs, const std::string& path, const void* bytes, size_t count) {
+  int fd = engine_create(fs, path);
   if (fd < 0) raise_errno(path.c_str());
   try {
-    write_exact_at(fd, 0, bytes, count);
+    write_exact_at(fs, fd, 0, bytes, count);
   } catch (...) {
-    engine_close(fd);
+    engine_close(fs, fd);
     throw;
   }
-  close_file(fd, path.c_str());
+  close_file(fs, fd, path.c_str());
 }
 
-uint64_t file_size(int fd) {
-  int64_t size = engine_files().size(fd);
+uint64_t file_size(FileSystem& fs, int fd) {
+  int64_t size = fs.size(fd);
   if (size < 0) raise_errno();
   return static_cast<uint64_t>(size);
 }
 
-void file_rename(const std::string& from, const std::string& to) {
-  if (engine_files().rename(from, to) != 0) raise_errno(to.c_str());
+void file_rename(FileSystem& fs, const std::string& from, const std::string& to) {
+  if (fs.rename(from, to) != 0) raise_errno(to.c_str());
 }
 
-void file_remove(const std::string& name) { (void)engine_files().remove(name); }
+void file_remove(FileSystem& fs, const std::string& name) {
+  (void)fs.remove(name);
+}
 
 }  // namespace kly::engine

@@ -8,13 +8,15 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/file_system.h"
+
 namespace kly::engine {
 
-// Each reads or writes exactly count bytes at offset, through the engine's file system, and
+// Each reads or writes exactly count bytes at offset, through the file system given, and
 // returns only when they moved. A short read raises 0x1001; a failure raises errno (or 0x100D for
 // a lock violation); a write that moves nothing without a failure raises 28 (no space).
-void read_exact_at(int fd, uint64_t offset, void* buffer, size_t count);
-void write_exact_at(int fd, uint64_t offset, const void* buffer, size_t count);
+void read_exact_at(FileSystem& fs, int fd, uint64_t offset, void* buffer, size_t count);
+void write_exact_at(FileSystem& fs, int fd, uint64_t offset, const void* buffer, size_t count);
 
 // The last "." of name begins its extension unless it is the first character or follows another
 // "."; returns a pointer to that dot, or to the terminating zero when there is none.
@@ -27,18 +29,18 @@ std::string full_path(const std::string& name);
 
 // Open for read-write / create or truncate, resolving the name's case as the DOS layer does.
 // Each returns a descriptor >= 0 or -1 with errno set.
-int engine_open(const std::string& name);
-int engine_create(const std::string& name);
+int engine_open(FileSystem& fs, const std::string& name);
+int engine_create(FileSystem& fs, const std::string& name);
 // Closes a descriptor: engine_close ignores a failure, close_file raises errno with the name.
-void engine_close(int fd);
-void close_file(int fd, const char* name);
+void engine_close(FileSystem& fs, int fd);
+void close_file(FileSystem& fs, int fd, const char* name);
 // Creates (or truncates) a file holding exactly the bytes given; raises errno with the name.
-void write_new_file(const std::string& path, const void* bytes, size_t count);
+void write_new_file(FileSystem& fs, const std::string& path, const void* bytes, size_t count);
 // Size of an open file in bytes; raises errno on failure.
-uint64_t file_size(int fd);
+uint64_t file_size(FileSystem& fs, int fd);
 // Renames a file, raising errno with the target's name on failure.
-void file_rename(const std::string& from, const std::string& to);
+void file_rename(FileSystem& fs, const std::string& from, const std::string& to);
 // Removes a file if it is there; a failure is ignored (the name may never have been made).
-void file_remove(const std::string& name);
+void file_remove(FileSystem& fs, const std::string& name);
 
 }  // namespace kly::engine

@@ -1,4 +1,4 @@
-// The POSIX file system and the engine's choice of file system.
+// The POSIX file system.
 #include "engine/file_system.h"
 
 #include <fcntl.h>
@@ -66,13 +66,12 @@ class PosixFileSystem final : public FileSystem {
   std::time_t now() override { return std::time(nullptr); }
 };
 
-PosixFileSystem g_posix;
-FileSystem* g_current = &g_posix;
-
 }  // namespace
 
-FileSystem& posix_file_system() { return g_posix; }
-FileSystem& engine_files() { return *g_current; }
-void use_file_system(FileSystem* fs) { g_current = fs != nullptr ? fs : &g_posix; }
+// The POSIX file system holds no state: one instance serves every engine.
+FileSystem& posix_file_system() {
+  static PosixFileSystem posix;
+  return posix;
+}
 
 }  // namespace kly::engine

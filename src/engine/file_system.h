@@ -1,8 +1,9 @@
 // The engine's one seam to the file system: every open, create, positioned read and write, sync,
 // lock, rename, remove, size and clock reading the engine makes goes through a FileSystem. The
-// program uses the POSIX one; a test puts its own in place (one that fails a chosen call, or that
-// forgets every write after the last sync as a power loss would). Calls answer as POSIX does, a
-// result and errno; the engine's callers (file_io, locks, dbf_sync) turn failures into raises.
+// program uses the POSIX one; a test gives its engine its own (one that fails a chosen call, or
+// that forgets every write after the last sync as a power loss would). Calls answer as POSIX does,
+// a result and errno; the engine's callers (file_io, locks, dbf_sync) turn failures into raises.
+// Each engine (engine.h) holds the file system it uses.
 // Reads and writes are positioned: one call moves one range at one offset, never a seek and a
 // transfer.
 #pragma once
@@ -45,10 +46,5 @@ class FileSystem {
 
 // The program's file system: POSIX calls on plain descriptors.
 FileSystem& posix_file_system();
-
-// The file system the engine uses: the POSIX one unless use_file_system put another in place.
-// REQUIRES: no table or index open while it changes.
-FileSystem& engine_files();
-void use_file_system(FileSystem* fs);  // nullptr: back to POSIX
 
 }  // namespace kly::engine

@@ -10,25 +10,22 @@
 #include <ctime>
 
 #include "engine/dbf_table.h"
+#include "engine/engine.h"
 #include "engine/error.h"
 #include "engine/error_codes.h"
-#include "engine/file_system.h"
 
 namespace kly::engine {
 
 namespace {
 
-int g_retries = 5;
-
-int try_lock(int fd, uint64_t offset, uint64_t length, bool unlock) {
-  return engine_files().lock(fd, offset, length, unlock);
+int try_lock(Engine& engine, int fd, uint64_t offset, uint64_t length, bool unlock) {
+  return engine.files().lock(fd, offset, length, unlock);
 }
 
 bool is_lock_violation(int e) { return e == EACCES || e == EAGAIN; }
 
 // Waits until the seconds of the clock change: at most about one second.
-void wait_for_next_second() {
-  FileSystem& fs = engine_files();
+void wait_for_next_second(FileSystem& fs) {
   std::time_t start = fs.now();
   struct timespec step = {0, 20 * 1000 * 1000};
   for (int i = 0; i < 60 && fs.now() == start; ++i) ::nanosleep(&step, nullptr);
@@ -38,20 +35,22 @@ bool locks_apply(const DbfTable& t) { return t.shared() && t.lock_state != 1; }
 
 }  // namespace
 
-void lock_set_retries(int count) {
-  if (count > 0) g_retries = count;
+void lock_set_retries(Engine& engine, int count) {
+  if (count > 0) engine.lock_retries = count;
 }
-int lock_retries() { return g_retries; }
+int lock_retries(const Engine& engine) {
+  return engine.lock_retries;
+}
 
-void lock_range(int fd, uint64_t offset, uint64_t length, bool unlock) {
+void lock_range(Engine& engine, int fd, uint64_t offset, uint64_t length, bool unlock) {
   if (unlock) {
-    (void)try_lock(fd, offset, length, true);
+    (void)try_lock(engine, fd, offset, length, true);
     return;
   }
   int last_error = 0;
-  for (int attempt = 0; attempt < g_retries; ++attempt) {
-    if (attempt > 0) wait_for_next_second();
-    if (try_lock(fd, offset, length, false) == 0) return;
+  for (int attempt = 0; attempt < engine.lock_retries; ++attempt) {
+    if (attempt > 0) wait_for_next_second(engine.files());
+    if (try_lock(engine, fd, offset, length, false) == 0) return;
     last_error = errno;
   }
   if (is_lock_violation(last_error)) raise(kErrLockViolation);
@@ -59,11 +58,13 @@ void lock_range(int fd, uint64_t offset, uint64_t length, bool unlock) {
   raise(kErrLockFailed);
 }
 
-void lock_semaphore(int fd, bool unlock) { lock_range(fd, kSemaphoreOffset, 1, unlock); }
+void lock_semaphore(Engine& engine, int fd, bool unlock) {
+  lock_range(engine, fd, kSemaphoreOffset, 1, unlock);
+}
 
-int lock_probe(int fd) {
-  if (try_lock(fd, kProbeOffset, 1, false) == 0) {
-    (void)try_lock(fd, kProbeOffset, 1, true);
+int lock_probe(Engine& engine, int fd) {
+  if (try_lock(engine, fd, kProbeOffset, 1, false) == 0) {
+    (void)try_lock(engine, fd, kProbeOffset, 1, true);
     return 0;
   }
   return is_lock_violation(errno) ? 1 : -1;
@@ -84,22 +85,22 @@ int lock_record(DbfTable& t, uint32_t record) {
     slot = std::find(t.locked.begin(), t.locked.end(), 0u);
   }
   ErrorFrame held_elsewhere(kErrLockViolation);
-  lock_semaphore(t.fd, false);
+  lock_semaphore(*t.engine, t.fd, false);
   int caught = 0;
   try {
     caught = held_elsewhere.run(
-        [&] { lock_range(t.fd, record_offset(t, record), t.record_length, false); });
+        [&] { lock_range(*t.engine, t.fd, record_offset(t, record), t.record_length, false); });
   } catch (...) {
-    lock_semaphore(t.fd, true);
+    lock_semaphore(*t.engine, t.fd, true);
     throw;
   }
   if (caught != 0) {  // another program holds the record
-    lock_semaphore(t.fd, true);
+    lock_semaphore(*t.engine, t.fd, true);
     return 0;
   }
   *slot = record;
   t.lock_state = 2;
-  lock_semaphore(t.fd, true);
+  lock_semaphore(*t.engine, t.fd, true);
   return 1;
 }
 
@@ -110,7 +111,7 @@ void unlock_record(DbfTable& t, uint32_t record) {
   if (slot == t.locked.end()) return;
   // A change to the record reaches the file while the record is still locked.
   if (t.record_file != nullptr) cache_flush(t.record_file, 0, false);
-  lock_range(t.fd, record_offset(t, record), t.record_length, true);
+  lock_range(*t.engine, t.fd, record_offset(t, record), t.record_length, true);
   *slot = 0;
   if (std::all_of(t.locked.begin(), t.locked.end(), [](uint32_t r) { return r == 0; })) {
     t.lock_state = 0;
@@ -120,10 +121,10 @@ void unlock_record(DbfTable& t, uint32_t record) {
 void release_all_locks(DbfTable& t) {
   if (t.fd >= 0) {
     for (uint32_t& r : t.locked) {
-      if (r != 0) lock_range(t.fd, record_offset(t, r), t.record_length, true);
+      if (r != 0) lock_range(*t.engine, t.fd, record_offset(t, r), t.record_length, true);
       r = 0;
     }
-    if (t.lock_state == 1) lock_semaphore(t.fd, true);
+    if (t.lock_state == 1) lock_semaphore(*t.engine, t.fd, true);
   }
   t.locked.clear();
   t.lock_state = 0;

@@ -19,9 +19,10 @@ struct alignas(16) BlockHeader {
   size_t size;
 };
 
+// Never destroyed, so that an engine destroyed at the program's end can still release its blocks.
 std::unordered_set<const void*>& live_blocks() {
-  static std::unordered_set<const void*> live;
-  return live;
+  static auto* live = new std::unordered_set<const void*>;
+  return *live;
 }
 
 BlockHeader* header_of(const void* block) {

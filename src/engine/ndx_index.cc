@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "engine/engine.h"
 #include "engine/error.h"
 #include "engine/error_codes.h"
 #include "engine/file_io.h"
@@ -23,14 +24,16 @@ uint16_t page_reader(void* owner, uint8_t* buffer, uint32_t page) {
   if (page >= ix.header.next_free) return state;
   const uint64_t offset = static_cast<uint64_t>(page) * kNdxPageSize;
   if (ix.open_mode == kSingleUser) {
-    read_exact_at(ix.fd, offset, buffer, kNdxPageSize);
+    read_exact_at(ix.engine->files(), ix.fd, offset, buffer, kNdxPageSize);
     return state;
   }
   // Another program may hold a byte range of the file for a moment: try again before giving up.
   for (int attempt = 1;; ++attempt) {
     ErrorFrame frame(kErrLockViolation);
-    if (frame.run([&] { read_exact_at(ix.fd, offset, buffer, kNdxPageSize); }) == 0) return state;
-    if (attempt >= lock_retries()) {
+    if (frame.run(
+            [&] { read_exact_at(ix.engine->files(), ix.fd, offset, buffer, kNdxPageSize); }) == 0)
+      return state;
+    if (attempt >= ix.engine->lock_retries) {
       std::string message = frame.message() ? frame.message() : "";
       raise(kErrLockViolation, message.empty() ? nullptr : message.c_str());
     }
@@ -39,7 +42,8 @@ uint16_t page_reader(void* owner, uint8_t* buffer, uint32_t page) {
 
 void page_writer(void* owner, const uint8_t* buffer, uint32_t page) {
   NdxIndex& ix = *static_cast<NdxIndex*>(owner);
-  write_exact_at(ix.fd, static_cast<uint64_t>(page) * kNdxPageSize, buffer, kNdxPageSize);
+  write_exact_at(ix.engine->files(), ix.fd, static_cast<uint64_t>(page) * kNdxPageSize, buffer,
+                 kNdxPageSize);
 }
 
 // Runs fn; when an error passes, runs cleanup and raises the error again.
@@ -164,36 +168,38 @@ const IndexHooks kHooks = {flush_indexes, keep_old_keys, write_back, close_slot,
 
 void release_partial(NdxIndex* ix) {
   if (ix->file != nullptr) cache_detach(ix->file);
-  if (ix->fd >= 0) engine_close(ix->fd);
+  if (ix->fd >= 0) engine_close(ix->engine->files(), ix->fd);
   delete ix;
 }
 
 }  // namespace
 
-void ndx_create(const char* path, const char* expression, int numeric, int key_length) {
+void ndx_create(Engine& engine, const char* path, const char* expression, int numeric,
+                int key_length) {
   if (std::strlen(expression) > static_cast<size_t>(kNdxMaxExprLength)) raise(kErrKeyTooLong, path);
   if (key_length < 1 || key_length > kNdxMaxKeyLength) raise(kErrKeyLength, path);
   if (numeric != 0) key_length = 8;
   uint8_t pages[2 * kNdxPageSize] = {};
   ndx_encode_header(ndx_new_header(key_length, numeric != 0), pages);
   std::memcpy(pages + kNdxExprOffset, expression, std::strlen(expression));
-  write_new_file(path, pages, sizeof pages);
+  write_new_file(engine.files(), path, pages, sizeof pages);
 }
 
-NdxIndex* ndx_open_file(const char* path, uint16_t open_mode) {
-  PageCache* cache = shared_page_cache();
+NdxIndex* ndx_open_file(Engine& engine, const char* path, uint16_t open_mode) {
+  PageCache* cache = engine.shared_cache();
   auto* ix = new NdxIndex;
+  ix->engine = &engine;
   ix->open_mode = open_mode;
   ix->path = path;
   guarded(
       [&] {
-        ix->fd = engine_open(path);
+        ix->fd = engine_open(engine.files(), path);
         if (ix->fd < 0) raise_errno(path);
         ix->path = full_path(std::string(path));
         ix->file = cache_attach(cache, ix, page_reader, page_writer);
         if (open_mode != kSingleUser) cache_set_masks(ix->file, 0, 1);
         uint8_t page0[kNdxPageSize];
-        read_exact_at(ix->fd, 0, page0, kNdxPageSize);
+        read_exact_at(engine.files(), ix->fd, 0, page0, kNdxPageSize);
         ix->header = ndx_decode_header(page0);
         ix->expression = ndx_expression(page0);
         if (!ndx_header_problem(ix->header).empty()) ndx_damaged(*ix);
@@ -212,7 +218,7 @@ void ndx_close_file(NdxIndex* ix) {
         cache_detach(file);
         int fd = ix->fd;
         ix->fd = -1;
-        close_file(fd, ix->path.c_str());
+        close_file(ix->engine->files(), fd, ix->path.c_str());
       },
       [&] { release_partial(ix); });
   delete ix;
@@ -226,7 +232,7 @@ int ndx_open(DbfTable& t, const char* path, int slot) {
   } else if (slot >= kIndexSlots || t.index_slots[slot] != nullptr) {
     raise(kErrSlotTaken, path);
   }
-  NdxIndex* ix = ndx_open_file(path, t.open_mode);
+  NdxIndex* ix = ndx_open_file(*t.engine, path, t.open_mode);
   t.index_slots[slot] = ix;
   t.index_hooks = &kHooks;
   if (slot == t.controlling_slot) t.index_position = false;

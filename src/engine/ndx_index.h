@@ -16,7 +16,8 @@ namespace kly::engine {
 // Creates or replaces an index holding no keys. An expression over 487 characters raises 12301,
 // a key length outside 1 to 100 raises 12303 (both with the path). A numeric index keeps 8-byte
 // reals whatever key length is given.
-void ndx_create(const char* path, const char* expression, int numeric, int key_length);
+void ndx_create(Engine& engine, const char* path, const char* expression, int numeric,
+                int key_length);
 
 // Opens an index on the table into slot (below 0: the first empty slot of 1 to 9; none free raises
 // 12294, a taken or impossible slot 12295). Returns the slot. A header that does not describe a
@@ -34,7 +35,7 @@ std::string ndx_record_key(NdxIndex& ix, DbfTable& t);
 // An index file opened by itself, outside any table (tools and tests): the same checks and page
 // cache as ndx_open. ndx_close_file writes the header if it changed, every changed page, and
 // closes the file. Null is ignored.
-NdxIndex* ndx_open_file(const char* path, uint16_t open_mode);
+NdxIndex* ndx_open_file(Engine& engine, const char* path, uint16_t open_mode);
 void ndx_close_file(NdxIndex* ix);
 
 // Adds an entry for every record of the table to the index in slot (an index opened on a table

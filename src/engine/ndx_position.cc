@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/engine.h"
 #include "engine/error.h"
 #include "engine/error_codes.h"
 #include "engine/ndx_index.h"
@@ -32,7 +33,9 @@ uint32_t entry_record(NdxIndex& ix) {
 
 }  // namespace
 
-void dbf_set_exact(bool on) { ndx_set_exact(on); }
+void dbf_set_exact(Engine& engine, bool on) {
+  engine.exact = on;
+}
 
 uint32_t dbf_go(DbfTable& t, int32_t n, int origin) {
   NdxIndex* ix = controlling(t);

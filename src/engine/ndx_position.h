@@ -25,7 +25,7 @@ int dbf_seek(DbfTable& t, const char* text);
 int dbf_seek_bytes(DbfTable& t, const void* key, size_t length);
 int dbf_seek_number(DbfTable& t, double key);
 
-// The engine-wide exact matching switch (off at start).
-void dbf_set_exact(bool on);
+// The engine's exact matching switch (off at start).
+void dbf_set_exact(Engine& engine, bool on);
 
 }  // namespace kly::engine

@@ -1,6 +1,7 @@
 // The index side of the shared open modes; see ndx_shared.h.
 #include "engine/ndx_shared.h"
 
+#include "engine/engine.h"
 #include "engine/error.h"
 #include "engine/file_io.h"
 #include "engine/locks.h"
@@ -11,7 +12,7 @@ namespace kly::engine {
 void ndx_lock_all(DbfTable& t) {
   for (NdxIndex* ix : t.index_slots) {
     if (ix == nullptr || ix->locked) continue;
-    lock_semaphore(ix->fd, false);
+    lock_semaphore(*ix->engine, ix->fd, false);
     ix->locked = true;
   }
 }
@@ -21,13 +22,13 @@ void ndx_unlock_all(DbfTable& t) {
     if (ix == nullptr || !ix->locked) continue;
     ix->locked = false;
     ErrorFrame frame;
-    frame.run([&] { lock_semaphore(ix->fd, true); });
+    frame.run([&] { lock_semaphore(*ix->engine, ix->fd, true); });
   }
 }
 
 void ndx_reload_if_changed(NdxIndex& ix) {
   uint8_t head[kNdxHeaderCopy];
-  read_exact_at(ix.fd, 0, head, sizeof head);
+  read_exact_at(ix.engine->files(), ix.fd, 0, head, sizeof head);
   if (head[20] == ix.header.write_counter) return;
   // Pages this program changed under the lock are its own work and go to the file first.
   cache_flush(ix.file, 2, true);

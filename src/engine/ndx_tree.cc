@@ -11,13 +11,12 @@
 
 #include <cstring>
 
+#include "engine/engine.h"
 #include "engine/error.h"
 #include "engine/error_codes.h"
 
 namespace kly::engine {
 namespace {
-
-bool g_exact = false;
 
 NdxPage view(const NdxIndex& ix, uint8_t* buf) { return NdxPage{buf, ix.header.entry_size}; }
 
@@ -170,11 +169,9 @@ void delete_at(NdxIndex& ix, int level) {
 
 void ndx_damaged(const NdxIndex& ix) { raise(kErrBadIndex, ix.path.c_str()); }
 
-void ndx_set_exact(bool on) { g_exact = on; }
-
 NdxKey ndx_seek_key(const NdxIndex& ix, const uint8_t* bytes, size_t length) {
   if (ix.header.key_type == kNdxNumericKey) return NdxKey{bytes, 8, NdxMatch::kNumeric};
-  return NdxKey{bytes, length, g_exact ? NdxMatch::kFull : NdxMatch::kPrefix};
+  return NdxKey{bytes, length, ix.engine->exact ? NdxMatch::kFull : NdxMatch::kPrefix};
 }
 
 void ndx_load_page(NdxIndex& ix, uint32_t n, uint8_t* buf) {

@@ -13,6 +13,8 @@
 
 namespace kly::engine {
 
+class Engine;
+
 // One level of the path from the root to the current entry.
 struct NdxLevel {
   uint32_t page = 0;
@@ -22,6 +24,7 @@ struct NdxLevel {
 
 // One open index. Owned by a slot of a table handle (or, in tests and tools, by its opener).
 struct NdxIndex {
+  Engine* engine = nullptr;  // the engine it was opened through
   int fd = -1;
   std::string path;         // absolute, lower case: for messages
   bool header_changed = false;
@@ -36,10 +39,8 @@ struct NdxIndex {
   bool locked = false;      // this program holds the index file's semaphore byte
 };
 
-// Engine-wide exact matching switch (off: a seek text is a key prefix).
-void ndx_set_exact(bool on);
-
-// The search key for a seek text under the current exact switch (numeric indexes: 8 bytes).
+// The search key for a seek text under the exact switch of the index's engine (numeric indexes: 8
+// bytes).
 NdxKey ndx_seek_key(const NdxIndex& ix, const uint8_t* bytes, size_t length);
 
 // Walks from the root to the leaf where `key` belongs. Returns the record number of the entry at

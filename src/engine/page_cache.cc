@@ -46,8 +46,6 @@ struct PageFile {
 
 namespace {
 
-PageCache* g_shared = nullptr;
-
 uint16_t max_for_budget(uint16_t page_size, uint32_t budget, uint16_t minimum) {
   uint32_t n = page_size == 0 ? 0 : budget / page_size;
   if (n < minimum) n = minimum;
@@ -128,7 +126,6 @@ void cache_destroy(PageCache* cache) {
     }
   }
   free_pages(cache);
-  if (cache == g_shared) g_shared = nullptr;
   delete cache;
   if (failure) std::rethrow_exception(failure);
 }
@@ -238,12 +235,5 @@ std::string cache_check(const PageCache* cache) {
 }
 
 bool cache_pages_lost(const PageFile* file) { return file->pages_lost; }
-
-PageCache* shared_page_cache() {
-  if (g_shared == nullptr) g_shared = cache_create(512, 8192, 2);
-  return g_shared;
-}
-
-void cache_shutdown_shared() { cache_destroy(g_shared); }
 
 }  // namespace kly::engine

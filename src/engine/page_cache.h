@@ -49,9 +49,4 @@ bool cache_pages_lost(const PageFile* file);
 // Checks the cache's invariants and returns one line per problem found (empty when sound).
 std::string cache_check(const PageCache* cache);
 
-// The cache shared by index and memo files: 512-byte pages, 8192-byte budget, minimum 2. Created
-// on first use; lives until cache_shutdown_shared() (tests) or the end of the program.
-PageCache* shared_page_cache();
-void cache_shutdown_shared();
-
 }  // namespace kly::engine

@@ -7,6 +7,8 @@
 
 namespace kly::engine {
 
+class FileSystem;
+
 inline constexpr uint8_t kVersionPlain = 0x03;
 inline constexpr uint8_t kVersionMemo = 0x83;
 inline constexpr uint8_t kHeaderEnd = 0x0D;
@@ -38,7 +40,7 @@ inline void put_le32(uint8_t* p, uint32_t v) {
 }
 
 // Today's date as year - 1900, month, day.
-void today(uint8_t date[3]);
+void today(FileSystem& fs, uint8_t date[3]);
 // The memo file's name: the table's name with its extension replaced by ".DBT".
 std::string memo_path(const std::string& table_path);
 

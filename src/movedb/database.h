@@ -8,6 +8,7 @@
 
 #include "chess/move_record.h"
 #include "engine/dbf_table.h"
+#include "engine/engine.h"
 #include "movedb/db_messages.h"
 #include "movedb/schema.h"
 #include "notation/workspace.h"
@@ -23,10 +24,11 @@ struct DatabasePaths {
 
 class Database {
  public:
-  explicit Database(DbMessages& m) : messages(m) {}
+  Database(engine::Engine& e, DbMessages& m) : engine(e), messages(m) {}
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
+  engine::Engine& engine;  // the program's table engine, which every table here is opened through
   DbMessages& messages;
   engine::DbfTable* moves = nullptr;
   engine::DbfTable* notes = nullptr;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/dbf_sync.h"
+#include "engine/engine.h"
 #include "engine/error.h"
 #include "engine/error_codes.h"
 #include "engine/field_value.h"
@@ -34,10 +35,10 @@ void check_fields(engine::DbfTable& t, const TableDef& def, const std::string& p
   if (!same) engine::raise(engine::kErrBadHeader, path.c_str());
 }
 
-void open_table(const std::string& table, const std::string& index, const TableDef& def,
-                engine::DbfTable*& handle) {
-  mend_index(table, index, def);
-  handle = engine::dbf_open(table.c_str(), 0);
+void open_table(engine::Engine& engine, const std::string& table, const std::string& index,
+                const TableDef& def, engine::DbfTable*& handle) {
+  mend_index(engine, table, index, def);
+  handle = engine::dbf_open(engine, table.c_str(), 0);
   check_fields(*handle, def, table);
   // An index of another key would open and then seek wrongly; it is refused as damaged. (A
   // missing index file is reported by ndx_open itself.)
@@ -69,28 +70,30 @@ int write_header_row(Database& db, chess::MoveRecord& entry, const char* side) {
 std::string building_name(const std::string& final_path) { return final_path + ".tmp"; }
 
 struct NewFiles {
+  engine::Engine* engine;
   std::string table, index;              // final names as they will exist on disk
   std::string building_table, building_index;
 };
 
-NewFiles new_files(const std::string& table, const std::string& index) {
-  NewFiles f{platform::dos_resolve(table), platform::dos_resolve(index), "", ""};
+NewFiles new_files(engine::Engine& engine, const std::string& table, const std::string& index) {
+  NewFiles f{&engine, platform::dos_resolve(table), platform::dos_resolve(index), "", ""};
   f.building_table = building_name(f.table);
   f.building_index = building_name(f.index);
   return f;
 }
 
 void remove_building(const NewFiles& f) {
-  engine::file_remove(f.building_table);
-  engine::file_remove(f.building_index);
+  engine::file_remove(f.engine->files(), f.building_table);
+  engine::file_remove(f.engine->files(), f.building_index);
 }
 
 // Creates the table and its index under their building names (replacing any left there by an
 // earlier stop) and opens them into handle, positioned on the first row in key order.
 void create_building(const NewFiles& f, const TableDef& def, engine::DbfTable*& handle) {
-  engine::dbf_create(f.building_table.c_str(), def.field_count, def.fields);
-  engine::ndx_create(f.building_index.c_str(), def.key_expression, def.key_type, def.key_length);
-  handle = engine::dbf_open(f.building_table.c_str(), 0);
+  engine::dbf_create(*f.engine, f.building_table.c_str(), def.field_count, def.fields);
+  engine::ndx_create(*f.engine, f.building_index.c_str(), def.key_expression, def.key_type,
+                     def.key_length);
+  handle = engine::dbf_open(*f.engine, f.building_table.c_str(), 0);
   engine::ndx_open(*handle, f.building_index.c_str(), -1);
   engine::dbf_go(*handle, 1, 0);
 }
@@ -102,10 +105,10 @@ void put_in_place(const NewFiles& f, engine::DbfTable*& handle) {
   engine::dbf_sync(*t);
   handle = nullptr;
   engine::dbf_close(t);
-  engine::file_rename(f.building_index, f.index);
-  engine::sync_folder_of(f.index.c_str());
-  engine::file_rename(f.building_table, f.table);
-  engine::sync_folder_of(f.table.c_str());
+  engine::file_rename(f.engine->files(), f.building_index, f.index);
+  engine::sync_folder_of(*f.engine, f.index.c_str());
+  engine::file_rename(f.engine->files(), f.building_table, f.table);
+  engine::sync_folder_of(*f.engine, f.table.c_str());
 }
 
 // Runs the building work; on an engine error the half-built table is closed and its building
@@ -164,7 +167,7 @@ int MAKEDB(Database& db, chess::GameState& game) {
   const bool make_moves = !platform::dos_find_file(db.paths.moves);
   const bool make_notes = !platform::dos_find_file(db.paths.notes);
   if (make_notes) {
-    const NewFiles f = new_files(db.paths.notes, db.paths.notes_index);
+    const NewFiles f = new_files(db.engine, db.paths.notes, db.paths.notes_index);
     build(f, db.notes, [&] {
       create_building(f, kNotesTable, db.notes);
       NEWNOTEROW(db);
@@ -178,7 +181,7 @@ int MAKEDB(Database& db, chess::GameState& game) {
     });
   }
   if (make_moves) {
-    const NewFiles f = new_files(db.paths.moves, db.paths.moves_index);
+    const NewFiles f = new_files(db.engine, db.paths.moves, db.paths.moves_index);
     const int result = build(f, db.moves, [&] {
       create_building(f, kMovesTable, db.moves);
       if (write_header_row(db, game.moves[0], "W") != 0) return -1;
@@ -194,11 +197,11 @@ int MAKEDB(Database& db, chess::GameState& game) {
 }
 
 void OPENMOVES(Database& db) {
-  open_table(db.paths.moves, db.paths.moves_index, kMovesTable, db.moves);
+  open_table(db.engine, db.paths.moves, db.paths.moves_index, kMovesTable, db.moves);
 }
 
 void OPENNOTES(Database& db) {
-  open_table(db.paths.notes, db.paths.notes_index, kNotesTable, db.notes);
+  open_table(db.engine, db.paths.notes, db.paths.notes_index, kNotesTable, db.notes);
 }
 
 void CLOSEDB(Database& db) {

@@ -6,7 +6,7 @@
 namespace kly::movedb {
 
 OpenResult open_database(Database& db, chess::GameState& game, bool create, DbError* error) {
-  engine::dbf_set_exact(false);
+  engine::dbf_set_exact(db.engine, false);
   CLEARSTORED(game);
   int made = 0;
   const bool ok = guarded(

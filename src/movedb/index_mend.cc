@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/dbf_sync.h"
+#include "engine/engine.h"
 #include "engine/error.h"
 #include "engine/field_value.h"
 #include "engine/file_io.h"
@@ -116,16 +117,16 @@ std::vector<std::string> index_problems(const std::string& table_path,
   return problems;
 }
 
-bool mend_index(const std::string& table_path, const std::string& index_path,
-                const TableDef& def) {
+bool mend_index(engine::Engine& engine, const std::string& table_path,
+                const std::string& index_path, const TableDef& def) {
   if (!platform::dos_find_file(index_path) || !index_header_usable(index_path, def)) return false;
   std::vector<std::string> problems = index_problems(table_path, index_path, def);
   if (problems.empty() || problems.front().rfind("table:", 0) == 0) return false;
 
   const std::string target = platform::dos_resolve(index_path);
   const std::string fresh = target + ".new";
-  engine::ndx_create(fresh.c_str(), def.key_expression, def.key_type, def.key_length);
-  engine::DbfTable* t = engine::dbf_open(table_path.c_str(), 0);
+  engine::ndx_create(engine, fresh.c_str(), def.key_expression, def.key_type, def.key_length);
+  engine::DbfTable* t = engine::dbf_open(engine, table_path.c_str(), 0);
   int code = 0;
   uint16_t error = 0;
   std::string message;
@@ -151,12 +152,12 @@ bool mend_index(const std::string& table_path, const std::string& index_path,
       engine::ErrorFrame closing(0);
       closing.run([&] { engine::dbf_close(t); });
     }
-    engine::file_remove(fresh);
+    engine::file_remove(engine.files(), fresh);
     engine::raise(error, message.empty() ? nullptr : message.c_str());
   }
   engine::dbf_close(t);
-  engine::file_rename(fresh, target);
-  engine::sync_folder_of(target.c_str());
+  engine::file_rename(engine.files(), fresh, target);
+  engine::sync_folder_of(engine, target.c_str());
   return true;
 }
 

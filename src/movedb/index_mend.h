@@ -11,6 +11,10 @@
 
 #include "movedb/schema.h"
 
+namespace kly::engine {
+class Engine;
+}
+
 namespace kly::movedb {
 
 // Every problem found between the table file and its index file: the tree checker's findings and
@@ -25,7 +29,7 @@ std::vector<std::string> index_problems(const std::string& table_path,
 
 // Rebuilds the index when index_problems finds anything and the table and the index header are
 // usable. Returns true when the index was rebuilt. Engine errors of the rebuild are raised.
-bool mend_index(const std::string& table_path, const std::string& index_path,
-                const TableDef& def);
+bool mend_index(engine::Engine& engine, const std::string& table_path,
+                const std::string& index_path, const TableDef& def);
 
 }  // namespace kly::movedb

@@ -16,8 +16,8 @@ void StderrMessages::show_error(const char* text) {
   std::fprintf(stderr, "kly-pgn: %s\n", line.c_str());
 }
 
-DbSession::DbSession()
-    : db_(messages_),
+DbSession::DbSession(engine::Engine& engine)
+    : db_(engine, messages_),
       move_list_(new chess::MoveRecord[chess::kMoveListSize]),
       alternates_(new chess::MoveRecord[chess::kAlternatesSize]) {
   for (int i = 0; i < chess::kMoveListSize; ++i) chess::clear_record(move_list_[i]);

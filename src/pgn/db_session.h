@@ -22,7 +22,7 @@ class StderrMessages : public movedb::DbMessages {
 
 class DbSession {
  public:
-  DbSession();
+  explicit DbSession(engine::Engine& engine);
   ~DbSession();  // closes the database when still open, quietly
 
   // Opens the database of the name; with create, makes a missing one first. False with the

@@ -23,7 +23,7 @@ class Table : public testing::ScratchDir {
   std::string make_three(const char* name = "T.DBF") {
     FieldDescriptor f[] = {field("NAME", 'C', 5), field("FLAG", 'C', 1), field("TEXT", 'C', 30)};
     std::string p = path(name);
-    dbf_create(p.c_str(), 3, f);
+    dbf_create(test_engine(), p.c_str(), 3, f);
     return p;
   }
   // Appends a record whose bytes after the flag are text (padded with blanks).
@@ -45,7 +45,7 @@ TEST_F(Table, CreateWritesHeaderDescriptorsAndTerminator) {
   ASSERT_EQ(bytes.size(), 129u);
   EXPECT_EQ(bytes[0], 0x03);
   uint8_t date[3];
-  today(date);
+  today(posix_file_system(), date);
   EXPECT_EQ(bytes[1], date[0]);
   EXPECT_EQ(bytes[2], date[1]);
   EXPECT_EQ(bytes[3], date[2]);
@@ -91,7 +91,9 @@ TEST_F(Table, CreateValidatesAndCompletesFields) {
     std::string p = path("v.dbf");
     std::remove(p.c_str());
     std::vector<FieldDescriptor> before = c.fields;
-    auto e = catch_error([&] { dbf_create(p.c_str(), static_cast<int>(c.fields.size()), c.fields.data()); });
+    auto e = catch_error([&] {
+      dbf_create(test_engine(), p.c_str(), static_cast<int>(c.fields.size()), c.fields.data());
+    });
     EXPECT_EQ(e.code, c.code);
     EXPECT_EQ(std::memcmp(before.data(), c.fields.data(), before.size() * sizeof before[0]), 0)
         << "the caller's descriptors are not changed";
@@ -111,7 +113,7 @@ TEST_F(Table, CreateValidatesAndCompletesFields) {
 TEST_F(Table, MemoFieldMakesAMemoFile) {
   FieldDescriptor f[] = {field("NOTE", 'm', 3), field("KEY", 'C', 4)};
   std::string p = path("Memo.dbf");
-  dbf_create(p.c_str(), 2, f);
+  dbf_create(test_engine(), p.c_str(), 2, f);
   std::vector<uint8_t> table = read_file(p);
   EXPECT_EQ(table[0], 0x83);
   EXPECT_EQ(table[32 + 16], 10);
@@ -119,19 +121,19 @@ TEST_F(Table, MemoFieldMakesAMemoFile) {
   ASSERT_EQ(memo.size(), 512u);
   EXPECT_EQ(get_le32(memo.data()), 1u);
   for (size_t i = 4; i < memo.size(); ++i) ASSERT_EQ(memo[i], 0) << i;
-  DbfTable* t = dbf_open(p.c_str(), 0);
+  DbfTable* t = dbf_open(test_engine(), p.c_str(), 0);
   EXPECT_GE(t->memo_fd, 0);
   EXPECT_EQ(get_le32(dbt_read_block(*t, 0)), 1u);
   const uint8_t* past = dbt_read_block(*t, 3);
   for (int i = 0; i < 512; ++i) ASSERT_EQ(past[i], ' ') << "blocks past the end read as blanks";
   dbf_close(t);
-  t = dbf_open(make_three().c_str(), 0);
+  t = dbf_open(test_engine(), make_three().c_str(), 0);
   EXPECT_EQ(catch_error([&] { dbt_read_block(*t, 0); }).code, kErrNoMemo);
   dbf_close(t);
 }
 
 TEST_F(Table, OpenEmptyTableIsPastItsEnd) {
-  DbfTable* t = dbf_open(make_three().c_str(), 0);
+  DbfTable* t = dbf_open(test_engine(), make_three().c_str(), 0);
   EXPECT_EQ(dbf_status(*t), kPastEnd);
   EXPECT_EQ(t->current, 1u);
   EXPECT_EQ(dbf_record_count(*t), 0u);
@@ -143,14 +145,14 @@ TEST_F(Table, OpenEmptyTableIsPastItsEnd) {
 
 TEST_F(Table, OpenFailureNamesTheFile) {
   std::string p = path("missing.dbf");
-  auto e = catch_error([&] { dbf_open(p.c_str(), 0); });
+  auto e = catch_error([&] { dbf_open(test_engine(), p.c_str(), 0); });
   EXPECT_EQ(e.code, ENOENT);
   EXPECT_EQ(e.message, p);
 }
 
 TEST_F(Table, AppendedRecordsReachTheFileAtClose) {
   std::string p = make_three();
-  DbfTable* t = dbf_open(p.c_str(), 0);
+  DbfTable* t = dbf_open(test_engine(), p.c_str(), 0);
   EXPECT_EQ(dbf_append(*t), 1u);
   EXPECT_EQ(record_text(*t), std::string(36, ' ')) << "a new record is blank";
   append_text(*t, "alphaXsome text");
@@ -163,7 +165,7 @@ TEST_F(Table, AppendedRecordsReachTheFileAtClose) {
   ASSERT_EQ(bytes.size(), 129u + 2 * 37);
   EXPECT_EQ(get_le32(&bytes[4]), 2u);
   uint8_t date[3];
-  today(date);
+  today(posix_file_system(), date);
   EXPECT_EQ(std::memcmp(&bytes[1], date, 3), 0);
   EXPECT_EQ(get_le16(&bytes[32 + 32 + 12]), 5) << "field offsets are kept in descriptor bytes 12-13";
   EXPECT_EQ(bytes[129], ' ');
@@ -175,11 +177,11 @@ TEST_F(Table, AppendedRecordsReachTheFileAtClose) {
 
 TEST_F(Table, ChangedRecordStaysCachedUntilAnotherIsRead) {
   std::string p = make_three();
-  DbfTable* t = dbf_open(p.c_str(), 0);
+  DbfTable* t = dbf_open(test_engine(), p.c_str(), 0);
   append_text(*t, "one");
   append_text(*t, "two");
   dbf_close(t);
-  t = dbf_open(p.c_str(), 0);
+  t = dbf_open(test_engine(), p.c_str(), 0);
   dbf_goto(*t, 1, 0);
   dbf_write_record(*t)[0] = 'O';
   EXPECT_EQ(read_file(p)[130], 'o') << "the change is still in the cache";
@@ -194,7 +196,7 @@ TEST_F(Table, ChangedRecordStaysCachedUntilAnotherIsRead) {
 
 TEST_F(Table, GotoOrigins) {
   std::string p = make_three();
-  DbfTable* t = dbf_open(p.c_str(), 0);
+  DbfTable* t = dbf_open(test_engine(), p.c_str(), 0);
   for (int i = 0; i < 5; ++i) append_text(*t, std::to_string(i + 1));
   struct Step {
     const char* name;
@@ -234,7 +236,7 @@ TEST_F(Table, GotoOrigins) {
 
 TEST_F(Table, DeletionFlag) {
   std::string p = make_three();
-  DbfTable* t = dbf_open(p.c_str(), 0);
+  DbfTable* t = dbf_open(test_engine(), p.c_str(), 0);
   append_text(*t, "x");
   EXPECT_FALSE(dbf_deleted(*t));
   dbf_set_deleted(*t, true);
@@ -245,18 +247,18 @@ TEST_F(Table, DeletionFlag) {
 
 TEST_F(Table, ScrambledRecordsReadBackPlain) {
   std::string p = make_three();
-  DbfTable* t = dbf_open(p.c_str(), 0);
-  dbf_set_scramble(true);
+  DbfTable* t = dbf_open(test_engine(), p.c_str(), 0);
+  dbf_set_scramble(test_engine(), true);
   append_text(*t, "hello scrambled world");
   append_text(*t, "second");
   dbf_set_deleted(*t, true);
   dbf_close(t);
-  dbf_set_scramble(false);
+  dbf_set_scramble(test_engine(), false);
   std::vector<uint8_t> bytes = read_file(p);
   EXPECT_EQ(bytes[129], '+');
   EXPECT_EQ(bytes[129 + 37], '-');
   EXPECT_NE(std::string(reinterpret_cast<char*>(&bytes[130]), 5), "hello");
-  t = dbf_open(p.c_str(), 0);
+  t = dbf_open(test_engine(), p.c_str(), 0);
   EXPECT_EQ(record_text(*t).substr(0, 21), "hello scrambled world");
   EXPECT_FALSE(dbf_deleted(*t));
   dbf_goto(*t, 2, 0);
@@ -267,11 +269,11 @@ TEST_F(Table, ScrambledRecordsReadBackPlain) {
 
 TEST_F(Table, PageSizeHint) {
   std::string p = make_three();
-  DbfTable* t = dbf_open(p.c_str(), 4096);
+  DbfTable* t = dbf_open(test_engine(), p.c_str(), 4096);
   EXPECT_EQ(cache_page_size(t->record_cache), 4096);
   append_text(*t, "hint");
   dbf_close(t);
-  t = dbf_open(p.c_str(), 10);  // smaller than a record: the record length is kept
+  t = dbf_open(test_engine(), p.c_str(), 10);  // smaller than a record: the record length is kept
   EXPECT_EQ(cache_page_size(t->record_cache), 37);
   EXPECT_EQ(record_text(*t).substr(0, 4), "hint");
   dbf_close(t);
@@ -280,7 +282,7 @@ TEST_F(Table, PageSizeHint) {
 TEST_F(Table, CloseReleasesEveryBlock) {
   size_t live = mem_live_blocks();
   std::string p = make_three();
-  DbfTable* t = dbf_open(p.c_str(), 0);
+  DbfTable* t = dbf_open(test_engine(), p.c_str(), 0);
   append_text(*t, "x");
   dbf_close(t);
   dbf_close(nullptr);
@@ -290,7 +292,7 @@ TEST_F(Table, CloseReleasesEveryBlock) {
 // Damaged files: each is a valid two-record table changed in one place.
 TEST_F(Table, DamagedFilesRaiseErrors) {
   std::string good = make_three("good.dbf");
-  DbfTable* t = dbf_open(good.c_str(), 0);
+  DbfTable* t = dbf_open(test_engine(), good.c_str(), 0);
   append_text(*t, "one");
   append_text(*t, "two");
   dbf_close(t);
@@ -333,7 +335,7 @@ TEST_F(Table, DamagedFilesRaiseErrors) {
     std::string p = path("damaged.dbf");
     write_file(p, bytes);
     DbfTable* d = nullptr;
-    EXPECT_EQ(catch_error([&] { d = dbf_open(p.c_str(), 0); }).code, c.open_code);
+    EXPECT_EQ(catch_error([&] { d = dbf_open(test_engine(), p.c_str(), 0); }).code, c.open_code);
     if (d == nullptr) continue;
     auto read = catch_error([&] {
       dbf_goto(*d, 2, 0);

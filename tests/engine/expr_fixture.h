@@ -64,8 +64,8 @@ class ExprTable : public ScratchDir {
                            field("NOTE", 'M', 10), field("DATE", 'C', 4),
                            field("F", 'L', 1)};
     const std::string p = path("ALL.DBF");
-    dbf_create(p.c_str(), 9, f);
-    table_ = dbf_open(p.c_str(), 0);
+    dbf_create(test_engine(), p.c_str(), 9, f);
+    table_ = dbf_open(test_engine(), p.c_str(), 0);
     dbf_append(*table_);
     const char record[] = "Smith       1  3.519910315        T        42XMASn";
     uint8_t* r = dbf_write_record(*table_);

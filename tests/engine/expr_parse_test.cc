@@ -246,8 +246,8 @@ TEST_F(ExprParse, MovesKeyExpression) {
                          testing::field("SRC", 'C', 2), testing::field("DST", 'C', 2),
                          testing::field("DN", 'C', 10)};
   const std::string p = path("MOVES.DBF");
-  dbf_create(p.c_str(), 5, f);
-  DbfTable* t = dbf_open(p.c_str(), 0);
+  dbf_create(test_engine(), p.c_str(), 5, f);
+  DbfTable* t = dbf_open(test_engine(), p.c_str(), 0);
   dbf_append(*t);
   const std::string frs = "rnbqkbnrpppppppp                                PPPPPPPPRNBQKBNR";
   const std::string row = frs + "W614cN-KB3     ";

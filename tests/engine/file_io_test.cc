@@ -18,8 +18,9 @@ TEST_F(FileIo, ReadExactNearTheEndRaisesShortRead) {
   int fd = ::open(path("f").c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   uint8_t buffer[512];
-  EXPECT_EQ(catch_error([&] { read_exact_at(fd, 500, buffer, 500); }).code, 0);
-  EXPECT_EQ(catch_error([&] { read_exact_at(fd, 900, buffer, 512); }).code, kErrShortRead);
+  EXPECT_EQ(catch_error([&] { read_exact_at(posix_file_system(), fd, 500, buffer, 500); }).code, 0);
+  EXPECT_EQ(catch_error([&] { read_exact_at(posix_file_system(), fd, 900, buffer, 512); }).code,
+            kErrShortRead);
   ::close(fd);
 }
 
@@ -27,10 +28,11 @@ TEST_F(FileIo, FailuresRaiseTheSystemErrorNumber) {
   uint8_t buffer[4] = {};
   int fd = ::open(path("f").c_str(), O_WRONLY | O_CREAT, 0644);
   ASSERT_GE(fd, 0);
-  EXPECT_EQ(catch_error([&] { read_exact_at(fd, 0, buffer, 4); }).code, EBADF);
+  EXPECT_EQ(catch_error([&] { read_exact_at(posix_file_system(), fd, 0, buffer, 4); }).code, EBADF);
   ::close(fd);
   fd = ::open(path("f").c_str(), O_RDONLY);
-  EXPECT_EQ(catch_error([&] { write_exact_at(fd, 0, buffer, 4); }).code, EBADF);
+  EXPECT_EQ(catch_error([&] { write_exact_at(posix_file_system(), fd, 0, buffer, 4); }).code,
+            EBADF);
   ::close(fd);
 }
 
@@ -38,7 +40,9 @@ TEST_F(FileIo, ShortWriteOnAFullDeviceRaisesNoSpace) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   int fd = ::open("/dev/full", O_WRONLY);
   uint8_t buffer[16] = {};
-  EXPECT_EQ(catch_error([&] { write_exact_at(fd, 0, buffer, sizeof buffer); }).code, ENOSPC);
+  EXPECT_EQ(
+      catch_error([&] { write_exact_at(posix_file_system(), fd, 0, buffer, sizeof buffer); }).code,
+      ENOSPC);
   ::close(fd);
 }
 

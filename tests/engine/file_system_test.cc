@@ -25,7 +25,7 @@ class FileSystemSeam : public testing::ScratchDir {
   // A new empty table t.dbf of one 8-character field.
   void make_table() {
     FieldDescriptor f[] = {testing::field("NAME", 'C', 8)};
-    ASSERT_EQ(catch_error([&] { dbf_create(path("t.dbf").c_str(), 1, f); }).code, 0);
+    ASSERT_EQ(catch_error([&] { dbf_create(test_engine(), path("t.dbf").c_str(), 1, f); }).code, 0);
   }
   // Appends a record of that text and syncs the table.
   void append(DbfTable& t, const char* text) {
@@ -36,14 +36,15 @@ class FileSystemSeam : public testing::ScratchDir {
   std::vector<std::string> names() {
     std::vector<std::string> out;
     EXPECT_EQ(catch_error([&] {
-                DbfTable* t = dbf_open(path("t.dbf").c_str(), 0);
+                DbfTable* t = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
                 for (uint32_t r = 1; r <= dbf_record_count(*t); ++r) {
                   dbf_goto(*t, static_cast<int32_t>(r), 0);
                   const Value& v = field_value(t, 0, 'C');
                   out.emplace_back(v.chars.text, v.chars.length);
                 }
                 dbf_close(t);
-              }).code, 0);
+              }).code,
+              0);
     return out;
   }
 };
@@ -66,12 +67,13 @@ TEST_F(FileSystemSeam, AFailedCallRaisesItsErrorAndTheSyncedRecordsStay) {
     make_table();
     FaultyFileSystem fs;
     {
-      kly::test::FilesInPlace in_place(fs);
+      kly::test::FilesInPlace in_place(test_engine(), fs);
       DbfTable* t = nullptr;
       ASSERT_EQ(catch_error([&] {
-                  t = dbf_open(path("t.dbf").c_str(), 0);
+                  t = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
                   append(*t, "first   ");
-                }).code, 0);
+                }).code,
+                0);
       fs.fail(c.kind, 1, c.fault);
       EXPECT_EQ(catch_error([&] { append(*t, "second  "); }).code, c.code);
       EXPECT_TRUE(fs.fault_hit());
@@ -90,19 +92,20 @@ TEST_F(FileSystemSeam, AFailedCallRaisesItsErrorAndTheSyncedRecordsStay) {
 TEST_F(FileSystemSeam, CallsAreCountedByKind) {
   make_table();
   FaultyFileSystem fs;
-  kly::test::FilesInPlace in_place(fs);
+  kly::test::FilesInPlace in_place(test_engine(), fs);
   ASSERT_EQ(catch_error([&] {
-              DbfTable* t = dbf_open(path("t.dbf").c_str(), 0);
+              DbfTable* t = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
               append(*t, "one     ");
               dbf_close(t);
-            }).code, 0);
+            }).code,
+            0);
   EXPECT_EQ(fs.calls(FileCall::kOpen), 1);
   EXPECT_EQ(fs.calls(FileCall::kClose), 1);
   EXPECT_GE(fs.calls(FileCall::kWrite), 2);  // the record and the header
   EXPECT_GE(fs.calls(FileCall::kSync), 1);
   EXPECT_GE(fs.calls(FileCall::kRead), 1);
   fs.fail(FileCall::kOpen, 1, Fault::kIoError);
-  testing::Caught c = catch_error([&] { dbf_open(path("t.dbf").c_str(), 0); });
+  testing::Caught c = catch_error([&] { dbf_open(test_engine(), path("t.dbf").c_str(), 0); });
   EXPECT_EQ(c.code, EIO);
   EXPECT_NE(c.message.find("t.dbf"), std::string::npos) << c.message;
 }

@@ -27,8 +27,8 @@ class NdxTest : public ScratchDir {
       t_ = nullptr;
       catch_error([&] { dbf_close(t); });
     }
-    dbf_set_exact(false);
-    cache_shutdown_shared();
+    dbf_set_exact(test_engine(), false);
+    test_engine().drop_shared_cache();
     ScratchDir::TearDown();
   }
 
@@ -37,11 +37,12 @@ class NdxTest : public ScratchDir {
     width_ = width;
     FieldDescriptor fields[] = {field("K", 'C', width), field("N", 'N', 15, 4),
                                 field("P", 'C', 6)};
-    ASSERT_EQ(catch_error([&] { dbf_create(path("t.dbf").c_str(), 3, fields); }).code, 0);
+    ASSERT_EQ(
+        catch_error([&] { dbf_create(test_engine(), path("t.dbf").c_str(), 3, fields); }).code, 0);
     Caught c = catch_error([&] {
-      ndx_create(path("t.ndx").c_str(), numeric ? "N" : "K", numeric ? 1 : 0,
+      ndx_create(test_engine(), path("t.ndx").c_str(), numeric ? "N" : "K", numeric ? 1 : 0,
                  numeric ? 8 : width);
-      t_ = dbf_open(path("t.dbf").c_str(), 0);
+      t_ = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
       ndx_open(*t_, path("t.ndx").c_str(), 1);
     });
     ASSERT_EQ(c.code, 0) << c.message;
@@ -50,7 +51,7 @@ class NdxTest : public ScratchDir {
   void reopen() {
     Caught c = catch_error([&] {
       dbf_close(t_);
-      t_ = dbf_open(path("t.dbf").c_str(), 0);
+      t_ = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
       ndx_open(*t_, path("t.ndx").c_str(), 1);
     });
     ASSERT_EQ(c.code, 0) << c.message;

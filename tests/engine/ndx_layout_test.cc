@@ -14,8 +14,9 @@ uint16_t le16(const std::vector<uint8_t>& b, size_t at) { return ndx_get16(b.dat
 
 TEST_F(NdxTest, NewIndexIsHeaderAndOneEmptyLeaf) {
   ASSERT_EQ(catch_error([&] {
-              ndx_create(path("m.ndx").c_str(), "FRS+TURN+SRC+DST", 0, 69);
-            }).code, 0);
+              ndx_create(test_engine(), path("m.ndx").c_str(), "FRS+TURN+SRC+DST", 0, 69);
+            }).code,
+            0);
   std::vector<uint8_t> b = read_file(path("m.ndx"));
   ASSERT_EQ(b.size(), 1024u);
   EXPECT_EQ(le32(b, 0), 1u);   // root
@@ -61,14 +62,16 @@ TEST_F(NdxTest, CreationRefusesBadKeysAndNumericKeysAreEightBytes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Caught got = catch_error(
-        [&] { ndx_create(path("x.ndx").c_str(), c.expr.c_str(), c.numeric, c.key_length); });
+    Caught got = catch_error([&] {
+      ndx_create(test_engine(), path("x.ndx").c_str(), c.expr.c_str(), c.numeric, c.key_length);
+    });
     EXPECT_EQ(got.code, c.code);
     if (c.code != 0) {
       EXPECT_NE(got.message.find("x.ndx"), std::string::npos);
     }
   }
-  ASSERT_EQ(catch_error([&] { ndx_create(path("n.ndx").c_str(), "N", 1, 15); }).code, 0);
+  ASSERT_EQ(catch_error([&] { ndx_create(test_engine(), path("n.ndx").c_str(), "N", 1, 15); }).code,
+            0);
   std::vector<uint8_t> b = read_file(path("n.ndx"));
   EXPECT_EQ(le16(b, 12), 8);
   EXPECT_EQ(le16(b, 16), 1);
@@ -119,7 +122,7 @@ TEST_F(NdxTest, FirstSplitOfAFullRootLeaf) {
     EXPECT_TRUE(r.ok()) << problems_of(r);
     std::filesystem::remove(path("t.dbf"));
     std::filesystem::remove(path("t.ndx"));
-    cache_shutdown_shared();
+    test_engine().drop_shared_cache();
   }
 }
 

@@ -110,7 +110,7 @@ TEST_F(NdxTest, SeekPrefixesAndWholeKeys) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    dbf_set_exact(c.exact);
+    dbf_set_exact(test_engine(), c.exact);
     int found = -1;
     ASSERT_EQ(catch_error([&] {
                 dbf_goto(*t_, 1, 0);
@@ -122,7 +122,7 @@ TEST_F(NdxTest, SeekPrefixesAndWholeKeys) {
     EXPECT_EQ(dbf_status(*t_), c.found ? kOnRecord : kPastEnd);
   }
   // A failed seek while past the end stays there; the next step back reaches the last entry.
-  dbf_set_exact(false);
+  dbf_set_exact(test_engine(), false);
   uint32_t last = 0;
   ASSERT_EQ(catch_error([&] {
               EXPECT_EQ(dbf_seek(*t_, "zzz"), 0);
@@ -150,9 +150,10 @@ TEST_F(NdxTest, EmptyIndexPositionsPastTheEnd) {
 TEST_F(NdxTest, SlotsOriginsAndKeysRefusedWithTheirCodes) {
   make_table(6);
   ASSERT_EQ(catch_error([&] {
-              ndx_create(path("k2.ndx").c_str(), "P", 0, 6);
-              ndx_create(path("bad.ndx").c_str(), "K='A'", 0, 6);
-            }).code, 0);
+              ndx_create(test_engine(), path("k2.ndx").c_str(), "P", 0, 6);
+              ndx_create(test_engine(), path("bad.ndx").c_str(), "K='A'", 0, 6);
+            }).code,
+            0);
   std::string k2 = path("k2.ndx");
   struct Case {
     const char* name;
@@ -182,7 +183,7 @@ TEST_F(NdxTest, SlotsOriginsAndKeysRefusedWithTheirCodes) {
 
   // A key expression of the wrong type raises before any key is formed.
   Caught c = catch_error([&] {
-    t_ = dbf_open(path("t.dbf").c_str(), 0);
+    t_ = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
     ndx_open(*t_, path("bad.ndx").c_str(), 1);
     append_key("A");
     dbf_flush(*t_);
@@ -194,9 +195,11 @@ TEST_F(NdxTest, SeekWithoutControllingIndexAndMissingEntry) {
   make_table(6);
   ASSERT_EQ(catch_error([&] { append_key("A"); }).code, 0);
   close_table();
-  ASSERT_EQ(catch_error([&] { ndx_create(path("later.ndx").c_str(), "K", 0, 6); }).code, 0);
+  ASSERT_EQ(
+      catch_error([&] { ndx_create(test_engine(), path("later.ndx").c_str(), "K", 0, 6); }).code,
+      0);
   Caught c = catch_error([&] {
-    t_ = dbf_open(path("t.dbf").c_str(), 0);
+    t_ = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
     ndx_open(*t_, path("later.ndx").c_str(), 2);  // not the controlling slot
     dbf_seek(*t_, "A");
   });
@@ -204,7 +207,7 @@ TEST_F(NdxTest, SeekWithoutControllingIndexAndMissingEntry) {
   close_table();
   // An index made after the record exists lacks its entry: relocating it fails.
   c = catch_error([&] {
-    t_ = dbf_open(path("t.dbf").c_str(), 0);
+    t_ = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
     ndx_open(*t_, path("later.ndx").c_str(), 1);
     dbf_goto(*t_, 1, 0);
     dbf_go(*t_, 1, 1);
@@ -224,9 +227,9 @@ TEST_F(NdxTest, DateKeysAreTheirNumbersAsReals) {
   FieldDescriptor fields[] = {field("D", 'D', 8)};
   int found = -1;
   Caught c = catch_error([&] {
-    dbf_create(path("d.dbf").c_str(), 1, fields);
-    ndx_create(path("d.ndx").c_str(), "D", 1, 8);
-    t_ = dbf_open(path("d.dbf").c_str(), 0);
+    dbf_create(test_engine(), path("d.dbf").c_str(), 1, fields);
+    ndx_create(test_engine(), path("d.ndx").c_str(), "D", 1, 8);
+    t_ = dbf_open(test_engine(), path("d.dbf").c_str(), 0);
     ndx_open(*t_, path("d.ndx").c_str(), 1);
     for (const char* d : {"19991231", "19850102", "19900615"}) {
       dbf_append(*t_);
@@ -258,8 +261,9 @@ TEST_F(NdxTest, KeyExpressionEndsWhereItCannotGoOn) {
     make_table(6);
     close_table();
     ASSERT_EQ(catch_error([&] {
-                ndx_create(path("t.ndx").c_str(), expression, 0, 6);
-              }).code, 0);
+                ndx_create(test_engine(), path("t.ndx").c_str(), expression, 0, 6);
+              }).code,
+              0);
     reopen();
     int found = -1;
     Caught c = catch_error([&] {
@@ -325,14 +329,15 @@ TEST_F(NdxTest, WrongTypedKeyRefusesEachChangeAlike) {
   make_table(6);
   ASSERT_EQ(catch_error([&] {
               append_key("A");
-              ndx_create(path("bad.ndx").c_str(), "K='A'", 0, 6);
+              ndx_create(test_engine(), path("bad.ndx").c_str(), "K='A'", 0, 6);
             }).code, 0);
   close_table();
   ASSERT_EQ(catch_error([&] {
-              t_ = dbf_open(path("t.dbf").c_str(), 0);
+              t_ = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
               ndx_open(*t_, path("t.ndx").c_str(), 1);
               ndx_open(*t_, path("bad.ndx").c_str(), 2);
-            }).code, 0);
+            }).code,
+            0);
   for (int attempt = 1; attempt <= 2; ++attempt) {
     SCOPED_TRACE(attempt);
     EXPECT_EQ(catch_error([&] { write_key("B"); }).code, kErrExprType);

@@ -20,7 +20,7 @@ namespace {
 class NdxSharedTest : public NdxTest {
  protected:
   void TearDown() override {
-    dbf_set_open_mode(kSingleUser);
+    dbf_set_open_mode(test_engine(), kSingleUser);
     NdxTest::TearDown();
   }
   void add(const std::string& key, bool explicit_lock) {
@@ -35,14 +35,15 @@ class NdxSharedTest : public NdxTest {
 TEST_F(NdxSharedTest, AnotherProgramsEntriesAreSeenAndKept) {
   make_table(8);
   close_table();
-  dbf_set_open_mode(kSharedAutoLock);
+  dbf_set_open_mode(test_engine(), kSharedAutoLock);
   ASSERT_EQ(catch_error([&] {
-              t_ = dbf_open(path("t.dbf").c_str(), 0);
+              t_ = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
               ndx_open(*t_, path("t.ndx").c_str(), 1);
               for (int i = 0; i < 40; i += 2) add("A" + std::to_string(100 + i), false);
               dbf_commit(*t_);
               EXPECT_EQ(dbf_seek(*t_, "A110"), 1);  // pages of the index now in this cache
-            }).code, 0);
+            }).code,
+            0);
   uint8_t counter_before = ndx_slot(*t_, 1)->header.write_counter;
   EXPECT_GT(counter_before, 0);
 
@@ -51,8 +52,8 @@ TEST_F(NdxSharedTest, AnotherProgramsEntriesAreSeenAndKept) {
   if (child == 0) {
     // The other program: its own handle, record locks taken explicitly (mode 2).
     int code = catch_error([&] {
-                 dbf_set_open_mode(kShared);
-                 DbfTable* other = dbf_open(path("t.dbf").c_str(), 0);
+                 dbf_set_open_mode(test_engine(), kShared);
+                 DbfTable* other = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
                  ndx_open(*other, path("t.ndx").c_str(), 1);
                  DbfTable* mine = t_;
                  t_ = other;
@@ -88,12 +89,13 @@ TEST_F(NdxSharedTest, AnotherProgramsEntriesAreSeenAndKept) {
 TEST_F(NdxSharedTest, FlushReleasesAutomaticRecordLocks) {
   make_table(8);
   close_table();
-  dbf_set_open_mode(kSharedAutoLock);
+  dbf_set_open_mode(test_engine(), kSharedAutoLock);
   ASSERT_EQ(catch_error([&] {
-              t_ = dbf_open(path("t.dbf").c_str(), 0);
+              t_ = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
               ndx_open(*t_, path("t.ndx").c_str(), 1);
               for (const char* k : {"A1", "A2"}) add(k, false);
-            }).code, 0);
+            }).code,
+            0);
   auto held = [&] {
     return std::count_if(t_->locked.begin(), t_->locked.end(), [](uint32_t r) { return r != 0; });
   };

@@ -15,6 +15,7 @@
 
 #include "engine/dbf_table.h"
 #include "engine/error.h"
+#include "support/test_engine.h"
 
 namespace kly::engine::testing {
 

@@ -95,8 +95,8 @@ TEST_F(ExprAlloc, EvaluationsTakeNothingFromTheHeap) {
                          field("NOTENUM", 'C', 5), field("QTY", 'N', 8, 2), field("BORN", 'D', 8),
                          field("OK", 'L', 1),    field("NOTE", 'M', 10)};
   const std::string p = path("MOVES.DBF");
-  dbf_create(p.c_str(), 14, f);
-  DbfTable* t = dbf_open(p.c_str(), 0);
+  dbf_create(test_engine(), p.c_str(), 14, f);
+  DbfTable* t = dbf_open(test_engine(), p.c_str(), 0);
   const char* rows[] = {
       "rnbqkbnrpppppppp                                PPPPPPPPRNBQKBNR",
       "rnbqkbnrpppppppp                    P           PPPP PPPRNBQKBNR",

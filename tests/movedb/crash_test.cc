@@ -91,7 +91,7 @@ std::string random_word(std::mt19937& rng, size_t max) {
 // A database of the given name with its messages, move list and alternates, as the program
 // holds them.
 struct Session {
-  explicit Session(const char* name) : db(messages) {
+  explicit Session(const char* name) : db(test_engine(), messages) {
     game.moves = list;
     game.alternates = alts;
     db.paths = database_paths(name);

@@ -205,7 +205,8 @@ TEST_F(MoveDbTest, ATableWithOtherFieldsIsRefused) {
     std::vector<engine::FieldDescriptor> fields(def.fields, def.fields + def.field_count);
     c.change(fields);
     const std::string table = c.moves ? "GAMES.DBF" : "GAMES.TXT";
-    engine::dbf_create(table.c_str(), static_cast<int>(fields.size()), fields.data());
+    engine::dbf_create(test_engine(), table.c_str(), static_cast<int>(fields.size()),
+                       fields.data());
     engine::ErrorFrame frame(0);
     EXPECT_EQ(frame.run([&] {
       OPENMOVES(db);
@@ -235,7 +236,7 @@ TEST_F(MoveDbTest, AnIndexOfAnotherKeyIsRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    engine::ndx_create(c.index, c.expression, 0, c.key_length);
+    engine::ndx_create(test_engine(), c.index, c.expression, 0, c.key_length);
     engine::ErrorFrame frame(0);
     int code = frame.run([&] {
       OPENMOVES(db);
@@ -249,7 +250,7 @@ TEST_F(MoveDbTest, AnIndexOfAnotherKeyIsRefused) {
     close();
     // Put the sound index back for the next case.
     const TableDef& def = std::string(c.index) == "GAMES.NDX" ? kMovesTable : kNotesTable;
-    engine::ndx_create(c.index, def.key_expression, 0, def.key_length);
+    engine::ndx_create(test_engine(), c.index, def.key_expression, 0, def.key_length);
   }
 }
 
@@ -280,7 +281,7 @@ TEST_F(MoveDbTest, HeaderRowErrors) {
 
 // Damage done behind the index's back: the table changes, the index does not.
 void change_first_move_key(const char* table) {
-  engine::DbfTable* t = engine::dbf_open(table, 0);
+  engine::DbfTable* t = engine::dbf_open(test_engine(), table, 0);
   engine::dbf_goto(*t, 3, 0);
   chess::MoveRecord r;
   engine::dbf_get_row(t, &r);
@@ -290,7 +291,7 @@ void change_first_move_key(const char* table) {
 }
 
 void append_unindexed_row(const char* table) {
-  engine::DbfTable* t = engine::dbf_open(table, 0);
+  engine::DbfTable* t = engine::dbf_open(test_engine(), table, 0);
   engine::dbf_append(*t);
   engine::dbf_close(t);
 }
@@ -353,7 +354,7 @@ TEST_F(MoveDbTest, ATableShorterThanItsCountIsNotRebuiltFrom) {
   const std::string index_before = file_bytes(dir.path() / "GAMES.NDX");
   EXPECT_EQ(index_problems("GAMES.DBF", "GAMES.NDX", kMovesTable),
             std::vector<std::string>{"table: shorter than its record count"});
-  EXPECT_FALSE(mend_index("GAMES.DBF", "GAMES.NDX", kMovesTable));
+  EXPECT_FALSE(mend_index(test_engine(), "GAMES.DBF", "GAMES.NDX", kMovesTable));
   EXPECT_EQ(file_bytes(dir.path() / "GAMES.NDX"), index_before);
 }
 

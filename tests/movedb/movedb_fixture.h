@@ -26,6 +26,7 @@
 #include "movedb/notes_store.h"
 #include "movedb/row_access.h"
 #include "support/temp_cwd.h"
+#include "support/test_engine.h"
 
 namespace kly::movedb::testing {
 
@@ -104,7 +105,7 @@ inline std::string header_row(char side, const char* notenum = "00000") {
 
 class MoveDbTest : public ::testing::Test {
  protected:
-  MoveDbTest() : db(messages) {
+  MoveDbTest() : db(test_engine(), messages) {
     game.moves = moves;
     game.alternates = alternates;
     for (chess::MoveRecord& r : moves) chess::clear_record(r);

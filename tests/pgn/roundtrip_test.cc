@@ -14,6 +14,7 @@
 #include "pgn/importer.h"
 #include "pgn/pgn_fixture.h"
 #include "support/temp_cwd.h"
+#include "support/test_engine.h"
 
 namespace kly::pgn {
 namespace {
@@ -27,7 +28,7 @@ std::string fixture(const char* name) {
 
 // Opens (creating) a database in the current folder and imports the texts into it.
 struct Notebook {
-  DbSession session;
+  DbSession session{test_engine()};
   std::string report_text;
 
   explicit Notebook(const std::string& name) {
@@ -149,7 +150,7 @@ TEST_F(RoundTrip, ResultEntriesAndRefusedMoves) {
 
 TEST_F(RoundTrip, MissingAndDamagedDatabases) {
   {
-    DbSession s;
+    DbSession s(test_engine());
     std::string error;
     EXPECT_FALSE(s.open("NONE", false, error));
     EXPECT_EQ(error, "no database NONE (NONE.DBF not found)");
@@ -159,7 +160,7 @@ TEST_F(RoundTrip, MissingAndDamagedDatabases) {
     nb.import("1. e4 *");
   }
   cwd_.write("BROKEN.DBF", "this is not a table");
-  DbSession s;
+  DbSession s(test_engine());
   std::string error;
   EXPECT_FALSE(s.open("BROKEN", false, error));
   EXPECT_EQ(error.rfind("cannot open database BROKEN: engine error", 0), 0u) << error;

@@ -3,7 +3,7 @@
 // stops short and the next write finds the disk full, or the power goes: the call and every call
 // after it fail, and every write since the file's last completed sync is undone in the real file,
 // as a machine losing power loses what its disk cache held. heal() lets calls through again.
-// Put it in place with engine::use_file_system (a FilesInPlace does that for a scope).
+// Give it to an engine with Engine::use_files (a FilesInPlace does that for a scope).
 #pragma once
 
 #include <fcntl.h>
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/file_system.h"
 
 namespace kly::test {
@@ -247,13 +248,18 @@ class FaultyFileSystem final : public engine::FileSystem {
   std::vector<Undo> unsynced_;
 };
 
-// Puts a file system in place for the engine for the life of the object.
+// Puts a file system in place for an engine for the life of the object.
 class FilesInPlace {
  public:
-  explicit FilesInPlace(engine::FileSystem& fs) { engine::use_file_system(&fs); }
-  ~FilesInPlace() { engine::use_file_system(nullptr); }
+  FilesInPlace(engine::Engine& engine, engine::FileSystem& fs) : engine_(engine) {
+    engine_.use_files(&fs);
+  }
+  ~FilesInPlace() { engine_.use_files(nullptr); }
   FilesInPlace(const FilesInPlace&) = delete;
   FilesInPlace& operator=(const FilesInPlace&) = delete;
+
+ private:
+  engine::Engine& engine_;
 };
 
 }  // namespace kly::test

@@ -22,6 +22,7 @@
 #include "platform/bios_keyboard.h"
 #include "platform/pc.h"
 #include "support/temp_cwd.h"
+#include "support/test_engine.h"
 #include "ui/board_picture.h"
 #include "ui/move_list.h"
 #include "ui/screen.h"
@@ -203,7 +204,7 @@ class ListScreenTest : public ::testing::Test {
   std::array<chess::MoveRecord, chess::kMoveListSize> moves{};
   std::array<chess::MoveRecord, chess::kAlternatesSize> alternates{};
   RecordedMessages messages;
-  movedb::Database db{messages};
+  movedb::Database db{test_engine(), messages};
   FeedKeys feed;
   MoveListState st;
   std::map<int, std::string> after{{1, chess::kInitialBoardString}};

@@ -17,6 +17,7 @@
 #include "platform/pc.h"
 #include "support/scripted_keys.h"
 #include "support/temp_cwd.h"
+#include "support/test_engine.h"
 #include "ui/db_messages_screen.h"
 #include "ui/screen.h"
 
@@ -34,7 +35,7 @@ std::string trim(std::string s) {
 
 class SelectDbTest : public ::testing::Test {
  protected:
-  SelectDbTest() : ctx(pc), screen_messages(ctx), db(screen_messages) {
+  SelectDbTest() : ctx(pc), screen_messages(ctx), db(test_engine(), screen_messages) {
     ctx.game.moves = moves;
     ctx.game.alternates = alternates;
     for (chess::MoveRecord& r : moves) chess::clear_record(r);

@@ -64,7 +64,7 @@ int fail(const std::string& message) {
   return 1;
 }
 
-int run_import(const std::vector<std::string>& args) {
+int run_import(kly::engine::Engine& engine, const std::vector<std::string>& args) {
   if (args.size() < 2) return usage();
   const std::string& name = args[0];
   std::vector<std::string> files(args.begin() + 1, args.end());
@@ -72,7 +72,7 @@ int run_import(const std::vector<std::string>& args) {
     std::ifstream probe(f, std::ios::binary);
     if (!probe) return fail("cannot read " + f + ": " + std::strerror(errno));
   }
-  DbSession session;
+  DbSession session(engine);
   std::string error;
   if (!session.open(name, true, error)) return fail(error);
   Importer importer(session.db(), stderr);
@@ -102,7 +102,7 @@ int run_import(const std::vector<std::string>& args) {
   return ok ? 0 : fail(error);
 }
 
-int run_export(const std::vector<std::string>& args) {
+int run_export(kly::engine::Engine& engine, const std::vector<std::string>& args) {
   std::string name, output;
   Notation notation = Notation::kAlgebraic;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -117,7 +117,7 @@ int run_export(const std::vector<std::string>& args) {
     }
   }
   if (name.empty()) return usage();
-  DbSession session;
+  DbSession session(engine);
   std::string error;
   if (!session.open(name, false, error)) return fail(error);
   ExportStats stats;
@@ -178,9 +178,10 @@ int main(int argc, char** argv) {
   if (argc < 2) return usage();
   const std::string command = argv[1];
   std::vector<std::string> args(argv + 2, argv + argc);
+  kly::engine::Engine engine;  // the table engine of this run
   return kly::movedb::run_guarded_main([&] {
-    if (command == "import") return run_import(args);
-    if (command == "export") return run_export(args);
+    if (command == "import") return run_import(engine, args);
+    if (command == "export") return run_export(engine, args);
     if (command == "convert") return run_convert(args);
     return usage();
   });

@@ -1,0 +1,48 @@
+// The table engine's state as one object: the file system (and its clock) every file call goes
+// through, the default open mode, the exact-seek and scramble switches, the lock retry count, the
+// page cache that index and memo files share, and the value cell of the last field read. The
+// program's main creates one and passes it down; every table and index opened through it keeps a
+// pointer to it, so two engines in one process share nothing (two users of one file).
+// REQUIRES: an engine outlives every table and index opened through it.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/file_system.h"
+#include "engine/value.h"
+
+namespace kly::engine {
+
+struct PageCache;
+
+class Engine {
+ public:
+  explicit Engine(FileSystem& files = posix_file_system());
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  FileSystem& files() const { return *files_; }
+  // Puts another file system in place (nullptr: POSIX). REQUIRES: nothing open through it.
+  void use_files(FileSystem* files);
+
+  // The page cache of index and memo pages, made on first use (512-byte pages).
+  PageCache* shared_cache();
+  // Writes back and drops the shared cache (a test's fresh start); made again on next use.
+  void drop_shared_cache();
+
+  int open_mode = 1;      // the mode dbf_open gives a table (1 single user, 2 shared, 4 auto-lock)
+  bool exact = false;     // a seek text is a whole key (on) or a key prefix (off)
+  bool scramble = false;  // records are stored scrambled after their key bytes
+  int lock_retries = 5;   // attempts at a lock before it is given up
+
+  // The value cell field_value fills, and the text of its last character value.
+  Value field_cell;
+  char* field_text = nullptr;
+
+ private:
+  FileSystem* files_;
+  PageCache* shared_ = nullptr;
+};
+
+}  // namespace kly::engine
