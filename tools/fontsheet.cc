@@ -23,7 +23,8 @@ void put(BiosVideo& video, int row, int col, uint8_t ch, uint8_t colour) {
 
 // Writes UTF-8 text in code page 437 from (row, col).
 void text(BiosVideo& video, int row, int col, const std::string& s, uint8_t colour) {
-  for (size_t i = 0; i < s.size();) put(video, row, col++, unicode_to_cp437(next_utf8(s, i)), colour);
+  for (size_t i = 0; i < s.size();)
+    put(video, row, col++, unicode_to_cp437(next_utf8(s, i)), colour);
 }
 
 }  // namespace
@@ -40,7 +41,8 @@ int main(int argc, char** argv) {
   for (int lo = 0; lo < 16; ++lo) put(video, 0, 6 + lo * 3, static_cast<uint8_t>(kHex[lo]), 8);
   for (int hi = 0; hi < 16; ++hi) {
     put(video, 1 + hi, 2, static_cast<uint8_t>(kHex[hi]), 8);
-    for (int lo = 0; lo < 16; ++lo) put(video, 1 + hi, 6 + lo * 3, static_cast<uint8_t>(hi * 16 + lo), 15);
+    for (int lo = 0; lo < 16; ++lo)
+      put(video, 1 + hi, 6 + lo * 3, static_cast<uint8_t>(hi * 16 + lo), 15);
   }
   const std::vector<std::string> frames = {
       "╔═╦═╗ ┌─┬─┐ ╒═╤═╕ ╓─╥─╖ ░░▒▒▓▓██",
@@ -48,10 +50,13 @@ int main(int argc, char** argv) {
       "╠═╬═╣ ├─┼─┤ ╞═╪═╡ ╟─╫─╢ ■ ▬ ∙ ·",
       "╚═╩═╝ └─┴─┘ ╘═╧═╛ ╙─╨─╜ ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§↨↑↓→←∟↔▲▼⌂",
   };
-  for (size_t r = 0; r < frames.size(); ++r) text(video, 18 + static_cast<int>(r), 2, frames[r], 14);
-  text(video, 22, 2, "Réti, Ñandú, Straße, Æsop, çà, ¿¡ ½ ¼ ± ≤ ≥ ÷ ≈ ° √ ⁿ ² ¢ £ ¥ ₧ ƒ ª º « »", 11);
+  for (size_t r = 0; r < frames.size(); ++r)
+    text(video, 18 + static_cast<int>(r), 2, frames[r], 14);
+  text(video, 22, 2, "Réti, Ñandú, Straße, Æsop, çà, ¿¡ ½ ¼ ± ≤ ≥ ÷ ≈ ° √ ⁿ ² ¢ £ ¥ ₧ ƒ ª º « »",
+       11);
   text(video, 23, 2, "αßΓπΣσµτΦΘΩδ∞φε∩≡ ⌠⌡ ⌐¬ ÄÅÉÖÜÇ äåéöüç âêîôû àèìòù áíóú ëïÿ æÆ ñÑ", 11);
-  text(video, 24, 2, "P-K4 N-KB3 e4 Nf3 exd5 0-0-0 The quick brown fox jumps over the lazy dog!", 7);
+  text(video, 24, 2, "P-K4 N-KB3 e4 Nf3 exd5 0-0-0 The quick brown fox jumps over the lazy dog!",
+       7);
 
   // Each pixel 2 wide and 3 high.
   const std::vector<uint8_t> rgba = ega.to_rgba();

@@ -50,13 +50,20 @@ constexpr MarkRows kCedillaRows    = {3, {"...##...", "....##..", "..###..."}}; 
 
 const MarkRows& rows_of(Mark m) {
   switch (m) {
-    case Mark::kAcute: return kAcuteRows;
-    case Mark::kGrave: return kGraveRows;
-    case Mark::kCircumflex: return kCircumflexRows;
-    case Mark::kDiaeresis: return kDiaeresisRows;
-    case Mark::kRing: return kRingRows;
-    case Mark::kTilde: return kTildeRows;
-    case Mark::kCedilla: break;
+    case Mark::kAcute:
+      return kAcuteRows;
+    case Mark::kGrave:
+      return kGraveRows;
+    case Mark::kCircumflex:
+      return kCircumflexRows;
+    case Mark::kDiaeresis:
+      return kDiaeresisRows;
+    case Mark::kRing:
+      return kRingRows;
+    case Mark::kTilde:
+      return kTildeRows;
+    case Mark::kCedilla:
+      break;
   }
   return kCedillaRows;
 }
@@ -68,7 +75,8 @@ Glyph lowered_capital(const Glyph& g) {
   int drop = -1;
   for (int d = 0; d <= 3 && drop < 0; ++d) {
     for (int r : {6 + d, 6 - d}) {
-      if (r > kCapitalTop && r <= kBaseline && g[static_cast<size_t>(r)] == g[static_cast<size_t>(r - 1)]) {
+      if (r > kCapitalTop && r <= kBaseline &&
+          g[static_cast<size_t>(r)] == g[static_cast<size_t>(r - 1)]) {
         drop = r;
         break;
       }
@@ -77,7 +85,8 @@ Glyph lowered_capital(const Glyph& g) {
   assert(drop > 0 && "a capital with an accent needs two equal rows");
   if (drop < 0) return g;
   Glyph out = g;
-  for (int r = drop; r > kCapitalTop; --r) out[static_cast<size_t>(r)] = g[static_cast<size_t>(r - 1)];
+  for (int r = drop; r > kCapitalTop; --r)
+    out[static_cast<size_t>(r)] = g[static_cast<size_t>(r - 1)];
   out[kCapitalTop] = 0;
   return out;
 }
@@ -86,7 +95,8 @@ Glyph compose(const Glyph& base, char letter, Mark mark) {
   const MarkRows& m = rows_of(mark);
   Glyph out = base;
   if (mark == Mark::kCedilla) {
-    for (int i = 0; i < m.count; ++i) out[static_cast<size_t>(kBaseline + 1 + i)] |= row_byte(m.rows[i]);
+    for (int i = 0; i < m.count; ++i)
+      out[static_cast<size_t>(kBaseline + 1 + i)] |= row_byte(m.rows[i]);
     return out;
   }
   const bool capital = letter >= 'A' && letter <= 'Z';

@@ -69,17 +69,28 @@ Glyph draw(const Box& b) {
 
   // Double arms: the band of both lines, from the edge to where it meets the line across it.
   if (b.right == kDouble)
-    cell.fill(kTopRow, kBottomRow, through_across ? 0 : upright == kDouble ? kLeftCol : kCol,
+    cell.fill(kTopRow, kBottomRow,
+              through_across       ? 0
+              : upright == kDouble ? kLeftCol
+                                   : kCol,
               kLastCol, true);
   if (b.left == kDouble)
     cell.fill(kTopRow, kBottomRow, 0,
-              through_across ? kLastCol : upright == kDouble ? kRightCol + 1 : kCol + 1, true);
+              through_across       ? kLastCol
+              : upright == kDouble ? kRightCol + 1
+                                   : kCol + 1,
+              true);
   if (b.up == kDouble)
-    cell.fill(0, through_upright ? kLastRow : across == kDouble ? kBottomRow : kRow, kLeftCol,
-              kRightCol + 1, true);
+    cell.fill(0,
+              through_upright     ? kLastRow
+              : across == kDouble ? kBottomRow
+                                  : kRow,
+              kLeftCol, kRightCol + 1, true);
   if (b.down == kDouble)
-    cell.fill(through_upright ? 0 : across == kDouble ? kTopRow : kRow, kLastRow, kLeftCol,
-              kRightCol + 1, true);
+    cell.fill(through_upright     ? 0
+              : across == kDouble ? kTopRow
+                                  : kRow,
+              kLastRow, kLeftCol, kRightCol + 1, true);
   // Their gaps, open from the edge to the centre.
   if (b.right == kDouble) cell.fill(kRow, kRow, kCol, kLastCol, false);
   if (b.left == kDouble) cell.fill(kRow, kRow, 0, kCol + 1, false);

@@ -84,7 +84,8 @@ bool read_string(const std::string& text, size_t& i, std::vector<ScriptStep>* st
       closed = true;
       break;
     }
-    if (cp == '\\' && i < n && (text[i] == '"' || text[i] == '\\')) cp = static_cast<uint8_t>(text[i++]);
+    if (cp == '\\' && i < n && (text[i] == '"' || text[i] == '\\'))
+      cp = static_cast<uint8_t>(text[i++]);
     const uint8_t code = cp437_text_code(cp);
     if (code == 0) {
       *error = "key script: cannot type the character " + shown_character(text, at, i, cp) +

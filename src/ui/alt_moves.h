@@ -1,10 +1,10 @@
 // The alternate-moves screen: every move stored for the position on the board and the side to
 // move, in two columns of the upper pane, 12 at a time (Down on the last of a page shows the next
 // page, Up on the first the page before), each shown made on the board with its note below as it
-// is selected. The user steps through them, types a new one, deletes one, edits one's note, and ends
-// by accepting one as the move of a move-list entry (Enter) or by leaving (Esc). When it opens the
-// board shows the position before the move; while it runs the board shows the selected alternate
-// made, or with "taken back" the position before it.
+// is selected. The user steps through them, types a new one, deletes one, edits one's note, and
+// ends by accepting one as the move of a move-list entry (Enter) or by leaving (Esc). When it opens
+// the board shows the position before the move; while it runs the board shows the selected
+// alternate made, or with "taken back" the position before it.
 #pragma once
 
 #include "chess/move_record.h"

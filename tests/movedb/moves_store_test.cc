@@ -1,6 +1,7 @@
-// Storing and listing moves: rows rewritten in place, free rows reused first, every alternate
-// in key order (more than the screen's page of twelve), the other side's moves kept apart, missing notation written into the
-// rows, a stored move's note kept when it is stored again, and the error lines.
+// Storing and listing moves: rows rewritten in place, free rows reused first, every alternate in
+// key order (more than the screen's page of twelve), the other side's moves kept apart, missing
+// notation written into the rows, a stored move's note kept when it is stored again, and the
+// error lines.
 #include <gtest/gtest.h>
 
 #include "movedb_fixture.h"
