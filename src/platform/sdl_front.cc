@@ -118,26 +118,25 @@ struct SdlFront::Impl {
     }
   }
 
-  // Full screen over the whole display, and back to the window's own place and size. The window
-  // is placed and sized by hand as well, so the toggle works without a window manager too.
+  // Full screen: the window without its frame over the whole display (window managers take such
+  // a window for a full-screen one), and back to its frame, place and size. Done by placing and
+  // sizing the window, which works with and without a window manager alike.
   void toggle_fullscreen() {
-    const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
     if (!fullscreen) {
+      SDL_Rect bounds;
+      const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
+      if (SDL_GetDisplayBounds(display, &bounds) != 0) return;
       SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
       SDL_GetWindowSize(window, &windowed.w, &windowed.h);
-      SDL_Rect bounds;
-      SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-      if (SDL_GetDisplayBounds(display, &bounds) == 0) {
-        SDL_SetWindowPosition(window, bounds.x, bounds.y);
-        SDL_SetWindowSize(window, bounds.w, bounds.h);
-      }
+      SDL_SetWindowBordered(window, SDL_FALSE);
+      SDL_SetWindowPosition(window, bounds.x, bounds.y);
+      SDL_SetWindowSize(window, bounds.w, bounds.h);
+      SDL_RaiseWindow(window);
       fullscreen = true;
     } else {
-      SDL_SetWindowFullscreen(window, 0);
-      if (windowed.w > 0) {
-        SDL_SetWindowSize(window, windowed.w, windowed.h);
-        SDL_SetWindowPosition(window, windowed.x, windowed.y);
-      }
+      SDL_SetWindowBordered(window, SDL_TRUE);
+      SDL_SetWindowSize(window, windowed.w, windowed.h);
+      SDL_SetWindowPosition(window, windowed.x, windowed.y);
       fullscreen = false;
     }
     dirty = true;
