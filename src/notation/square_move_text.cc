@@ -63,7 +63,7 @@ std::string pawn_text(const chess::GameState& g, int from, int to) {
 }
 
 std::string piece_text(const chess::GameState& g, int from, int to, char letter) {
-  const bool takes = g.board[to] != chess::kEmpty;
+  const bool takes = g.board[to] != chess::kEmpty && (g.board[to] & 0x80) != g.side;
   const std::string target = (takes ? "x" : "") + square_name(to);
   const std::string at = square_name(from);
   const std::vector<std::string> candidates = {

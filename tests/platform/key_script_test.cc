@@ -12,12 +12,18 @@
 namespace kly::platform {
 namespace {
 
-// A step as text, so a case reads as a list: "k:1c0d" for a key word, "s:NAME" for a shot.
+// A step as text, so a case reads as a list: "k:1c0d" for a key word, "s:NAME" for a shot,
+// "p:e2" / "r:3,24" for a mouse press / release on a square or a text cell.
 std::vector<std::string> describe(const std::vector<ScriptStep>& steps) {
   std::vector<std::string> out;
   for (const ScriptStep& s : steps) {
     if (s.kind == ScriptStep::Kind::kShot) {
       out.push_back("s:" + s.shot);
+    } else if (s.kind == ScriptStep::Kind::kPress || s.kind == ScriptStep::Kind::kRelease) {
+      const std::string place = s.place.square.empty()
+                                    ? std::to_string(s.place.col) + "," + std::to_string(s.place.row)
+                                    : s.place.square;
+      out.push_back((s.kind == ScriptStep::Kind::kPress ? "p:" : "r:") + place);
     } else {
       char buf[16];
       std::snprintf(buf, sizeof buf, "k:%04x", s.key);
@@ -56,6 +62,10 @@ TEST(KeyScript, ReadsKeysStringsAndShots) {
       {"empty string types nothing", "\"\" Esc", {"k:011b"}},
       {"shots between keys", "shot:start Esc shot:end", {"s:start", "k:011b", "s:end"}},
       {"shot names keep their case and slashes", "SHOT:Out/Start", {"s:Out/Start"}},
+      {"click on a square", "click:e2", {"p:e2", "r:e2"}},
+      {"click on a text cell", "Click:56,1", {"p:56,1", "r:56,1"}},
+      {"drag between squares", "drag:g1-f3 Enter", {"p:g1", "r:f3", "k:1c0d"}},
+      {"drag between cells", "DRAG:0,0-79,24", {"p:0,0", "r:79,24"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -82,6 +92,11 @@ TEST(KeyScript, RejectsWhatItCannotType) {
       {"shot without a name", "shot:", "needs a name"},
       {"character outside ASCII", "\"caf\xc3\xa9\"", "cannot type"},
       {"tab inside a string", "\"a\tb\"", "cannot type"},
+      {"click off the board", "click:i9", "cannot read the mouse token"},
+      {"click on a cell off the grid", "click:80,0", "cannot read the mouse token"},
+      {"click without a place", "click:", "cannot read the mouse token"},
+      {"drag without its end", "drag:e2", "cannot read the mouse token"},
+      {"upper-case square", "click:E2", "cannot read the mouse token"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
