@@ -12,7 +12,8 @@ namespace {
 constexpr size_t kMaxEvents = 32;
 
 uint8_t button_bit(int button) {
-  return button >= 1 && button <= 3 ? static_cast<uint8_t>(1u << (button - 1)) : 0;
+  if (button < 1 || button > 3) return 0;
+  return static_cast<uint8_t>(1u << (button - 1));
 }
 
 }  // namespace
