@@ -49,7 +49,9 @@ struct Notebook {
   }
 
   std::string export_text(Notation n, ExportStats& stats) {
-    return export_tree(session.db(), n, "T", stats);
+    ExportOptions options;
+    options.notation = n;
+    return export_tree(session.db(), options, "T", stats);
   }
 
   std::vector<std::string> rows() { return testing::dump_moves(session.db()); }
@@ -63,9 +65,12 @@ class RoundTrip : public ::testing::Test {
 TEST_F(RoundTrip, ImportExportImportKeepsEveryRow) {
   Notebook first("FIRST");
   ImportStats s = first.import(fixture("games.pgn"));
-  EXPECT_EQ(s.games, 7);
-  EXPECT_EQ(s.games_skipped, 1);
-  EXPECT_NE(first.report_text.find("games.pgn:49: game skipped: Ke3 is not a valid move here"),
+  // The illegal move ends its game's line; the two moves before it are stored.
+  EXPECT_EQ(s.games, 8);
+  EXPECT_EQ(s.games_skipped, 0);
+  EXPECT_EQ(s.lines_stopped, 1);
+  EXPECT_NE(first.report_text.find(
+                "games.pgn:49: 2. Ke3: not a legal move; 2 moves of this game stored"),
             std::string::npos)
       << first.report_text;
   EXPECT_NE(first.report_text.find("comment cut to 13 lines of 30 characters"), std::string::npos);
@@ -77,7 +82,7 @@ TEST_F(RoundTrip, ImportExportImportKeepsEveryRow) {
 
   ExportStats es;
   std::string exported = first.export_text(Notation::kAlgebraic, es);
-  EXPECT_EQ(es.left_out, 0);
+  EXPECT_TRUE(es.refused.empty());
   EXPECT_GE(es.transpositions, 1);
   EXPECT_NE(exported.find(kTranspositionMark), std::string::npos);
 
@@ -139,10 +144,13 @@ TEST_F(RoundTrip, ResultEntriesAndRefusedMoves) {
   ASSERT_EQ(movedb::ADDAMOVE(nb.session.db(), rec), 0);
   ExportStats standard, descriptive;
   text = nb.export_text(Notation::kAlgebraic, standard);
-  EXPECT_EQ(standard.left_out, 1);
+  ASSERT_EQ(standard.refused.size(), 1u);
+  EXPECT_EQ(standard.refused[0].move, "Ke7 (K-K2)");
+  EXPECT_EQ(standard.refused[0].fen,
+            "r1bqkb1r/pppp1Qpp/2n2n2/4p3/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 0 1");
   EXPECT_EQ(text.find("Ke7"), std::string::npos) << text;
   text = nb.export_text(Notation::kDescriptive, descriptive);
-  EXPECT_EQ(descriptive.left_out, 0);
+  EXPECT_TRUE(descriptive.refused.empty());
   for (char& c : text) c = c == '\n' ? ' ' : c;
   EXPECT_NE(text.find("4. QxBP mate {[result CHECKMATE]} 4... K-K2"), std::string::npos) << text;
 }
@@ -174,9 +182,10 @@ TEST(Convert, DescriptiveAndBack) {
   std::string back = convert_text("desc.pgn", desc, Notation::kAlgebraic, sink, s2);
   std::string again = convert_text("back.pgn", back, Notation::kAlgebraic, sink, s3);
   std::fclose(sink);
-  EXPECT_EQ(s1.games, 7);
-  EXPECT_EQ(s1.games_skipped, 1);
-  EXPECT_EQ(s2.games, 7);
+  EXPECT_EQ(s1.games, 8);
+  EXPECT_EQ(s1.games_skipped, 0);
+  EXPECT_EQ(s1.lines_stopped, 1);  // the illegal move: the game is written up to it
+  EXPECT_EQ(s2.games, 8);
   EXPECT_EQ(s2.games_skipped, 0);
   EXPECT_EQ(back, again);
   EXPECT_NE(desc.find("1. P-K4 N-KB3 2. P-K5 P-Q4 3. PxP e.p."), std::string::npos) << desc;
