@@ -28,7 +28,9 @@ struct LineWriter {
         out.move(m.ply, move_text(to, m.at.pos, m.rec));
       }
       for (int n : m.written->nags) out.nag(n);
-      for (const std::string& c : m.written->comments) out.comment(clean_comment(c));
+      for (const std::string& c : m.written->comments) {
+        if (clean_comment(c) != kFallbackMark) out.comment(clean_comment(c));  // written anew
+      }
       if (fallback) {
         ++stats.fallbacks;
         out.comment(kFallbackMark);

@@ -121,7 +121,7 @@ std::string utf8_from_cp437(const std::string& cp437) {
     if (b >= 32 && b < 127) {
       out += ch;
     } else {
-      platform::append_utf8(out, b == 0 ? U' ' : platform::cp437_to_unicode(b));
+      platform::append_utf8(out, b == 0 ? U' ' : b == 255 ? U'\u00A0' : platform::cp437_to_unicode(b));
     }
   }
   return out;

@@ -25,7 +25,7 @@ uint8_t cp437_of(char32_t c);
 // UTF-8 text in code page 437; each character without a code becomes "?" and adds 1 to unmapped.
 std::string cp437_from_utf8(const std::string& utf8, long& unmapped);
 
-// Code page 437 text as UTF-8 (a zero byte is a blank).
+// Code page 437 text as UTF-8 (a zero byte is a blank, 255 a no-break space).
 std::string utf8_from_cp437(const std::string& cp437);
 
 }  // namespace kly::pgn

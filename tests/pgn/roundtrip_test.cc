@@ -299,6 +299,32 @@ TEST(NoteComment, FullLinesRunOn) {
   EXPECT_EQ(note_comment({padded("short"), padded(""), padded("after a gap")}), "short after a gap");
 }
 
+// 7,000 nested variations: import and convert report the game as malformed, without
+// running out of stack; 1,000 levels are read.
+TEST_F(RoundTrip, DeepNestingEndsCleanly) {
+  auto nested = [](int depth) {
+    std::string t = "[Event \"deep\"]\n\n1. e4 ";
+    for (int i = 0; i < depth; ++i) t += "(1. d4 ";
+    return t + std::string(static_cast<size_t>(depth), ')') + " *\n";
+  };
+  Notebook nb("DEEP");
+  ImportStats s = nb.import(nested(7000), "deep.pgn");
+  EXPECT_EQ(s.games_skipped, 1);
+  EXPECT_NE(nb.report_text.find("deep.pgn:3: game skipped: variations nested deeper than 1000 levels"),
+            std::string::npos) << nb.report_text;
+  ConvertStats cs;
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  EXPECT_EQ(convert_text("deep.pgn", nested(7000), Notation::kAlgebraic, sink, cs), "");
+  EXPECT_EQ(cs.games_skipped, 1);
+  s = nb.import(nested(1000), "ok.pgn");
+  EXPECT_EQ(s.games, 1);
+  EXPECT_EQ(s.moves_stored, 2);
+  ConvertStats ok;
+  EXPECT_NE(convert_text("ok.pgn", nested(1000), Notation::kDescriptive, sink, ok), "");
+  std::fclose(sink);
+  EXPECT_EQ(ok.games, 1);
+}
+
 // Converting to descriptive and back gives the same moves, variations and comments.
 TEST(Convert, DescriptiveAndBack) {
   std::string games = fixture("games.pgn");
