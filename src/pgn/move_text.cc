@@ -66,7 +66,9 @@ std::string checked_descriptive_text(const ReadPoint& at, const chess::MoveRecor
   const StdMove m = std_move_of(rec);
   std::string text = descriptive_text(at.pos, rec);
   // A move the full rules refuse cannot be read back; its stored text is all there is.
-  if (!is_legal(at.pos, m) || reads_back(at, ws, text, m)) return text;
+  if (!is_legal(at.pos, m)) return text;
+  // The writer leaves the text blank where it finds no form.
+  if (!trimmed(rec.DN).empty() && reads_back(at, ws, text, m)) return text;
   if (m.flags & chess::kEnPassant) {
     const std::string named =
         std::string(kFileWords[chess::file_of(m.src) - 1]) + "PxP e.p." + check_mark(at.pos, m);
