@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
+#include <unordered_set>
 
 #include "chess/board.h"
 #include "engine/error.h"
 #include "movedb/row_access.h"
+#include "movedb/schema.h"
 
 namespace kly::pgn {
 
@@ -31,24 +32,19 @@ std::vector<StoredRow> position_rows(movedb::Database& db, const std::string& ke
 }
 
 std::vector<std::pair<std::string, uint32_t>> stored_positions(movedb::Database& db) {
-  std::unordered_map<std::string, uint32_t> first;
-  movedb::TOPMOVE(db);
+  // In record order, straight through the table file: the first record of a position is its
+  // lowest number. FRS and TURN are the record's first 65 characters.
   engine::DbfTable& t = movedb::moves_table(db);
-  if (engine::dbf_status(t) == engine::kOnRecord) {
-    do {
-      chess::MoveRecord rec;
-      if (movedb::GETMOVE(db, rec) != 0) engine::raise(kErrRowRead, "a moves row cannot be read");
-      if (rec.FRS[0] == '~') break;  // free rows come last in key order
-      if (std::strncmp(rec.FRS, chess::kBlankPosition, 64) == 0) continue;  // a header row
-      std::string key(rec.FRS, 64);
-      key += rec.TURN[0];
-      auto it = first.find(key);
-      if (it == first.end() || t.current < it->second) first[key] = t.current;
-    } while (movedb::NEXTMOVE(db) != 0);
+  std::vector<std::pair<std::string, uint32_t>> out;
+  std::unordered_set<std::string> seen;
+  const uint32_t count = engine::dbf_record_count(t);
+  for (uint32_t n = 1; n <= count; ++n) {
+    engine::dbf_goto(t, static_cast<int32_t>(n), 0);
+    const uint8_t* r = engine::dbf_read_record(t);
+    std::string key(reinterpret_cast<const char*>(r), 65);
+    if (key[0] == movedb::kFreeMark || key.compare(0, 64, chess::kBlankPosition) == 0) continue;
+    if (seen.insert(key).second) out.emplace_back(std::move(key), n);
   }
-  std::vector<std::pair<std::string, uint32_t>> out(first.begin(), first.end());
-  std::sort(out.begin(), out.end(),
-            [](const auto& a, const auto& b) { return a.second < b.second; });
   return out;
 }
 
