@@ -47,10 +47,13 @@ grep -q "^not kept (no place in a notebook): 9 tags, 1 game results, 2 \[%clk\] 
 "$tool" import NB "$data/repertoire.pgn" >again.txt 2>&1 || fail "second import failed"
 grep -q "^new database" again.txt && fail "second import says the notebook is new"
 
-# Export from a read-only notebook.
+# Export from a read-only notebook, which it leaves exactly as it was (a check that holds for
+# root too, whom the permissions do not stop).
+before=$(md5sum NB.*; stat -c '%n %Y' NB.*)
 chmod a-w NB.* .
 "$tool" export NB -o export.pgn 2>export-err.txt || fail "read-only export: $(cat export-err.txt)"
 chmod u+w .
+[ "$(md5sum NB.*; stat -c '%n %Y' NB.*)" = "$before" ] || fail "export changed the notebook"
 grep -q '^\[FEN "8/8/8/4k3/8/8/4P3/4K3 w - - 0 1"\]$' export.pgn || fail "the FEN game is not exported"
 echo "import and export: ok"
 
