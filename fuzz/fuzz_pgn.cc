@@ -82,8 +82,10 @@ void check_convert(const std::string& text) {
   const std::string alg = pgn::convert_text("fuzz.pgn", text, pgn::Notation::kAlgebraic, sink(), a);
   const std::string again = pgn::convert_text("alg.pgn", alg, pgn::Notation::kAlgebraic, sink(), b);
   if (again != alg || b.games_skipped != 0 || b.lines_stopped != 0) std::abort();
-  const std::string desc = pgn::convert_text("alg.pgn", alg, pgn::Notation::kDescriptive, sink(), c);
-  const std::string back = pgn::convert_text("desc.pgn", desc, pgn::Notation::kAlgebraic, sink(), d);
+  const std::string desc =
+      pgn::convert_text("alg.pgn", alg, pgn::Notation::kDescriptive, sink(), c);
+  const std::string back =
+      pgn::convert_text("desc.pgn", desc, pgn::Notation::kAlgebraic, sink(), d);
   if (back != alg || d.games_skipped != 0 || d.lines_stopped != 0) std::abort();
 }
 

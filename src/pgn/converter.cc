@@ -46,7 +46,8 @@ struct LineWriter {
 
 }  // namespace
 
-std::string write_game(const PgnGame& game, const ReadLine& read, Notation to, ConvertStats& stats) {
+std::string write_game(const PgnGame& game, const ReadLine& read, Notation to,
+                       ConvertStats& stats) {
   std::string text;
   for (const auto& t : game.tags) text += tag_line(t.first, t.second);
   if (!game.tags.empty()) text += "\n";

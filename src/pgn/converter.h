@@ -18,8 +18,8 @@ namespace kly::pgn {
 struct ConvertStats {
   long games = 0;
   long games_skipped = 0;
-  long lines_stopped = 0;   // lines written only up to a move that could not be read
-  long fallbacks = 0;       // descriptive moves written in algebraic
+  long lines_stopped = 0;  // lines written only up to a move that could not be read
+  long fallbacks = 0;      // descriptive moves written in algebraic
 };
 
 // The game written with its moves in the notation.

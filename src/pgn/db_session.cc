@@ -69,8 +69,9 @@ bool DbSession::open(const std::string& name, bool create, std::string& error) {
     }
   });
   if (code == 0 && made == 0) return true;
-  error = "cannot open database " + name + ": " +
-          (code != 0 ? engine_error_text(code, frame.message()) : "its header rows cannot be written");
+  error =
+      "cannot open database " + name + ": " +
+      (code != 0 ? engine_error_text(code, frame.message()) : "its header rows cannot be written");
   std::string ignored;
   close(ignored);
   return false;
@@ -94,13 +95,16 @@ bool DbSession::open_copy(const std::string& name, std::string& error) {
     return false;
   }
   copy_folder_ = folder;
-  for (const std::string* p : {&paths.moves, &paths.moves_index, &paths.notes, &paths.notes_index}) {
+  for (const std::string* p :
+       {&paths.moves, &paths.moves_index, &paths.notes, &paths.notes_index}) {
     const std::string real = platform::dos_resolve(*p);
     if (!platform::dos_find_file(*p)) continue;  // opening reports what is missing
     std::error_code ec;
     const fs::path to = fs::path(folder) / fs::path(real).filename();
     fs::copy_file(real, to, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
+    if (!ec)
+      fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add,
+                      ec);
     if (ec) {
       error = "cannot read " + real + ": " + ec.message();
       std::string ignored;

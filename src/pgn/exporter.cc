@@ -161,8 +161,8 @@ class Exporter {
     for (const StoredRow& r : rows) {
       if (is_result_row(r.rec)) continue;
       if (options_.notation == Notation::kAlgebraic && !is_legal(node.at.pos, std_move_of(r.rec))) {
-        stats_.refused.push_back(RefusedMove{
-            fen_text(node.at.pos, 1), trimmed(r.rec.AN) + " (" + trimmed(r.rec.DN) + ")"});
+        stats_.refused.push_back(RefusedMove{fen_text(node.at.pos, 1),
+                                             trimmed(r.rec.AN) + " (" + trimmed(r.rec.DN) + ")"});
         continue;
       }
       node.edges.push_back(Edge{r.rec, {}, "", -1});

@@ -31,13 +31,13 @@ struct RefusedMove {
 };
 
 struct ExportStats {
-  long games = 0;            // games written (1 + those from other positions)
-  long moves = 0;            // moves written
-  long positions = 0;        // positions expanded
-  long transpositions = 0;   // marks written
+  long games = 0;           // games written (1 + those from other positions)
+  long moves = 0;           // moves written
+  long positions = 0;       // positions expanded
+  long transpositions = 0;  // marks written
   long notes = 0;
   long results = 0;
-  long fallbacks = 0;        // descriptive moves written in algebraic
+  long fallbacks = 0;                // descriptive moves written in algebraic
   std::vector<RefusedMove> refused;  // standard notation only
 };
 

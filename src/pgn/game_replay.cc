@@ -52,9 +52,8 @@ struct Replay {
       rm.at = at;
       rm.ply = ply;
       std::string why;
-      const bool ok = written.null_move
-                          ? (why = "a null move ends its line", false)
-                          : read_move(at, ws, written, rm.rec, rm.move, why);
+      const bool ok = written.null_move ? (why = "a null move ends its line", false)
+                                        : read_move(at, ws, written, rm.rec, rm.move, why);
       if (!ok) {
         out.stopped = true;
         out.stop = LineStop{written.line, move_number(ply) + " " + written.text, why};

@@ -24,19 +24,19 @@ struct ReadLine;
 
 struct ReadMove {
   const PgnMove* written = nullptr;
-  ReadPoint at;                 // where the move was read
-  int ply = 0;                  // half-moves from White's first move of the game (0)
-  chess::MoveRecord rec;        // as it is stored
+  ReadPoint at;           // where the move was read
+  int ply = 0;            // half-moves from White's first move of the game (0)
+  chess::MoveRecord rec;  // as it is stored
   StdMove move;
-  std::string note;             // note text (UTF-8), glyph words first ("" for none)
+  std::string note;                        // note text (UTF-8), glyph words first ("" for none)
   std::vector<chess::MoveRecord> results;  // result entries of the position after the move
   std::vector<ReadLine> variations;
 };
 
 // Where a line stopped: the move that could not be read and why.
 struct LineStop {
-  int line = 0;           // file line of the move
-  std::string move;       // "12. Qe5", "7... --"
+  int line = 0;      // file line of the move
+  std::string move;  // "12. Qe5", "7... --"
   std::string reason;
 };
 

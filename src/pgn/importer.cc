@@ -28,7 +28,8 @@ Importer::Importer(movedb::Database& db, std::FILE* report, const ReadOptions& o
 
 void Importer::write_note(chess::MoveRecord& rec, const std::string& note, int line) {
   bool cut = false;
-  std::vector<std::string> lines = wrap_note(cp437_from_utf8(note, stats_.characters_replaced), cut);
+  std::vector<std::string> lines =
+      wrap_note(cp437_from_utf8(note, stats_.characters_replaced), cut);
   if (lines.empty()) return;
   if (cut) {
     ++stats_.notes_cut;
@@ -132,19 +133,22 @@ bool Importer::import_text(const std::string& name, const std::string& text, std
     const long moves = count_moves(read);
     for (const LineStop& s : stops) {
       ++stats_.lines_stopped;
-      std::fprintf(report_, "kly-pgn: %s:%d: %s: %s; %ld moves of this game stored\n",
-                   name.c_str(), s.line, s.move.c_str(), s.reason.c_str(), moves);
+      std::fprintf(report_, "kly-pgn: %s:%d: %s: %s; %ld moves of this game stored\n", name.c_str(),
+                   s.line, s.move.c_str(), s.reason.c_str(), moves);
     }
     if (game.damage_line != 0) {
       ++stats_.games_damaged;
-      std::fprintf(report_, "kly-pgn: %s:%d: %s: the rest of the game is skipped; %ld moves of this game stored\n",
-                   name.c_str(), game.damage_line, game.damage.c_str(), moves);
+      std::fprintf(
+          report_,
+          "kly-pgn: %s:%d: %s: the rest of the game is skipped; %ld moves of this game stored\n",
+          name.c_str(), game.damage_line, game.damage.c_str(), moves);
     }
     const auto now = std::chrono::steady_clock::now();
     if (now - last_report >= std::chrono::seconds(1)) {
       last_report = now;
-      const double done = text.empty() ? 100.0 : 100.0 * static_cast<double>(reader.offset()) /
-                                                      static_cast<double>(reader.size());
+      const double done = text.empty() ? 100.0
+                                       : 100.0 * static_cast<double>(reader.offset()) /
+                                             static_cast<double>(reader.size());
       std::fprintf(report_, "kly-pgn: %s: %ld games, %.0f%%\n", name.c_str(), games_in_file, done);
     }
   }

@@ -20,21 +20,21 @@
 namespace kly::pgn {
 
 struct ImportStats {
-  long games = 0;           // games stored (wholly or in part)
-  long moves_stored = 0;    // new rows (moves and result entries)
-  long moves_present = 0;   // moves that were already in the database
+  long games = 0;          // games stored (wholly or in part)
+  long moves_stored = 0;   // new rows (moves and result entries)
+  long moves_present = 0;  // moves that were already in the database
   long notes_written = 0;
-  long notes_cut = 0;       // comments cut to fit a note
+  long notes_cut = 0;  // comments cut to fit a note
   long games_skipped = 0;
-  long lines_stopped = 0;   // lines ended early by a move that could not be read
-  long games_damaged = 0;   // games whose move text stopped making sense part way
+  long lines_stopped = 0;  // lines ended early by a move that could not be read
+  long games_damaged = 0;  // games whose move text stopped making sense part way
   // Not kept, by kind.
-  long tags = 0;                          // tag pairs (a game's SetUp and FEN are kept)
-  long results = 0;                       // game results 1-0, 0-1, 1/2-1/2
-  long lead_comments = 0;                 // comments before a line's first move
-  long comments_unused = 0;               // comments of moves that already had a note
-  long characters_replaced = 0;           // characters code page 437 has no glyph for ("?")
-  std::map<std::string, long> commands;   // "[%clk ...]" -> "%clk"
+  long tags = 0;                         // tag pairs (a game's SetUp and FEN are kept)
+  long results = 0;                      // game results 1-0, 0-1, 1/2-1/2
+  long lead_comments = 0;                // comments before a line's first move
+  long comments_unused = 0;              // comments of moves that already had a note
+  long characters_replaced = 0;          // characters code page 437 has no glyph for ("?")
+  std::map<std::string, long> commands;  // "[%clk ...]" -> "%clk"
 
   // Whether anything of the games' moves was not stored.
   bool moves_lost() const { return games_skipped > 0 || lines_stopped > 0 || games_damaged > 0; }

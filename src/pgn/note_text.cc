@@ -10,9 +10,9 @@ struct NagWord {
 };
 // The first entry of a glyph is the word a note gets; later ones are also read.
 constexpr NagWord kNagWords[] = {
-    {1, "!"},    {2, "?"},    {3, "!!"},   {4, "??"},  {5, "!?"},  {6, "?!"},
-    {10, "="},   {13, "\xEC"}, {14, "+="}, {15, "=+"}, {16, "+/-"}, {16, "\xF1"},
-    {17, "-/+"}, {18, "+-"},  {19, "-+"},
+    {1, "!"},    {2, "?"},     {3, "!!"},    {4, "??"},  {5, "!?"},
+    {6, "?!"},   {10, "="},    {13, "\xEC"}, {14, "+="}, {15, "=+"},
+    {16, "+/-"}, {16, "\xF1"}, {17, "-/+"},  {18, "+-"}, {19, "-+"},
 };
 
 bool is_space(unsigned char c) {
@@ -172,7 +172,9 @@ std::string note_comment(const std::vector<std::string>& lines) {
   return clean_comment(joined);
 }
 
-std::string result_part(const std::string& word) { return "[result " + word + "]"; }
+std::string result_part(const std::string& word) {
+  return "[result " + word + "]";
+}
 
 std::string split_comment(const std::string& comment, std::vector<std::string>& result_words) {
   std::string rest = comment;

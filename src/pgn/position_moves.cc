@@ -11,9 +11,12 @@
 
 namespace kly::pgn {
 
-bool is_result_row(const chess::MoveRecord& rec) { return (rec.flags & chess::kResultMask) != 0; }
+bool is_result_row(const chess::MoveRecord& rec) {
+  return (rec.flags & chess::kResultMask) != 0;
+}
 
-std::vector<StoredRow> position_rows(movedb::Database& db, const std::string& key, MoveOrder order) {
+std::vector<StoredRow> position_rows(movedb::Database& db, const std::string& key,
+                                     MoveOrder order) {
   std::vector<StoredRow> rows;
   if (movedb::SEEKMOVE(db, key.c_str()) == 0) return rows;
   for (;;) {

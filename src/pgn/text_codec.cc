@@ -46,7 +46,8 @@ const std::array<std::pair<char32_t, uint8_t>, 128>& high_table() {
   static const auto table = [] {
     std::array<std::pair<char32_t, uint8_t>, 128> t{};
     for (int code = 128; code < 256; ++code) {
-      const char32_t c = code == 255 ? U'\u00A0' : platform::cp437_to_unicode(static_cast<uint8_t>(code));
+      const char32_t c =
+          code == 255 ? U'\u00A0' : platform::cp437_to_unicode(static_cast<uint8_t>(code));
       t[static_cast<size_t>(code - 128)] = {c, static_cast<uint8_t>(code)};
     }
     std::sort(t.begin(), t.end());
@@ -121,7 +122,9 @@ std::string utf8_from_cp437(const std::string& cp437) {
     if (b >= 32 && b < 127) {
       out += ch;
     } else {
-      platform::append_utf8(out, b == 0 ? U' ' : b == 255 ? U'\u00A0' : platform::cp437_to_unicode(b));
+      platform::append_utf8(out, b == 0     ? U' '
+                                 : b == 255 ? U'\u00A0'
+                                            : platform::cp437_to_unicode(b));
     }
   }
   return out;

@@ -13,9 +13,14 @@ TEST(TextCodec, FileTextAsUtf8) {
     std::string in, out;
   } cases[] = {
       {"ASCII unchanged", "1. e4 {plain}", "1. e4 {plain}"},
-      {"UTF-8 kept", "R\xC3\xA9ti \xE2\x80\x93 \xF0\x9F\x98\x80", "R\xC3\xA9ti \xE2\x80\x93 \xF0\x9F\x98\x80"},
+      {"UTF-8 kept", "R\xC3\xA9ti \xE2\x80\x93 \xF0\x9F\x98\x80",
+       "R\xC3\xA9ti \xE2\x80\x93 \xF0\x9F\x98\x80"},
       {"Latin-1 byte", "R\xE9ti", "R\xC3\xA9ti"},
-      {"lone continuation byte", "a\x80" "b", "a\xC2\x80" "b"},
+      {"lone continuation byte",
+       "a\x80"
+       "b",
+       "a\xC2\x80"
+       "b"},
       {"cut sequence at the end", "x\xE2\x80", "x\xC3\xA2\xC2\x80"},
       {"overlong form", "\xC0\xAF", "\xC3\x80\xC2\xAF"},
       {"surrogate", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},
@@ -36,7 +41,8 @@ TEST(TextCodec, CodePage437BothWays) {
     EXPECT_EQ(unmapped, 0);
   }
   long unmapped = 0;
-  EXPECT_EQ(cp437_from_utf8("na\xC3\xAFve \xE2\x80\x9Cq\xE2\x80\x9D \xC3\x9F", unmapped), "na\x8Bve ?q? \xE1");
+  EXPECT_EQ(cp437_from_utf8("na\xC3\xAFve \xE2\x80\x9Cq\xE2\x80\x9D \xC3\x9F", unmapped),
+            "na\x8Bve ?q? \xE1");
   EXPECT_EQ(unmapped, 2);
   EXPECT_EQ(cp437_of(U'\u2013'), 0);  // an en dash has no code
   EXPECT_EQ(cp437_of(U'\u263A'), 0);  // the pictures of the control codes are never given

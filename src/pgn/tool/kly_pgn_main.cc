@@ -32,7 +32,7 @@ constexpr int kDone = 0, kProblems = 1, kUsage = 2;
 
 // What a subcommand accepts.
 struct OptionSpec {
-  const char* name;   // "-o", "--to"
+  const char* name;  // "-o", "--to"
   bool takes_value;
 };
 
@@ -59,13 +59,18 @@ int run_convert(const Args& args);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
-      {"import", "kly-pgn import [--no-create] [--keep-commands] NAME FILE...",
-       {{"--no-create", false}, {"--keep-commands", false}}, run_import},
+      {"import",
+       "kly-pgn import [--no-create] [--keep-commands] NAME FILE...",
+       {{"--no-create", false}, {"--keep-commands", false}},
+       run_import},
       {"export",
        "kly-pgn export [-o FILE] [--notation algebraic|descriptive] [--order stored|key] NAME",
-       {{"-o", true}, {"--notation", true}, {"--order", true}}, run_export},
-      {"convert", "kly-pgn convert --to algebraic|descriptive [-o FILE] FILE...",
-       {{"--to", true}, {"-o", true}}, run_convert},
+       {{"-o", true}, {"--notation", true}, {"--order", true}},
+       run_export},
+      {"convert",
+       "kly-pgn convert --to algebraic|descriptive [-o FILE] FILE...",
+       {{"--to", true}, {"-o", true}},
+       run_convert},
   };
   return table;
 }
@@ -167,7 +172,8 @@ int fail(const std::string& message) {
 
 int run_import(const Args& args) {
   if (args.operands.size() < 2)
-    return usage_error(args.operands.empty() ? "import: NAME and FILE missing" : "import: no FILE given");
+    return usage_error(args.operands.empty() ? "import: NAME and FILE missing"
+                                             : "import: no FILE given");
   const std::string& name = args.operands[0];
   std::vector<std::string> files(args.operands.begin() + 1, args.operands.end());
   for (const std::string& f : files) {
@@ -213,11 +219,13 @@ int run_import(const Args& args) {
 
 int run_export(const Args& args) {
   if (args.operands.empty()) return usage_error("export: NAME missing");
-  if (args.operands.size() > 1) return usage_error("export: unexpected argument " + args.operands[1]);
+  if (args.operands.size() > 1)
+    return usage_error("export: unexpected argument " + args.operands[1]);
   const std::string& name = args.operands[0];
   ExportOptions options;
   std::string error;
-  if (args.has("--notation") && !parse_notation("--notation", args.value("--notation"), options.notation, error))
+  if (args.has("--notation") &&
+      !parse_notation("--notation", args.value("--notation"), options.notation, error))
     return usage_error("export: " + error);
   const std::string order = args.value("--order", "stored");
   if (order == "key") {
@@ -232,7 +240,8 @@ int run_export(const Args& args) {
   std::string text;
   kly::engine::ErrorFrame frame(0);
   int code = frame.run([&] { text = export_tree(session.db(), options, name, stats); });
-  if (code != 0) return fail("cannot read database " + name + ": " + engine_error_text(code, frame.message()));
+  if (code != 0)
+    return fail("cannot read database " + name + ": " + engine_error_text(code, frame.message()));
   if (!session.close(error)) return fail(error);
   if (!write_output(output, text)) return fail("cannot write " + output);
   std::fprintf(stderr,
@@ -241,13 +250,16 @@ int run_export(const Args& args) {
                stats.games, stats.moves, stats.positions, stats.transpositions, stats.notes,
                stats.results);
   if (stats.fallbacks > 0)
-    std::fprintf(stderr, "kly-pgn: %ld moves written in algebraic: no descriptive text singles them out\n",
+    std::fprintf(stderr,
+                 "kly-pgn: %ld moves written in algebraic: no descriptive text singles them out\n",
                  stats.fallbacks);
   if (stats.refused.empty()) return kDone;
   // The list goes to standard output unless the game file itself does.
   std::FILE* list = output.empty() ? stderr : stdout;
-  std::fprintf(list, "%zu stored moves left out: the rules of chess refuse them\n", stats.refused.size());
-  for (const RefusedMove& r : stats.refused) std::fprintf(list, "  %s  %s\n", r.fen.c_str(), r.move.c_str());
+  std::fprintf(list, "%zu stored moves left out: the rules of chess refuse them\n",
+               stats.refused.size());
+  for (const RefusedMove& r : stats.refused)
+    std::fprintf(list, "  %s  %s\n", r.fen.c_str(), r.move.c_str());
   return kProblems;
 }
 
@@ -255,7 +267,8 @@ int run_convert(const Args& args) {
   if (!args.has("--to")) return usage_error("convert: --to missing");
   Notation to = Notation::kAlgebraic;
   std::string error;
-  if (!parse_notation("--to", args.value("--to"), to, error)) return usage_error("convert: " + error);
+  if (!parse_notation("--to", args.value("--to"), to, error))
+    return usage_error("convert: " + error);
   if (args.operands.empty()) return usage_error("convert: no FILE given");
   std::string result;
   ConvertStats stats;
