@@ -2,10 +2,10 @@
 // sequence that is not UTF-8 being taken as Latin-1 (older files), and written as UTF-8. Notes
 // hold code page 437, the screen's character set: text goes into a note through
 // `cp437_from_utf8` (a character 437 has no glyph for becomes "?" and is counted) and comes out
-// through `utf8_from_cp437`. The 437 table itself is the screen's (platform/cp437).
+// through `utf8_from_cp437`. The 437 table and the UTF-8 decoding are the screen's
+// (platform/cp437).
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 namespace kly::pgn {
@@ -13,14 +13,6 @@ namespace kly::pgn {
 // The text as UTF-8: valid UTF-8 sequences are kept, every other byte is read as the Latin-1
 // character of its value. Text that is all ASCII comes back unchanged.
 std::string utf8_from_file_text(const std::string& bytes);
-
-// Decodes one UTF-8 character at text[i] and advances i; a broken sequence gives U+FFFD and
-// advances one byte. REQUIRES: i < text.size().
-char32_t next_utf8(const std::string& text, size_t& i);
-
-// The code page 437 code that shows c, or 0 when 437 has none. ASCII 32..126 map to themselves;
-// the control codes and 127 (pictures on the screen) are never given.
-uint8_t cp437_of(char32_t c);
 
 // UTF-8 text in code page 437; each character without a code becomes "?" and adds 1 to unmapped.
 std::string cp437_from_utf8(const std::string& utf8, long& unmapped);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp437.h"
 
 namespace kly::pgn {
 namespace {
@@ -44,8 +43,9 @@ TEST(TextCodec, CodePage437BothWays) {
   EXPECT_EQ(cp437_from_utf8("na\xC3\xAFve \xE2\x80\x9Cq\xE2\x80\x9D \xC3\x9F", unmapped),
             "na\x8Bve ?q? \xE1");
   EXPECT_EQ(unmapped, 2);
-  EXPECT_EQ(cp437_of(U'\u2013'), 0);  // an en dash has no code
-  EXPECT_EQ(cp437_of(U'\u263A'), 0);  // the pictures of the control codes are never given
+  unmapped = 0;  // an en dash has no code; the pictures of the control codes are not text
+  EXPECT_EQ(cp437_from_utf8("\xE2\x80\x93\xE2\x98\xBA\x01", unmapped), "???");
+  EXPECT_EQ(unmapped, 3);
   EXPECT_EQ(utf8_from_cp437("caf\x82"), "caf\xC3\xA9");
 }
 
