@@ -4,17 +4,7 @@
 # line, variations included, and checks that each move text is exactly its own standard text.
 # Also the tool's refusals: a missing database, an unreadable file, a damaged database.
 # Usage: pgn_chessjs.sh <build-dir> <source-dir>
-set -u
-build=$1
-src=$2
-tool="$build/src/pgn/kly-pgn"
-data="$src/tests/pgn/data"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-cd "$work" || exit 1
-[ -x "$tool" ] || fail "no kly-pgn at $tool"
+. "$(dirname "$0")/pgn_lib.bash" "$@"
 
 # The refusals come first: they need no npm.
 "$tool" export NONE >out.txt 2>err.txt && fail "export of a missing database succeeded"
@@ -45,7 +35,6 @@ grep -q "games.pgn:49: 2. Ke3: not a legal move; 2 moves of this game stored" im
 [ $? -eq 1 ] || fail "convert of a file with an illegal move did not exit 1"
 "$tool" convert --to algebraic desc.pgn -o back.pgn 2>/dev/null || fail "convert back failed"
 
-modules=${KLY_NPM_MODULES:-$src/.deps/npm/node_modules}
 if [ ! -d "$modules/chess.js" ] || ! command -v node >/dev/null; then
   echo "skipped: chess.js is not installed (scripts/install-deps.sh installs it)"
   exit 77

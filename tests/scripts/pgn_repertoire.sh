@@ -6,16 +6,7 @@
 # start (FEN included), and @mliebelt/pgn-parser gives both files' trees, which must have the same
 # main lines, variation order, NAGs and comments ([%...] commands aside).
 # Usage: pgn_repertoire.sh <build-dir> <source-dir>
-set -u
-build=$1
-src=$2
-tool="$build/src/pgn/kly-pgn"
-data="$src/tests/pgn/data"
-work=$(mktemp -d)
-trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-cd "$work" || exit 1
-[ -x "$tool" ] || fail "no kly-pgn at $tool"
+. "$(dirname "$0")/pgn_lib.bash" "$@"
 
 # The command line.
 "$tool" --help >out.txt 2>err.txt; [ $? -eq 0 ] || fail "--help did not exit 0"
@@ -57,7 +48,6 @@ chmod u+w .
 grep -q '^\[FEN "8/8/8/4k3/8/8/4P3/4K3 w - - 0 1"\]$' export.pgn || fail "the FEN game is not exported"
 echo "import and export: ok"
 
-modules=${KLY_NPM_MODULES:-$src/.deps/npm/node_modules}
 if [ ! -d "$modules/chess.js" ] || [ ! -d "$modules/@mliebelt/pgn-parser" ] || ! command -v node >/dev/null; then
   echo "skipped: chess.js or @mliebelt/pgn-parser is not installed (scripts/install-deps.sh installs them)"
   exit 77
