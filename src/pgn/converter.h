@@ -3,8 +3,9 @@
 // tags, comments, annotation glyphs, variations and the result are kept, and every move is
 // written anew: standard algebraic from the full rules, or descriptive from the program's own
 // writer, read back to make sure it names the move (else algebraic with kFallbackMark). A line
-// that stops at a move that cannot be read is written up to that move and reported; a game
-// whose tags cannot be read is reported and left out. Text is written as UTF-8.
+// that stops at a move that cannot be read is written up to that move and reported, then goes on
+// with that move's variations; a game whose tags cannot be read is reported and left out. Text
+// is written as UTF-8.
 #pragma once
 
 #include <cstdio>

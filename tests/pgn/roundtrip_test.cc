@@ -352,3 +352,33 @@ TEST(Convert, DescriptiveAndBack) {
 
 }  // namespace
 }  // namespace kly::pgn
+
+namespace kly::pgn {
+namespace {
+
+// Convert writes a line up to the move that stops it, then goes on with that move's variations
+// (the first in its place, the others as its variations): no good move is left out.
+TEST(Convert, StoppedLinesGoOnWithTheirVariations) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* written;
+  } cases[] = {
+      {"illegal move with variations", "1. e4 e5 2. Ke3 (2. Nf3 Nc6) (2. Bc4 Bc5) 2... Qh4 *",
+       "1. e4 e5 2. Nf3 (2. Bc4 Bc5) 2... Nc6 *\n"},
+      {"in a variation, itself with variations", "1. d4 (1. Kd2 (1. c4 e5) (1. Nf3)) 1... d5 *",
+       "1. d4 (1. c4 (1. Nf3) 1... e5) 1... d5 *\n"},
+      {"null move without variations", "1. e4 -- 2. d4 *", "1. e4 *\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConvertStats s;
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    EXPECT_EQ(convert_text("x.pgn", c.text, Notation::kAlgebraic, sink, s), c.written);
+    std::fclose(sink);
+    EXPECT_EQ(s.lines_stopped, 1);
+  }
+}
+
+}  // namespace
+}  // namespace kly::pgn
