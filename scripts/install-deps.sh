@@ -33,6 +33,7 @@ fi
 # skipped when a package is missing. Nothing is downloaded at test time.
 npm_pkgs=(
   chess.js@1.4.0
+  @mliebelt/pgn-parser@1.4.19
 )
 npm_dir="$(cd "$(dirname "$0")/.." && pwd)/.deps/npm"
 need_npm=0
