@@ -195,6 +195,8 @@ int MAKEDB(Database& db, chess::GameState& game) {
 }
 
 void OPENMOVES(Database& db) {
+  db.highest_move_note_known = false;
+  db.notes_to_free.clear();
   open_table(db.paths.moves, db.paths.moves_index, kMovesTable, db.moves);
 }
 
@@ -203,6 +205,12 @@ void OPENNOTES(Database& db) {
 }
 
 void CLOSEDB(Database& db) {
+  // Rows of replaced notes still waiting are freed only after the moves rows are on disk.
+  if (!db.notes_to_free.empty() && db.moves != nullptr && db.notes != nullptr) {
+    engine::ErrorFrame frame(0);
+    frame.run([&] { commit_batch(db); });
+  }
+  db.notes_to_free.clear();
   engine::DbfTable* moves = db.moves;
   engine::DbfTable* notes = db.notes;
   db.moves = nullptr;
