@@ -3,9 +3,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/dbf_sync.h"
 #include "engine/error.h"
+#include "engine/error_codes.h"
 #include "engine/field_value.h"
 #include "engine/ndx_check.h"
 #include "engine/ndx_format.h"
@@ -67,7 +69,24 @@ TableImage read_table(const std::string& path, int key_length) {
   return img;
 }
 
+// Keeps the index about to be replaced as NAME.bad (one generation: an older one goes). A second
+// name for the same file, so the index stays under its own name until the new one replaces it;
+// a copy where the file system has no such names.
+void keep_old_index(const std::string& target) {
+  const std::string bad = bad_index_file(target);
+  std::error_code ec;
+  std::filesystem::remove(bad, ec);
+  std::filesystem::create_hard_link(target, bad, ec);
+  if (ec) {
+    ec.clear();
+    std::filesystem::copy_file(target, bad, std::filesystem::copy_options::overwrite_existing, ec);
+  }
+  if (ec) engine::raise(engine::kErrBadIndex, (bad + ": " + ec.message()).c_str());
+}
+
 }  // namespace
+
+std::string bad_index_file(const std::string& index) { return index + ".bad"; }
 
 namespace {
 
@@ -154,6 +173,7 @@ bool mend_index(const std::string& table_path, const std::string& index_path,
     engine::raise(error, message.empty() ? nullptr : message.c_str());
   }
   engine::dbf_close(t);
+  keep_old_index(target);
   if (std::rename(fresh.c_str(), target.c_str()) != 0) engine::raise_errno(target.c_str());
   engine::sync_folder_of(target.c_str());
   return true;

@@ -2,8 +2,8 @@
 // writing them (a kill or a power cut between the table's and the index's writes). Opening a
 // table first walks its index and compares every entry with the record it names; an index that
 // is unsound or disagrees with a sound table is built again from the table under a new name and
-// then put in place of the old one, so a stop during the rebuild leaves the old file for the next
-// try. An index whose header is not this table's index is left alone (opening it reports it).
+// then put in place of the old one, which is kept beside it as NAME.bad; a stop during the rebuild
+// leaves the old file for the next try. An index whose header is not this table's index is left alone (opening it reports it).
 #pragma once
 
 #include <string>
@@ -24,7 +24,10 @@ std::vector<std::string> index_problems(const std::string& table_path,
                                         const std::string& index_path, const TableDef& def);
 
 // Rebuilds the index when index_problems finds anything and the table and the index header are
-// usable. Returns true when the index was rebuilt. Engine errors of the rebuild are raised.
+// usable; the old file is kept as bad_index_file(index). Returns true when the index was rebuilt.
+// Engine errors of the rebuild are raised.
+std::string bad_index_file(const std::string& index);
+
 bool mend_index(const std::string& table_path, const std::string& index_path,
                 const TableDef& def);
 
