@@ -37,8 +37,10 @@ void open_table(const std::string& table, const std::string& index, const TableD
   handle = engine::dbf_open(table.c_str(), 0);
   // An index of another key would open and then seek wrongly; it is refused as damaged. (A
   // missing index file is reported by ndx_open itself.)
-  if (platform::dos_find_file(index) && !index_header_usable(index, def))
-    engine::raise(engine::kErrBadIndex, (index + ": its key is not " + def.key_expression).c_str());
+  if (platform::dos_find_file(index)) {
+    const std::string problem = index_header_problem(index, def);
+    if (!problem.empty()) engine::raise(engine::kErrBadIndex, (index + ": " + problem).c_str());
+  }
   engine::ndx_open(*handle, index.c_str(), -1);
   engine::dbf_go(*handle, 1, 0);
 }

@@ -101,18 +101,24 @@ std::string expression_form(const std::string& text) {
 
 }  // namespace
 
-// True when the index file's header is the header of this table's index.
-bool index_header_usable(const std::string& path, const TableDef& def) {
+std::string index_header_problem(const std::string& path, const TableDef& def) {
   int fd = platform::dos_open(path, platform::DosAccess::kRead);
-  if (fd < 0) return false;
+  if (fd < 0) return "cannot be read";
   uint8_t page0[engine::kNdxPageSize];
   bool ok = read_all(fd, 0, page0, sizeof page0);
   platform::dos_close(fd);
-  if (!ok) return false;
+  if (!ok) return "shorter than an index header";
   engine::NdxHeader h = engine::ndx_decode_header(page0);
-  return engine::ndx_header_problem(h).empty() && h.key_length == def.key_length &&
-         h.key_type == def.key_type &&
-         expression_form(engine::ndx_expression(page0)) == expression_form(def.key_expression);
+  const std::string problem = engine::ndx_header_problem(h);
+  if (!problem.empty()) return "damaged header: " + problem;
+  if (h.key_length != def.key_length || h.key_type != def.key_type ||
+      expression_form(engine::ndx_expression(page0)) != expression_form(def.key_expression))
+    return std::string("its key is not ") + def.key_expression;
+  return "";
+}
+
+bool index_header_usable(const std::string& path, const TableDef& def) {
+  return index_header_problem(path, def).empty();
 }
 
 std::vector<std::string> index_problems(const std::string& table_path,

@@ -215,5 +215,22 @@ TEST_F(OpenMendTest, AnUnusableTableIsRefusedAndLeftAsItIs) {
   }
 }
 
+// An index whose header is damaged cannot be rebuilt under its own key: it is refused with its
+// name and the problem, and neither it nor its table is written.
+TEST_F(OpenMendTest, AnIndexWithADamagedHeaderIsRefused) {
+  make_games();
+  std::string index = bytes_of("GAMES.NDX");
+  index.replace(12, 2, std::string(2, '\0'));  // key length 0
+  write_bytes("GAMES.NDX", index);
+  engine::ErrorFrame frame(0);
+  EXPECT_EQ(frame.run([&] { OPENMOVES(db); }), engine::kErrBadIndex);
+  ASSERT_NE(frame.message(), nullptr);
+  EXPECT_EQ(std::string(frame.message()).rfind("GAMES.NDX: damaged header: ", 0), 0u)
+      << frame.message();
+  EXPECT_TRUE(bytes_of("GAMES.NDX") == index);
+  EXPECT_FALSE(fs::exists("GAMES.NDX.bad"));
+  close();
+}
+
 }  // namespace
 }  // namespace kly::movedb::testing
