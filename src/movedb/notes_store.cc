@@ -142,10 +142,14 @@ int SAVENOTE(Database& db, chess::MoveRecord& rec) {
   }
   if (pick_note_number(db) != 0 || find_move_row(db, rec) != 0)
     return note_error(db, kErrNoCounterRow);
+  // Only the note this move's row holds is freed afterwards: a record whose number is not its
+  // row's (a copy from before another change) frees nothing.
+  const bool free_old =
+      replacing && std::strncmp(db.note_scratch.NOTENUM, old_number, 5) == 0;
   write_note_rows(db);
   engine::dbf_sync(notes_table(db));
   if (give_note_number(db, rec) != 0) return note_error(db, kErrNoCounterRow);
-  if (replacing) db.notes_to_free.emplace_back(old_number);
+  if (free_old) db.notes_to_free.emplace_back(old_number);
   commit_changes(db);
   return 0;
 }

@@ -289,7 +289,7 @@ Lines note_of(Database& db, const chess::MoveRecord& r) {
 }
 
 // Opens the database as the program would and checks it against the model.
-void check_database(const Model& m, int round) {
+void check_database(const Model& m, int round, int& notices) {
   SCOPED_TRACE("after kill " + std::to_string(round));
   Session session("CRASH");
   Database& db = session.db;
@@ -340,6 +340,7 @@ void check_database(const Model& m, int round) {
     }
     CLOSEDB(db);
   });
+  notices += static_cast<int>(session.messages.notices.size());
   ASSERT_EQ(code, 0) << (frame.message() ? frame.message() : "") << " code " << frame.code();
   EXPECT_EQ(index_problems("CRASH.DBF", "CRASH.NDX", kMovesTable), std::vector<std::string>{});
   EXPECT_EQ(index_problems("CRASH.TXT", "CRASH.NTX", kNotesTable), std::vector<std::string>{});
@@ -348,7 +349,7 @@ void check_database(const Model& m, int round) {
 TEST(CrashTest, NothingLoggedIsLostWhenTheProgramIsKilled) {
   kly::test::TempCwd dir;
   std::mt19937 rng(20261214);
-  int mended = 0, cut_notes = 0;
+  int mended = 0, cut_notes = 0, notices = 0;
   long changes = 0;
   for (int round = 0; round < kRounds; ++round) {
     const unsigned seed = static_cast<unsigned>(rng());
@@ -374,12 +375,12 @@ TEST(CrashTest, NothingLoggedIsLostWhenTheProgramIsKilled) {
     if (!index_problems("CRASH.DBF", "CRASH.NDX", kMovesTable).empty() ||
         !index_problems("CRASH.TXT", "CRASH.NTX", kNotesTable).empty())
       ++mended;
-    check_database(m, round);
+    check_database(m, round, notices);
     if (HasFatalFailure() || HasNonfatalFailure()) return;
     changes = m.changes;
   }
-  std::printf("crash test: %d kills (%d during a note save), %ld logged steps, %d indexes rebuilt "
-              "at open\n", kRounds, cut_notes, changes, mended);
+  std::printf("crash test: %d kills (%d during a note save), %ld logged steps, %d openings found "
+              "an index out of step, %d mends told\n", kRounds, cut_notes, changes, mended, notices);
   // The kills must land in note saves often enough for the test to mean something.
   EXPECT_GE(cut_notes, kRounds / 10);
 }

@@ -212,6 +212,27 @@ TEST_F(NotesTest, ANumberBeginningWithTheFreeMarkNamesNoNote) {
   EXPECT_EQ(line(0), padded("saved"));
 }
 
+// A record whose NOTENUM is not what its row holds (a copy kept from before, or damage) names a
+// note it did not load for this move: saving writes the move a note of its own and frees nothing.
+TEST_F(NotesTest, ARecordNamingAnotherMovesNoteLeavesThatNoteAlone) {
+  open();
+  chess::MoveRecord a = stored_move("e2", "e4");
+  write_note({"a's note"});
+  ASSERT_EQ(SAVENOTE(db, a), 0);
+  chess::MoveRecord b = stored_move("d2", "d4");
+  chess::set_field(b.NOTENUM, 5, a.NOTENUM);
+  write_note({"b's note"});
+  ASSERT_EQ(SAVENOTE(db, b), 0);
+  EXPECT_STREQ(b.NOTENUM, "00002");
+  reopen();
+  EXPECT_EQ(live_note_rows(), (std::vector<std::string>{"00001|0", "00002|0"}));
+  ASSERT_EQ(LOADNOTE(db, a), 1);
+  EXPECT_EQ(line(0), padded("a's note"));
+  ASSERT_EQ(SCANALTS(db, game), 2);
+  EXPECT_STREQ(alternates[0].NOTENUM, "00002");  // d2-d4 first in key order
+  EXPECT_STREQ(alternates[1].NOTENUM, "00001");
+}
+
 // A new moves table beside the notes table kept from the old one starts its counter again; the
 // notes already stored keep their numbers and rows, and the new note takes a number past them.
 TEST_F(NotesTest, AKeptNotesTableKeepsItsNotesBesideANewMovesTable) {
