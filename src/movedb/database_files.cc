@@ -28,7 +28,7 @@ bool is_separator(char c) { return c == '/' || c == '\\' || c == ':'; }
 void open_table(const std::string& table, const std::string& index, const TableDef& def,
                 engine::DbfTable*& handle, DbMessages& messages) {
   std::vector<std::string> notices = remove_leftovers(table, index);
-  for (std::string& line : mend_table(table, def).notices) notices.push_back(std::move(line));
+  for (std::string& line : mend_table(table, def)) notices.push_back(std::move(line));
   if (mend_index(table, index, def)) {
     notices.push_back(index + " did not match " + table + ": rebuilt from it, the old file kept as " +
                       bad_index_file(index) + ".");

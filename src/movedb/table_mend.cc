@@ -23,11 +23,12 @@ constexpr uint8_t kEndOfFile = 0x1A;  // other programs may end a table with it
   engine::raise(engine::kErrBadHeader, (path + ": " + problem).c_str());
 }
 
-// Whole-file helpers on a POSIX descriptor; a failure raises the system error with the path.
-void read_at(int fd, uint64_t offset, void* out, size_t size, const std::string& path) {
-  auto* p = static_cast<uint8_t*>(out);
+// A positioned read or write (pread, pwrite) carried on until every byte is done; a failure
+// raises the system error with the path.
+template <typename Byte, typename Io>
+void whole_at(int fd, uint64_t offset, Byte* p, size_t size, const std::string& path, Io io) {
   while (size > 0) {
-    ssize_t n = ::pread(fd, p, size, static_cast<off_t>(offset));
+    ssize_t n = io(fd, p, size, static_cast<off_t>(offset));
     if (n <= 0) engine::raise_errno(path.c_str());
     p += n;
     offset += static_cast<uint64_t>(n);
@@ -35,15 +36,12 @@ void read_at(int fd, uint64_t offset, void* out, size_t size, const std::string&
   }
 }
 
+void read_at(int fd, uint64_t offset, void* out, size_t size, const std::string& path) {
+  whole_at(fd, offset, static_cast<uint8_t*>(out), size, path, ::pread);
+}
+
 void write_at(int fd, uint64_t offset, const void* data, size_t size, const std::string& path) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  while (size > 0) {
-    ssize_t n = ::pwrite(fd, p, size, static_cast<off_t>(offset));
-    if (n <= 0) engine::raise_errno(path.c_str());
-    p += n;
-    offset += static_cast<uint64_t>(n);
-    size -= static_cast<size_t>(n);
-  }
+  whole_at(fd, offset, static_cast<const uint8_t*>(data), size, path, ::pwrite);
 }
 
 // Closes the descriptor when the scope ends.
@@ -97,8 +95,7 @@ void keep_aside(const std::string& side, const std::vector<uint8_t>& bytes) {
 
 std::string cut_record_file(const std::string& table) { return table + ".part"; }
 
-TableMend mend_table(const std::string& path, const TableDef& def) {
-  TableMend result;
+std::vector<std::string> mend_table(const std::string& path, const TableDef& def) {
   const std::string real = platform::dos_resolve(path);
   Fd f{::open(real.c_str(), O_RDWR)};
   if (f.fd < 0) engine::raise_errno(path.c_str());
@@ -122,11 +119,11 @@ TableMend mend_table(const std::string& path, const TableDef& def) {
   const uint64_t whole = data / record_length;
   const uint64_t records_end = header_length + static_cast<uint64_t>(count) * record_length;
   // Sound: the count's records and nothing after them, or one end-of-file byte.
-  if (whole == count && size == records_end) return result;
+  if (whole == count && size == records_end) return {};
   if (whole == count && size == records_end + 1) {
     uint8_t last = 0;
     read_at(f.fd, records_end, &last, 1, path);
-    if (last == kEndOfFile) return result;
+    if (last == kEndOfFile) return {};
   }
 
   // The count follows the whole records the file holds; records past the count are taken in
@@ -148,7 +145,6 @@ TableMend mend_table(const std::string& path, const TableDef& def) {
   if (new_count != count) {
     done = " record count " + std::to_string(count) + " set to the " + std::to_string(new_count) +
            " whole records the file holds";
-    result.count_changed = true;
   }
   if (!tail.empty() && !only_end_mark) {
     const std::string side = cut_record_file(path);
@@ -162,8 +158,7 @@ TableMend mend_table(const std::string& path, const TableDef& def) {
   write_at(f.fd, engine::kOffRecordCount, count_bytes, sizeof count_bytes, path);
   if (::fdatasync(f.fd) != 0) engine::raise_errno(path.c_str());
   const std::string line = path + " mended after a stop:" + done + ".";
-  result.notices.push_back(line);
-  return result;
+  return {line};
 }
 
 std::vector<std::string> remove_leftovers(const std::string& table, const std::string& index) {

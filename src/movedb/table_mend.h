@@ -14,16 +14,11 @@
 
 namespace kly::movedb {
 
-// What mend_table found and did: one line per table mended, empty when the file was sound.
-struct TableMend {
-  std::vector<std::string> notices;
-  bool count_changed = false;
-};
-
-// Checks the table file at path against its definition and mends it as above. Raises
+// Checks the table file at path against its definition and mends it as above: returns the line
+// that tells the mend, none when the file was sound. Raises
 // kErrBadHeader with "PATH: problem" (nothing written) when the header is not that of the
 // definition, and the file error when it cannot be read or written.
-TableMend mend_table(const std::string& path, const TableDef& def);
+std::vector<std::string> mend_table(const std::string& path, const TableDef& def);
 
 // Removes the temporary files a stopped program can leave beside a table and its index (NAME.tmp
 // of a creation, NAME.new of an index rebuild); one line per file removed.

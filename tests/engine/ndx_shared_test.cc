@@ -34,6 +34,22 @@ class NdxSharedTest : public NdxTest {
     dbf_flush(*t_);
     if (explicit_lock) unlock_record(*t_, t_->current);
   }
+  // A new table opened in the automatic-lock mode with these keys added and committed, the index's
+  // pages in this program's cache (a seek for the first key).
+  void open_shared(const std::vector<std::string>& keys) {
+    make_table(8);
+    close_table();
+    dbf_set_open_mode(kSharedAutoLock);
+    ASSERT_EQ(catch_error([&] {
+                t_ = dbf_open(path("t.dbf").c_str(), 0);
+                ndx_open(*t_, path("t.ndx").c_str(), 1);
+                for (const std::string& k : keys) add(k, false);
+                dbf_commit(*t_);
+                if (!keys.empty()) {
+                  EXPECT_EQ(dbf_seek(*t_, keys.front().c_str()), 1);
+                }
+              }).code, 0);
+  }
   // Gives record n a new key under an explicit record lock (mode 2).
   void rekey(uint32_t n, const std::string& key) {
     dbf_goto(*t_, static_cast<int32_t>(n), 0);
@@ -72,38 +88,15 @@ class NdxSharedTest : public NdxTest {
 };
 
 TEST_F(NdxSharedTest, AnotherProgramsEntriesAreSeenAndKept) {
-  make_table(8);
-  close_table();
-  dbf_set_open_mode(kSharedAutoLock);
-  ASSERT_EQ(catch_error([&] {
-              t_ = dbf_open(path("t.dbf").c_str(), 0);
-              ndx_open(*t_, path("t.ndx").c_str(), 1);
-              for (int i = 0; i < 40; i += 2) add("A" + std::to_string(100 + i), false);
-              dbf_commit(*t_);
-              EXPECT_EQ(dbf_seek(*t_, "A110"), 1);  // pages of the index now in this cache
-            }).code, 0);
+  std::vector<std::string> mine;
+  for (int i = 0; i < 40; i += 2) mine.push_back("A" + std::to_string(100 + i));
+  ASSERT_NO_FATAL_FAILURE(open_shared(mine));
   uint8_t counter_before = ndx_slot(*t_, 1)->header.write_counter;
   EXPECT_GT(counter_before, 0);
-
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // The other program: its own handle, record locks taken explicitly (mode 2).
-    int code = catch_error([&] {
-                 dbf_set_open_mode(kShared);
-                 DbfTable* other = dbf_open(path("t.dbf").c_str(), 0);
-                 ndx_open(*other, path("t.ndx").c_str(), 1);
-                 DbfTable* mine = t_;
-                 t_ = other;
-                 for (int i = 1; i < 40; i += 2) add("A" + std::to_string(100 + i), true);
-                 dbf_close(other);
-                 t_ = mine;
-               }).code;
-    _exit(code == 0 ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // The other program takes its record locks explicitly (mode 2).
+  ASSERT_TRUE(ended_well(other_program([&] {
+    for (int i = 1; i < 40; i += 2) add("A" + std::to_string(100 + i), true);
+  })));
 
   ASSERT_EQ(catch_error([&] {
               EXPECT_EQ(dbf_seek(*t_, "A111"), 1);  // written by the other program
@@ -126,16 +119,7 @@ TEST_F(NdxSharedTest, AnotherProgramsEntriesAreSeenAndKept) {
 // this program last saw it (256 header writes): the index keeps its root and page count, only its
 // contents and the file's change time differ. This program must still read the new key.
 TEST_F(NdxSharedTest, AWriteCounterThatCameRoundIsNotTrusted) {
-  make_table(8);
-  close_table();
-  dbf_set_open_mode(kSharedAutoLock);
-  ASSERT_EQ(catch_error([&] {
-              t_ = dbf_open(path("t.dbf").c_str(), 0);
-              ndx_open(*t_, path("t.ndx").c_str(), 1);
-              for (const char* k : {"A1", "A2", "A3"}) add(k, false);
-              dbf_commit(*t_);
-              EXPECT_EQ(dbf_seek(*t_, "A1"), 1);  // the leaf is now in this program's cache
-            }).code, 0);
+  ASSERT_NO_FATAL_FAILURE(open_shared({"A1", "A2", "A3"}));  // the leaf now in this cache
   const uint8_t seen = counter_on_disk();
   ASSERT_EQ(seen, ndx_slot(*t_, 1)->header.write_counter);
   int writes = 0;
@@ -163,13 +147,7 @@ TEST_F(NdxSharedTest, AWriteCounterThatCameRoundIsNotTrusted) {
 // Both programs add 300 records each at the same moment, well past 256 header writes of each;
 // afterwards the index holds all 600 records once, in key order.
 TEST_F(NdxSharedTest, TwoProgramsAddingAtOnceLoseNothing) {
-  make_table(8);
-  close_table();
-  dbf_set_open_mode(kSharedAutoLock);
-  ASSERT_EQ(catch_error([&] {
-              t_ = dbf_open(path("t.dbf").c_str(), 0);
-              ndx_open(*t_, path("t.ndx").c_str(), 1);
-            }).code, 0);
+  ASSERT_NO_FATAL_FAILURE(open_shared({}));
   constexpr int kEach = 300;
   pid_t child = other_program([&] {
     for (int i = 0; i < kEach; ++i) add("C" + std::to_string(1000 + i), true);
