@@ -22,6 +22,8 @@ void StderrMessages::show_error(const char* text) {
   std::fprintf(stderr, "kly-pgn: %s\n", line.c_str());
 }
 
+void StderrMessages::show_notice(const char* text) { std::fprintf(stderr, "kly-pgn: %s\n", text); }
+
 std::string engine_error_text(int code, const char* message) {
   std::string text = "engine error " + std::to_string(code);
   const char* what = engine::error_text(static_cast<uint16_t>(code));

@@ -19,6 +19,7 @@ class StderrMessages : public movedb::DbMessages {
  public:
   void show_error(const char* text) override;
   void clear_messages() override {}
+  void show_notice(const char* text) override;
 };
 
 // "<code text>" plus the engine's message, for the error a frame caught.
