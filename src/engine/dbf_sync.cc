@@ -39,11 +39,13 @@ void dbf_sync(DbfTable& t) {
   sync_fd(fs, t.memo_fd, t.path);
 }
 
-void sync_folder_of(Engine& engine, const char* path) {
+void sync_folder_of(Engine& engine, const char* path) { sync_folder_of(engine.files(), path); }
+
+void sync_folder_of(FileSystem& fs, const char* path) {
   std::string folder(path);
   size_t slash = folder.find_last_of("/\\");
   folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : folder.substr(0, slash));
-  if (engine.files().sync_folder(folder) != 0 && errno != EINVAL) raise_errno(path);
+  if (fs.sync_folder(folder) != 0 && errno != EINVAL) raise_errno(path);
 }
 
 }  // namespace kly::engine

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/dbf_table.h"
+#include "engine/file_system.h"
 
 namespace kly::engine {
 
@@ -12,5 +13,6 @@ void dbf_sync(DbfTable& t);
 
 // Syncs the folder that holds path (the current folder for a bare name).
 void sync_folder_of(Engine& engine, const char* path);
+void sync_folder_of(FileSystem& fs, const char* path);
 
 }  // namespace kly::engine

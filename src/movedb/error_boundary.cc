@@ -4,8 +4,8 @@
 
 namespace kly::movedb {
 
-std::string describe(const DbError& error) {
-  std::string text = "engine error " + std::to_string(error.code);
+std::string describe(const DbError& error, const char* lead) {
+  std::string text = lead + (" " + std::to_string(error.code));
   const char* what = engine::error_text(error.code);
   if (what != nullptr && *what) text += std::string(" (") + what + ")";
   if (!error.message.empty()) text += ": " + error.message;

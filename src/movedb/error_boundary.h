@@ -16,8 +16,9 @@ struct DbError {
   std::string message;  // empty when the error had none
 };
 
-// "engine error <code> (<code's text>): <message>", the form the tools show.
-std::string describe(const DbError& error);
+// "<lead> <code> (<code's text>): <message>": with the lead "engine error" the form the tools
+// show, with "Error" the cause line of the database prompt.
+std::string describe(const DbError& error, const char* lead = "engine error");
 
 // Runs work that calls the database routines under one error frame. True when it finished;
 // false with the error (when error is not null) when an engine error was raised in it.

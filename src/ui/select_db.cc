@@ -25,7 +25,7 @@ void show_two_lines(UiContext& ctx, const std::string& top, const char* bottom) 
 // engine error (the prompt's error frame caught it).
 enum class Pass { kAgain, kOpen, kEnd, kFailed };
 
-Pass prompt_once(UiContext& ctx, movedb::Database& db) {
+Pass prompt_once(UiContext& ctx, movedb::Database& db, movedb::DbError& error) {
   BANNER(ctx);
   CLRMSGS(ctx);
   SETCURSOR(ctx, 24, 17);
@@ -41,7 +41,7 @@ Pass prompt_once(UiContext& ctx, movedb::Database& db) {
   if (db.typed_name.find_first_not_of(' ') == std::string::npos) return Pass::kAgain;
 
   if (movedb::moves_file_exists(db.paths)) {
-    if (movedb::open_database(db, ctx.game, false, nullptr) != movedb::OpenResult::kOpen)
+    if (movedb::open_database(db, ctx.game, false, &error) != movedb::OpenResult::kOpen)
       return Pass::kFailed;
     CLRMSGS(ctx);
     return Pass::kOpen;
@@ -53,7 +53,7 @@ Pass prompt_once(UiContext& ctx, movedb::Database& db) {
   const uint8_t scan = static_cast<uint8_t>(GETKEYCUR(ctx) >> 8);
   if (scan == kScanEsc || scan == kScanA) return Pass::kAgain;
   if (scan == kScanC) {
-    switch (movedb::open_database(db, ctx.game, true, nullptr)) {
+    switch (movedb::open_database(db, ctx.game, true, &error)) {
       case movedb::OpenResult::kOpen:
         CLRMSGS(ctx);
         return Pass::kOpen;
@@ -74,12 +74,18 @@ Pass prompt_once(UiContext& ctx, movedb::Database& db) {
 int SELECTDB(UiContext& ctx, movedb::Database& db) {
   movedb::close_database(db);
   Pass pass = Pass::kAgain;
+  movedb::DbError error;
   do {
-    pass = prompt_once(ctx, db);
+    pass = prompt_once(ctx, db, error);
   } while (pass == Pass::kAgain);
   if (pass != Pass::kFailed) return pass == Pass::kOpen ? kSelectOpen : kSelectEnd;
   SETCURSOR(ctx, 23, 0);
   PRINTCLR(ctx, kColourError, "ERRRRRRRRRORRRRRRRRRRRRRRRR");
+  // The cause on the line below, so the user learns which file is damaged and how.
+  const std::string cause = movedb::describe(error, "Error");
+  SETCURSOR(ctx, kMessageLastRow, 0);
+  PUTCELLS(ctx, ' ', 0, platform::kTextCols);
+  PRINTCLR(ctx, kColourError, "%.*s", platform::kTextCols - 1, cause.c_str());
   wait_any_key(ctx);
   return kSelectError;
 }
