@@ -218,13 +218,18 @@ void CLOSEDB(Database& db) {
   db.notes = nullptr;
   uint16_t first = 0;
   std::string message;
-  for (engine::DbfTable* t : {moves, notes}) {
-    if (t == nullptr) continue;
+  auto step = [&](auto&& work) {
     engine::ErrorFrame frame(0);
-    if (frame.run([&] { engine::dbf_close(t); }) != 0 && first == 0) {
+    if (frame.run(work) != 0 && first == 0) {
       first = frame.code() == 0 ? 1 : frame.code();
       if (frame.message() != nullptr) message = frame.message();
     }
+  };
+  for (engine::DbfTable* t : {moves, notes}) {
+    if (t == nullptr) continue;
+    // What the engine still holds reaches the disk before the close is reported complete.
+    step([&] { engine::dbf_sync(*t); });
+    step([&] { engine::dbf_close(t); });
   }
   if (first != 0) engine::raise(first, message.empty() ? nullptr : message.c_str());
 }
