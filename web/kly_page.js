@@ -392,6 +392,12 @@ var Module = (function () {
       }
     }
     const stored = notebooks();
+    const replaced = Object.keys(sets).filter((key) => stored[key]).map((key) => stored[key].name);
+    if (replaced.length && !window.confirm('Replace the stored notebook ' + replaced.join(', ') +
+                                           ' with the uploaded files?')) {
+      setReport('Nothing uploaded.');
+      return false;
+    }
     for (const key of Object.keys(sets)) {
       const old = stored[key];
       if (old) {
@@ -430,16 +436,6 @@ var Module = (function () {
     framePixels: () => Array.from(frameContext.getImageData(0, 0, kWidth, kHeight).data),
     notebooks: () => Object.values(notebooks()).map((n) => ({name: n.name, files: n.files})),
     openNotebooks: () => Array.from(openNotebooks()),
-    readFile: (name) => Array.from(readFile(name)),
-    zipOf: async (key) => {
-      const nb = notebooks()[key];
-      const entries = kExtensions.filter((e) => nb.files[e])
-          .map((e) => ({name: nb.files[e], bytes: readFile(nb.files[e])}));
-      return Array.from(new Uint8Array(await zipOf(entries).arrayBuffer()));
-    },
-    upload,
-    importPgn,
-    flush: flushStorage,
   };
 
   return {
