@@ -23,6 +23,8 @@ var Module = (function () {
   const prescaled = document.createElement('canvas');
   let framesShown = 0;
   let firstScreenMs = null;
+  let lastKeyMs = 0;       // when the last key came, and when a frame was last drawn
+  let lastFrameMs = 0;
   let ready = false;
   let ended = false;
 
@@ -92,6 +94,7 @@ var Module = (function () {
     // browser's help, F5 does not reload), and so does every key the program reads.
     if (word || /^F([1-9]|10)$/.test(event.key)) event.preventDefault();
     if (!word || ended) return;
+    lastKeyMs = performance.now();
     keys.push(word);
     if (wakeKeyReader) wakeKeyReader();
   });
@@ -104,6 +107,7 @@ var Module = (function () {
       frameContext.putImageData(new ImageData(new Uint8ClampedArray(pixels), width, height), 0, 0);
       draw();
       ++framesShown;
+      lastFrameMs = performance.now();
       if (firstScreenMs === null) {
         firstScreenMs = performance.now();
         setStatus('KLY is ready: click the screen and type.');
@@ -430,6 +434,8 @@ var Module = (function () {
   window.kly = {
     firstScreenMs: () => firstScreenMs,
     framesShown: () => framesShown,
+    // Milliseconds from the last key to the frame drawn after it.
+    keyToFrameMs: () => lastFrameMs - lastKeyMs,
     // True while the program waits for a key that has not come (or has ended).
     idle: () => ended || (keys.length === 0 && wakeKeyReader !== null),
     screenText: () => (ready ? Module.UTF8ToString(Module._kly_web_screen_text()) : ''),

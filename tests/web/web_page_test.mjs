@@ -226,6 +226,9 @@ async function caseStart() {
   });
   check(JSON.stringify(sample.shown) === JSON.stringify(sample.frame),
         'the canvas does not show the frame: ' + JSON.stringify(sample));
+  // A key's effect is drawn at once (reported, not asserted): Up steps back one move.
+  await keys(['Up']);
+  console.log('key to frame ' + (await page.evaluate(() => window.kly.keyToFrameMs())).toFixed(1) + ' ms');
   // F5 stays the program's: the page is not reloaded.
   const frames = await page.evaluate(() => window.kly.firstScreenMs());
   await page.keyboard.press('F5');
