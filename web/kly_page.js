@@ -38,7 +38,11 @@ var Module = (function () {
     report.classList.toggle('error', !!isError);
   }
 
-  // ---- The picture: integer nearest-neighbour prescale, then linear filtering for the rest ----
+  // ---- The picture: sharp scaling, as in the window. Each screen pixel is enlarged by the
+  // smallest whole factor per axis that reaches the canvas's size (nearest neighbour), and linear
+  // filtering takes up the remaining fraction, a shrink by less than half, so a blend never spans
+  // more than one canvas pixel and every stroke keeps one width. ----
+  const kMaxFactor = 16;
 
   function draw() {
     const rect = canvas.getBoundingClientRect();
@@ -49,8 +53,8 @@ var Module = (function () {
       canvas.width = width;
       canvas.height = height;
     }
-    const sx = Math.max(1, Math.floor(width / kWidth));
-    const sy = Math.max(1, Math.floor(height / kHeight));
+    const sx = Math.min(kMaxFactor, Math.max(1, Math.ceil(width / kWidth)));
+    const sy = Math.min(kMaxFactor, Math.max(1, Math.ceil(height / kHeight)));
     if (prescaled.width !== kWidth * sx || prescaled.height !== kHeight * sy) {
       prescaled.width = kWidth * sx;
       prescaled.height = kHeight * sy;
