@@ -456,6 +456,25 @@ var Module = (function () {
     },
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
+    // The notebooks are one folder that each tab keeps in memory and writes back whole: a second
+    // tab writing its older copy would undo the first's changes. So one tab runs KLY at a time.
+    preRun: [() => {
+      if (!navigator.locks) return;
+      Module.addRunDependency('kly-one-tab');
+      let granted = false;
+      setTimeout(() => {
+        if (!granted) {
+          setStatus('KLY is open in another tab of this browser; it starts here when that tab ' +
+                    'is closed.', true);
+        }
+      }, 1000);
+      navigator.locks.request('kly-notebooks', () => {
+        granted = true;
+        setStatus('Loading KLY\u2026');
+        Module.removeRunDependency('kly-one-tab');
+        return new Promise(() => {});  // held while the tab lives
+      });
+    }],
     onRuntimeInitialized: () => {
       ready = true;
       canvas.focus();

@@ -2,7 +2,7 @@
 //   node web_page_test.mjs CASE --site DIR --build DIR
 // Cases: start (banner, first screen time, a notebook created and a line typed, the picture and
 // text grid equal to kly-play's for the same keys), reload (the line and a note survive a
-// reload of the tab), pgn (a game file imported through the page; its alternates appear),
+// reload of the tab; a second tab waits until the first is closed), pgn (a game file imported through the page; its alternates appear),
 // files (a downloaded notebook passes dbfdump and ndxdump and opens in kly-play; a notebook
 // made by kly-play uploads and opens in the page).
 // Exit status 0 passed, 1 failed, 77 skipped (no Chromium, no emscripten build, no puppeteer-core).
@@ -84,16 +84,21 @@ const browser = await puppeteer.launch({
          '--disable-background-networking', '--disable-component-update', '--disable-sync',
          '--user-data-dir=' + path.join(work, 'profile'), 'about:blank'],
 });
-const page = await browser.newPage();
 const outside = [];
-page.on('request', (r) => {
-  if (!r.url().startsWith(url) && !r.url().startsWith('data:') && !r.url().startsWith('blob:')) {
-    outside.push(r.url());
-  }
-});
-page.on('pageerror', (e) => console.log('page error: ' + e.message));
-page.on('console', (m) => console.log('page: ' + m.text()));
-await page.setViewport({width: 1280, height: 1000});
+// A tab that reports the page's errors and console, and any request that leaves the page's server.
+async function newTab() {
+  const tab = await browser.newPage();
+  tab.on('request', (r) => {
+    if (!r.url().startsWith(url) && !r.url().startsWith('data:') && !r.url().startsWith('blob:')) {
+      outside.push(r.url());
+    }
+  });
+  tab.on('pageerror', (e) => console.log('page error: ' + e.message));
+  tab.on('console', (m) => console.log('page: ' + m.text()));
+  await tab.setViewport({width: 1280, height: 1000});
+  return tab;
+}
+let page = await newTab();
 
 // ---- Keys: the names of kly-play's key scripts, sent as real key events ----
 
@@ -243,6 +248,15 @@ async function caseReload() {
   await keys(['Esc']);  // the note is stored; the notebook stays open
   check((await page.evaluate(() => window.kly.openNotebooks())).includes('OPENINGS'),
         'the notebook is not open before the reload');
+  // A second tab of the same browser waits until the first is gone, then KLY starts there.
+  const second = await newTab();
+  await second.goto(url, {waitUntil: 'load'});
+  await second.waitForFunction(() => document.getElementById('status').textContent.includes('another tab'),
+                               {timeout: 10000});
+  check(await second.evaluate(() => window.kly.firstScreenMs()) === null, 'a second tab started KLY');
+  await page.close();
+  await second.waitForFunction(() => window.kly.firstScreenMs() !== null, {timeout: 10000});
+  page = second;
   await page.reload({waitUntil: 'load'});
   await page.waitForFunction(() => window.kly && window.kly.firstScreenMs() !== null, {timeout: 30000});
   await waitIdle();
