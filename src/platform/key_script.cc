@@ -2,8 +2,10 @@
 #include "platform/key_script.h"
 
 #include <cctype>
+#include <cstdio>
 
 #include "platform/bios_keyboard.h"
+#include "platform/cp437.h"
 
 namespace kly::platform {
 namespace {
@@ -58,6 +60,16 @@ std::string printable(const std::string& s) {
   return out;
 }
 
+// A character a string cannot type, as the error names it: a character beyond ASCII as itself
+// with its Unicode number, anything else by its bytes.
+std::string shown_character(const std::string& text, size_t from, size_t to, char32_t cp) {
+  if (cp == kBadUtf8) return printable(text.substr(from, to - from)) + " (not UTF-8)";
+  if (cp < 0x80) return printable(text.substr(from, to - from));
+  char number[16];
+  std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(cp));
+  return text.substr(from, to - from) + " (" + number + ", not in code page 437)";
+}
+
 // The double-quoted string at text[i]: each character becomes its key. On return i is past the
 // closing quote.
 bool read_string(const std::string& text, size_t& i, std::vector<ScriptStep>* steps,
@@ -66,19 +78,21 @@ bool read_string(const std::string& text, size_t& i, std::vector<ScriptStep>* st
   const size_t start = i++;
   bool closed = false;
   while (i < n) {
-    char c = text[i++];
-    if (c == '"') {
+    const size_t at = i;
+    char32_t cp = next_utf8(text, i);
+    if (cp == '"') {
       closed = true;
       break;
     }
-    if (c == '\\' && i < n && (text[i] == '"' || text[i] == '\\')) c = text[i++];
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 32 || u > 126) {
-      *error = "key script: cannot type the character " + printable(std::string(1, c)) +
+    if (cp == '\\' && i < n && (text[i] == '"' || text[i] == '\\'))
+      cp = static_cast<uint8_t>(text[i++]);
+    const uint8_t code = cp437_text_code(cp);
+    if (code == 0) {
+      *error = "key script: cannot type the character " + shown_character(text, at, i, cp) +
                " in the string starting at offset " + std::to_string(start);
       return false;
     }
-    steps->push_back({ScriptStep::Kind::kKey, key_word_for_char(c), {}});
+    steps->push_back({ScriptStep::Kind::kKey, key_word_for_char(static_cast<char>(code)), {}});
   }
   if (!closed) {
     *error = "key script: the string starting at offset " + std::to_string(start) +

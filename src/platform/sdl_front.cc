@@ -1,5 +1,6 @@
 // SDL2 window, renderer and events. Printable characters arrive as text input events (so the
-// keyboard layout is the user's); the other keys the program knows come from key-down events.
+// keyboard layout is the user's, and é or ß typed on it arrive as their code page 437 codes); the
+// other keys the program knows come from key-down events.
 // Alt-Enter toggles full screen; Left Alt with a letter gives the BIOS's Alt key words (Alt-I
 // 0x1700), while Right Alt is left to the layout (AltGr) for typing characters.
 #include "platform/sdl_front.h"
@@ -8,6 +9,8 @@
 
 #include <deque>
 #include <vector>
+
+#include "platform/cp437.h"
 
 namespace kly::platform {
 
@@ -119,6 +122,18 @@ struct SdlFront::Impl {
     return 0;
   }
 
+  // Typed UTF-8 text: each character code page 437 holds becomes its key word (ASCII with the
+  // US scan code, a character from 128 up with scan code 0, as the BIOS gives an Alt-numpad
+  // character); the others are dropped.
+  void typed_text(const char* text) {
+    const std::string_view s(text);
+    for (size_t i = 0; i < s.size();) {
+      if (const uint8_t code = cp437_text_code(next_utf8(s, i))) {
+        keys.push_back(key_word_for_char(static_cast<char>(code)));
+      }
+    }
+  }
+
   void handle(const SDL_Event& ev) {
     switch (ev.type) {
       case SDL_QUIT:
@@ -154,10 +169,7 @@ struct SdlFront::Impl {
           drop_text = false;
           break;
         }
-        for (const char* p = ev.text.text; *p; ++p) {
-          const auto c = static_cast<unsigned char>(*p);
-          if (c >= 32 && c <= 126) keys.push_back(key_word_for_char(static_cast<char>(c)));
-        }
+        typed_text(ev.text.text);
         break;
       }
       default:

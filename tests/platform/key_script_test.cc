@@ -56,6 +56,11 @@ TEST(KeyScript, ReadsKeysStringsAndShots) {
       {"empty string types nothing", "\"\" Esc", {"k:011b"}},
       {"shots between keys", "shot:start Esc shot:end", {"s:start", "k:011b", "s:end"}},
       {"shot names keep their case and slashes", "SHOT:Out/Start", {"s:Out/Start"}},
+      {"UTF-8 letters of code page 437 type their codes",
+       "\"R\xc3\xa9ti \xc3\x9f\xc3\xb1\"",
+       {"k:1352", "k:0082", "k:1474", "k:1769", "k:3920", "k:00e1", "k:00a4"}},
+      {"symbols and box drawing beyond Latin-1", "\"\xc2\xbd\xe2\x89\xa4\xe2\x95\x94\"",
+       {"k:00ab", "k:00f3", "k:00c9"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,7 +85,11 @@ TEST(KeyScript, RejectsWhatItCannotType) {
       {"string glued to a token", "\"ab\"Enter", "followed by a blank"},
       {"quote inside a token", "ab\"c\"", "quote inside"},
       {"shot without a name", "shot:", "needs a name"},
-      {"character outside ASCII", "\"caf\xc3\xa9\"", "cannot type"},
+      {"character code page 437 lacks", "\"20 \xe2\x82\xac\"", "\xe2\x82\xac (U+20AC, not in code page 437)"},
+      {"picture of a control code", "\"\xe2\x99\xa5\"", "U+2665"},
+      {"bytes that are not UTF-8", "\"R\xe9ti\"", "\\xe9 (not UTF-8)"},
+      {"cut-off UTF-8 sequence", "\"\xc3\"", "\\xc3 (not UTF-8)"},
+      {"overlong UTF-8 form of a letter", "\"\xc1\xa1\"", "not UTF-8"},
       {"tab inside a string", "\"a\tb\"", "cannot type"},
   };
   for (const Case& c : cases) {

@@ -2,9 +2,10 @@
 # The real window: starts kly under a private Xvfb server, checks that the window shows the same
 # picture as kly-play's screenshot of the same moment (the starting position with its labels and
 # the banner), types a database name, Enter, F10 and F1 and checks the window after each against
-# kly-play given the same keys, then sends Esc twice and expects kly to end with status 0; a second
-# run is ended by closing its window, which must end it the same way. Without a display, kly must
-# say so in one line.
+# kly-play given the same keys, plays e4 and types a note with accented letters (they must reach
+# the notes table in code page 437), then sends Esc twice and expects kly to end with status 0; a
+# second run is ended by closing its window, which must end it the same way. Without a display,
+# kly must say so in one line.
 # Usage: window_xvfb.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
 build=$(cd "${1:?build dir}" && pwd) || exit 1
@@ -45,8 +46,9 @@ mkdir "$work/db"
 # opened (typed text, Enter, and "c" to create it), the board turned (F10), the help lines (F1).
 mkdir "$work/db-play"
 (cd "$work" && "$play" --dir db-play shot:start '"games"' Enter '"c"' shot:opened F10 shot:turned \
-  F1 shot:help Esc Esc) || fail "kly-play failed"
-for shot in start opened turned help; do
+  F1 shot:help Down Down '"e4"' Enter Enter F8 '"Réti: ½ ça"' Esc shot:accents Esc Esc) ||
+  fail "kly-play failed"
+for shot in start opened turned help accents; do
   [ -f "$work/$shot.png" ] || fail "kly-play wrote no $shot.png"
 done
 
@@ -130,10 +132,21 @@ timeout 5 xdotool key --clearmodifiers F10
 matches "$work/turned.png" || fail "the window does not show the board turned after F10"
 timeout 5 xdotool key --clearmodifiers F1
 matches "$work/help.png" || fail "the window does not show the help lines after F1"
+timeout 5 xdotool key --clearmodifiers Down Down
+timeout 10 xdotool type --delay 50 e4
+timeout 5 xdotool key --clearmodifiers Return Return F8
+timeout 10 xdotool type --delay 80 'Réti: ½ ça'
+timeout 5 xdotool key --clearmodifiers Escape
+matches "$work/accents.png" || fail "the window does not show the note typed with accents"
 timeout 5 xdotool key --clearmodifiers Escape
 sleep 0.5
 timeout 5 xdotool key --clearmodifiers Escape
 expect_clean_end "after Esc"
+# The letters typed through the keyboard layout reached the notes table in code page 437.
+/usr/bin/python3 "$src/tests/scripts/e2e_check.py" rows "$work/db/games.TXT" >"$work/notes.txt" ||
+  fail "cannot read the notes table (python3-dbfread)"
+grep -q 'Réti: ½ ça' "$work/notes.txt" ||
+  fail "the typed note is not in the notes table: $(cat "$work/notes.txt")"
 
 # Closing the window ends the program through its own end path, as Esc does.
 start_kly
