@@ -1,6 +1,7 @@
 #include "platform/web_keys.h"
 
 #include "platform/bios_keyboard.h"
+#include "platform/cp437.h"
 
 namespace kly::platform {
 namespace {
@@ -47,11 +48,15 @@ uint16_t web_key_word(std::string_view key, std::string_view code, unsigned modi
     if (key == k.name) return k.word;
   }
   if (const uint16_t f = function_key(key)) return f;
-  if (key.size() != 1) return 0;
-  const auto c = static_cast<unsigned char>(key[0]);
-  if (c < 32 || c > 126) return 0;
+  // A typed character: one Unicode character that code page 437 holds as text (é arrives as its
+  // code with scan code 0, as in the window).
+  size_t i = 0;
+  const char32_t cp = next_utf8(key, i);
+  if (i != key.size()) return 0;
+  const uint8_t typed = cp437_text_code(cp);
+  if (typed == 0) return 0;
   if ((modifiers & kWebMeta) || ((modifiers & kWebCtrl) && !altgr)) return 0;
-  return key_word_for_char(static_cast<char>(c));
+  return key_word_for_char(static_cast<char>(typed));
 }
 
 }  // namespace kly::platform

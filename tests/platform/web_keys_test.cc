@@ -58,7 +58,11 @@ TEST(WebKeys, EventsGiveTheWindowFrontEndsKeyWords) {
       {"AltGr types its character", "@", "KeyQ", kWebAlt | kWebCtrl | kWebAltGraph, 0x0340},
       {"Ctrl-C is the browser's", "c", "KeyC", kWebCtrl, 0},
       {"Meta-V is the browser's", "v", "KeyV", kWebMeta, 0},
-      {"a character beyond ASCII", "\xC3\xA9", "Digit2", 0, 0},
+      {"a code page 437 letter", "\xC3\xA9", "Digit2", 0, 0x0082},
+      {"sharp s through AltGr", "\xC3\x9F", "KeyS", kWebAlt | kWebCtrl | kWebAltGraph, 0x00E1},
+      {"a character code page 437 lacks", "\xE2\x82\xAC", "KeyE", 0, 0},
+      {"two characters", "ab", "", 0, 0},
+      {"a control character", "\x01", "", 0, 0},
       {"Shift alone", "Shift", "ShiftLeft", 0, 0},
       {"empty", "", "", 0, 0},
   };

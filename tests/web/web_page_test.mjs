@@ -119,7 +119,15 @@ async function keys(tokens) {
   await page.focus('#screen');
   for (const t of tokens) {
     if (t.startsWith('"')) {
-      await page.keyboard.type(t.slice(1, -1));
+      for (const ch of t.slice(1, -1)) {
+        if (ch.charCodeAt(0) < 128) {
+          await page.keyboard.type(ch);
+        } else {  // a letter of another layout: its key event as that keyboard sends it
+          await page.$eval('#screen', (e, key) => {
+            e.dispatchEvent(new KeyboardEvent('keydown', {key, code: 'Digit2', bubbles: true, cancelable: true}));
+          }, ch);
+        }
+      }
     } else if (/^F([1-9]|10)$/.test(t)) {
       await page.keyboard.press(t);
     } else if (t.startsWith('Alt-')) {
@@ -213,12 +221,16 @@ async function caseStart() {
   await samePicture(first.png, 'first screen');
   check(first.txt === text, 'first screen text differs from kly-play');
 
-  await keys(kLine);
-  const played = klyPlay(path.join(work, 'line'), kLine, 'line');
+  // The line, and a note begun with a letter beyond ASCII (code page 437, as in the window).
+  const lineAndNote = [...kLine, 'F8', '"Caf\u00e9 au lait"'];
+  await keys(lineAndNote);
+  const played = klyPlay(path.join(work, 'line'), lineAndNote, 'line');
   const lineText = await screenText();
   check(lineText === played.txt, 'text grid differs from kly-play:\n' + lineText + '\n---\n' + played.txt);
   check(row(lineText, 2).includes('N-KB3'), 'the line is not shown:\n' + lineText);
+  check(row(lineText, 8).slice(50).startsWith('Caf\u00e9 au lait'), 'the note is not shown:\n' + lineText);
   await samePicture(played.png, 'after the line');
+  await keys(['Esc']);
   // The shown canvas is the frame scaled: the middle of a board square has the frame's colour.
   const sample = await page.evaluate(() => {
     const c = document.getElementById('screen');
