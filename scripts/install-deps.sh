@@ -13,6 +13,7 @@ pkgs=(
   python3 python3-dbfread libdbd-xbase-perl
   libsqlite3-dev
   emscripten node-acorn chromium
+  dpkg-dev desktop-file-utils
 )
 
 missing=()
@@ -35,6 +36,7 @@ fi
 npm_pkgs=(
   chess.js@1.4.0
   puppeteer-core@24.22.0
+  @mliebelt/pgn-parser@1.4.19
 )
 npm_dir="$(cd "$(dirname "$0")/.." && pwd)/.deps/npm"
 need_npm=0

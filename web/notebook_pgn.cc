@@ -74,13 +74,7 @@ EMSCRIPTEN_KEEPALIVE const char* kly_web_import_pgn(const char* name, const char
     error = close_error;
     ok = false;
   }
-  const ImportStats& s = importer.stats();
-  char summary[200];
-  std::snprintf(summary, sizeof summary,
-                "%ld games, %ld moves stored, %ld moves already present, %ld notes written, "
-                "%ld games skipped\n",
-                s.games, s.moves_stored, s.moves_present, s.notes_written, s.games_skipped);
-  std::string out = report.text() + summary;
+  std::string out = report.text() + import_summary(importer.stats());
   if (!ok) out += error + "\n";
   return answer(ok, out);
 }
@@ -88,12 +82,11 @@ EMSCRIPTEN_KEEPALIVE const char* kly_web_import_pgn(const char* name, const char
 EMSCRIPTEN_KEEPALIVE const char* kly_web_export_pgn(const char* name, const char* out_path) {
   DbSession session;
   std::string error;
-  if (!session.open(name, false, error)) return answer(false, error);
+  if (!session.open_copy(name, error)) return answer(false, error);
   ExportStats stats;
   std::string text;
   kly::engine::ErrorFrame frame(0);
-  const int code =
-      frame.run([&] { text = export_tree(session.db(), Notation::kAlgebraic, name, stats); });
+  const int code = frame.run([&] { text = export_tree(session.db(), ExportOptions{}, name, stats); });
   if (code != 0) {
     return answer(false, std::string("cannot read notebook ") + name + ": " +
                              engine_error_text(code, frame.message()));
@@ -105,13 +98,18 @@ EMSCRIPTEN_KEEPALIVE const char* kly_web_export_pgn(const char* name, const char
   if (out.fail()) return answer(false, std::string("cannot write ") + out_path);
   char summary[200];
   std::snprintf(summary, sizeof summary,
-                "%ld moves, %ld positions, %ld transpositions, %ld notes, %ld results\n",
-                stats.moves, stats.positions, stats.transpositions, stats.notes, stats.results);
+                "%ld games, %ld moves, %ld positions, %ld transpositions, %ld notes, %ld results\n",
+                stats.games, stats.moves, stats.positions, stats.transpositions, stats.notes,
+                stats.results);
   std::string report = summary;
-  if (stats.left_out > 0) {
-    report += std::to_string(stats.left_out) +
-              " stored moves left out with what follows them: the full rules of chess refuse "
-              "them\n";
+  if (stats.fallbacks > 0) {
+    report += std::to_string(stats.fallbacks) +
+              " moves written in algebraic: no descriptive text singles them out\n";
+  }
+  if (!stats.refused.empty()) {
+    report += std::to_string(stats.refused.size()) +
+              " stored moves left out: the rules of chess refuse them\n";
+    for (const RefusedMove& r : stats.refused) report += "  " + r.fen + "  " + r.move + "\n";
   }
   return answer(true, report);
 }

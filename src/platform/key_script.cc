@@ -92,7 +92,7 @@ bool read_string(const std::string& text, size_t& i, std::vector<ScriptStep>* st
                " in the string starting at offset " + std::to_string(start);
       return false;
     }
-    steps->push_back({ScriptStep::Kind::kKey, key_word_for_char(static_cast<char>(code)), {}});
+    steps->push_back({ScriptStep::Kind::kKey, key_word_for_char(static_cast<char>(code)), {}, {}});
   }
   if (!closed) {
     *error = "key script: the string starting at offset " + std::to_string(start) +
@@ -104,6 +104,56 @@ bool read_string(const std::string& text, size_t& i, std::vector<ScriptStep>* st
     return false;
   }
   return true;
+}
+
+// A place of a mouse token: a square a1..h8 or COL,ROW within the text grid.
+bool read_place(const std::string& text, MousePlace* place) {
+  if (text.size() == 2 && text[0] >= 'a' && text[0] <= 'h' && text[1] >= '1' && text[1] <= '8') {
+    place->square = text;
+    return true;
+  }
+  const size_t comma = text.find(',');
+  if (comma == std::string::npos || comma == 0 || comma + 1 >= text.size()) return false;
+  int numbers[2] = {0, 0};
+  const std::string parts[2] = {text.substr(0, comma), text.substr(comma + 1)};
+  for (int k = 0; k < 2; ++k) {
+    if (parts[k].size() > 2) return false;
+    for (char c : parts[k]) {
+      if (c < '0' || c > '9') return false;
+      numbers[k] = numbers[k] * 10 + (c - '0');
+    }
+  }
+  if (numbers[0] > 79 || numbers[1] > 24) return false;
+  place->square.clear();
+  place->col = numbers[0];
+  place->row = numbers[1];
+  return true;
+}
+
+// click:PLACE or drag:PLACE-PLACE as a press and a release; false when the token is neither.
+bool read_mouse_token(const std::string& token, std::vector<ScriptStep>* steps) {
+  MousePlace from, to;
+  if (token.size() > 6 && equal_ignoring_case(token.substr(0, 6), "click:")) {
+    if (!read_place(token.substr(6), &from)) return false;
+    to = from;
+  } else if (token.size() > 5 && equal_ignoring_case(token.substr(0, 5), "drag:")) {
+    const std::string rest = token.substr(5);
+    const size_t dash = rest.find('-');
+    if (dash == std::string::npos || !read_place(rest.substr(0, dash), &from) ||
+        !read_place(rest.substr(dash + 1), &to)) {
+      return false;
+    }
+  } else {
+    return false;
+  }
+  steps->push_back({ScriptStep::Kind::kPress, 0, {}, from});
+  steps->push_back({ScriptStep::Kind::kRelease, 0, {}, to});
+  return true;
+}
+
+bool looks_like_mouse_token(const std::string& token) {
+  return (token.size() >= 6 && equal_ignoring_case(token.substr(0, 6), "click:")) ||
+         (token.size() >= 5 && equal_ignoring_case(token.substr(0, 5), "drag:"));
 }
 
 }  // namespace
@@ -130,11 +180,17 @@ bool parse_key_script(const std::string& text, std::vector<ScriptStep>* steps, s
     while (i < n && !is_space(text[i])) ++i;
     const std::string token = text.substr(start, i - start);
     if (token.size() > 5 && equal_ignoring_case(token.substr(0, 5), "shot:")) {
-      steps->push_back({ScriptStep::Kind::kShot, 0, token.substr(5)});
+      steps->push_back({ScriptStep::Kind::kShot, 0, token.substr(5), {}});
       continue;
     }
+    if (read_mouse_token(token, steps)) continue;
+    if (looks_like_mouse_token(token)) {
+      *error = "key script: cannot read the mouse token '" + printable(token) +
+               "' (click:e2, click:COL,ROW, drag:e2-e4, drag:COL,ROW-COL,ROW)";
+      return false;
+    }
     if (const uint16_t word = named_key(token)) {
-      steps->push_back({ScriptStep::Kind::kKey, word, {}});
+      steps->push_back({ScriptStep::Kind::kKey, word, {}, {}});
       continue;
     }
     if (equal_ignoring_case(token, "shot:")) {

@@ -3,7 +3,11 @@
 // Alt-I Alt-D Alt-K, in any letter case) is one key; a double-quoted string types its characters,
 // blanks included, each with its US scan code (inside it \" is a quote and \\ a backslash); the
 // string is UTF-8, and a character of code page 437 beyond ASCII (é, ß, ½) types its 437 code;
-// shot:NAME asks for a screenshot NAME.png and NAME.txt at that point. Anything else is an error.
+// shot:NAME asks for a screenshot NAME.png and NAME.txt at that point. The mouse: click:PLACE
+// presses and releases the left button at a place, drag:PLACE-PLACE presses it at the first and
+// releases it at the second; a place is a board square (e2, as the board is drawn at that moment)
+// or a text cell COL,ROW (column 0-79, row 0-24), the pointer at its middle. Anything else is an
+// error.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +16,18 @@
 
 namespace kly::platform {
 
+// Where a mouse step points: a board square by name ("e2") or a text cell.
+struct MousePlace {
+  std::string square;  // "" for a cell
+  int col = 0, row = 0;
+};
+
 struct ScriptStep {
-  enum class Kind { kKey, kShot };
+  enum class Kind { kKey, kShot, kPress, kRelease };
   Kind kind;
   uint16_t key = 0;  // kKey: the BIOS key word
   std::string shot;  // kShot: the name, without extension
+  MousePlace place;  // kPress, kRelease: where the left button goes down or up
 };
 
 // Parses a whole script. On an error returns false and sets *error to one line naming the token.

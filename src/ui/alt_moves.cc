@@ -1,6 +1,8 @@
 #include "ui/alt_moves.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "chess/board.h"
 #include "chess/make_move.h"
@@ -264,6 +266,19 @@ KeyOutcome alt_key(UiContext& ctx, movedb::Database& db, chess::MoveRecord& rec,
   return KeyOutcome::kGoOn;
 }
 
+// A click on a stored alternate selects it as Up and Down would; a click on the selected one takes
+// it as Enter does. The keys it stands for, none for a click elsewhere.
+std::vector<uint16_t> click_keys(const UiContext& ctx, const AltState& st,
+                                 const platform::MouseEvent& ev) {
+  if (ev.kind != platform::MouseEvent::Kind::kPress || ev.button != 1) return {};
+  if (ev.row() < 1 || ev.row() > kUpperLastRow || ev.col() < kListColumn) return {};
+  const int k = 2 * (ev.row() - 1) + (ev.col() >= kHiliteRightColumn ? 1 : 0);
+  if (k >= count_alternates(ctx)) return {};
+  if (k == st.selection) return {key::kEnter};
+  return std::vector<uint16_t>(static_cast<size_t>(std::abs(k - st.selection)),
+                               k < st.selection ? key::kUp : key::kDown);
+}
+
 }  // namespace
 
 bool same_move(const chess::MoveRecord& a, const chess::MoveRecord& b) {
@@ -342,9 +357,16 @@ int ALTMOVES(UiContext& ctx, movedb::Database& db, chess::MoveRecord& rec, int m
     make(ctx, selected(ctx, st));
     ALTNOTE(ctx, db, st);
 
-    KeyOutcome outcome;
+    KeyOutcome outcome = KeyOutcome::kGoOn;
     do {
-      outcome = alt_key(ctx, db, rec, mode, st, GETKEY(ctx));
+      const Input in = GETINPUT(ctx);
+      if (!in.is_mouse) {
+        outcome = alt_key(ctx, db, rec, mode, st, in.key);
+        continue;
+      }
+      for (uint16_t k : click_keys(ctx, st, in.mouse)) {
+        if (outcome == KeyOutcome::kGoOn) outcome = alt_key(ctx, db, rec, mode, st, k);
+      }
     } while (outcome == KeyOutcome::kGoOn);
     if (outcome == KeyOutcome::kRescan) continue;
     if (st.help_shown) CLRMSGS(ctx);

@@ -12,12 +12,18 @@
 namespace kly::platform {
 namespace {
 
-// A step as text, so a case reads as a list: "k:1c0d" for a key word, "s:NAME" for a shot.
+// A step as text, so a case reads as a list: "k:1c0d" for a key word, "s:NAME" for a shot,
+// "p:e2" / "r:3,24" for a mouse press / release on a square or a text cell.
 std::vector<std::string> describe(const std::vector<ScriptStep>& steps) {
   std::vector<std::string> out;
   for (const ScriptStep& s : steps) {
     if (s.kind == ScriptStep::Kind::kShot) {
       out.push_back("s:" + s.shot);
+    } else if (s.kind == ScriptStep::Kind::kPress || s.kind == ScriptStep::Kind::kRelease) {
+      const std::string place = s.place.square.empty()
+                                    ? std::to_string(s.place.col) + "," + std::to_string(s.place.row)
+                                    : s.place.square;
+      out.push_back((s.kind == ScriptStep::Kind::kPress ? "p:" : "r:") + place);
     } else {
       char buf[16];
       std::snprintf(buf, sizeof buf, "k:%04x", s.key);
@@ -61,6 +67,10 @@ TEST(KeyScript, ReadsKeysStringsAndShots) {
        {"k:1352", "k:0082", "k:1474", "k:1769", "k:3920", "k:00e1", "k:00a4"}},
       {"symbols and box drawing beyond Latin-1", "\"\xc2\xbd\xe2\x89\xa4\xe2\x95\x94\"",
        {"k:00ab", "k:00f3", "k:00c9"}},
+      {"click on a square", "click:e2", {"p:e2", "r:e2"}},
+      {"click on a text cell", "Click:56,1", {"p:56,1", "r:56,1"}},
+      {"drag between squares", "drag:g1-f3 Enter", {"p:g1", "r:f3", "k:1c0d"}},
+      {"drag between cells", "DRAG:0,0-79,24", {"p:0,0", "r:79,24"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,6 +101,11 @@ TEST(KeyScript, RejectsWhatItCannotType) {
       {"cut-off UTF-8 sequence", "\"\xc3\"", "\\xc3 (not UTF-8)"},
       {"overlong UTF-8 form of a letter", "\"\xc1\xa1\"", "not UTF-8"},
       {"tab inside a string", "\"a\tb\"", "cannot type"},
+      {"click off the board", "click:i9", "cannot read the mouse token"},
+      {"click on a cell off the grid", "click:80,0", "cannot read the mouse token"},
+      {"click without a place", "click:", "cannot read the mouse token"},
+      {"drag without its end", "drag:e2", "cannot read the mouse token"},
+      {"upper-case square", "click:E2", "cannot read the mouse token"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

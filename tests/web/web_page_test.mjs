@@ -14,6 +14,7 @@ import path from 'node:path';
 import {createRequire} from 'node:module';
 
 const kSkip = 77;
+const kWaitMs = 60000;  // the longest wait for the page, generous for a loaded machine
 const args = process.argv.slice(2);
 const testCase = args[0];
 const option = (name) => {
@@ -109,10 +110,10 @@ const kKeyNames = {
 };
 
 async function waitIdle() {
-  await page.waitForFunction(() => window.kly && window.kly.idle(), {timeout: 20000});
+  await page.waitForFunction(() => window.kly && window.kly.idle(), {timeout: kWaitMs});
   // Twice, a frame apart: the program has drawn everything the keys asked for.
   await new Promise((r) => setTimeout(r, 50));
-  await page.waitForFunction(() => window.kly.idle(), {timeout: 20000});
+  await page.waitForFunction(() => window.kly.idle(), {timeout: kWaitMs});
 }
 
 async function keys(tokens) {
@@ -146,7 +147,7 @@ async function open() {
   const started = Date.now();
   await page.goto(url, {waitUntil: 'load'});
   await page.waitForFunction(() => window.kly && window.kly.firstScreenMs() !== null,
-                             {timeout: 30000});
+                             {timeout: kWaitMs});
   await waitIdle();
   const ms = await page.evaluate(() => window.kly.firstScreenMs());
   return {firstScreenMs: ms, wallMs: Date.now() - started};
@@ -264,13 +265,13 @@ async function caseReload() {
   const second = await newTab();
   await second.goto(url, {waitUntil: 'load'});
   await second.waitForFunction(() => document.getElementById('status').textContent.includes('another tab'),
-                               {timeout: 10000});
+                               {timeout: kWaitMs});
   check(await second.evaluate(() => window.kly.firstScreenMs()) === null, 'a second tab started KLY');
   await page.close();
-  await second.waitForFunction(() => window.kly.firstScreenMs() !== null, {timeout: 10000});
+  await second.waitForFunction(() => window.kly.firstScreenMs() !== null, {timeout: kWaitMs});
   page = second;
   await page.reload({waitUntil: 'load'});
-  await page.waitForFunction(() => window.kly && window.kly.firstScreenMs() !== null, {timeout: 30000});
+  await page.waitForFunction(() => window.kly && window.kly.firstScreenMs() !== null, {timeout: kWaitMs});
   await waitIdle();
   const names = await page.evaluate(() => window.kly.notebooks().map((n) => n.name));
   check(names.includes('openings'), 'the notebook is not listed after the reload: ' + names);
@@ -299,7 +300,7 @@ async function casePgn() {
   const input = await page.$('#import-pgn');
   await input.uploadFile(file);
   await page.waitForFunction(() => document.getElementById('report').textContent !== '',
-                             {timeout: 20000});
+                             {timeout: kWaitMs});
   const reportText = await page.$eval('#report', (e) => e.textContent);
   check(reportText.includes(': 1 games, '), 'import report: ' + reportText);
   check(await page.$('tr[data-notebook="GAMES"]'), 'the imported notebook is not listed');
@@ -369,11 +370,11 @@ async function caseFiles() {
   const partial = ['desk.DBF', 'desk.NDX', 'desk.TXT'].map((f) => path.join(deskDir, f));
   await input.uploadFile(...partial);
   await page.waitForFunction(() => document.getElementById('report').textContent.includes('NTX'),
-                             {timeout: 10000});
+                             {timeout: kWaitMs});
   check(!(await page.$('tr[data-notebook="DESK"]')), 'an incomplete upload was stored');
   await input.uploadFile(...fs.readdirSync(deskDir).map((f) => path.join(deskDir, f)));
   await page.waitForFunction(() => document.getElementById('report').textContent.startsWith('Uploaded'),
-                             {timeout: 10000});
+                             {timeout: kWaitMs});
   await keys(['"desk"', 'Enter', 'Down', 'Down']);
   const text = await screenText();
   check(text.split('\n').slice(0, 7).some((l) => l.slice(50).includes('P-Q4')), 'uploaded line not shown:\n' + text);
