@@ -1,7 +1,8 @@
 // The page around KLY: it draws the program's 640 x 350 screen on the canvas at 4:3, hands the
-// canvas's key events to the program as BIOS key words, and manages the notebooks kept in the
-// browser (list, download, upload, PGN import and export). The program calls Module.klyPage while
-// it runs (present, nextKey, storageError, ended); window.kly is what the page offers its tests.
+// canvas's key events to the program as BIOS key words and its pointer to the PC's mouse, and
+// manages the notebooks kept in the browser (list, download, upload, PGN import and export). The
+// program calls Module.klyPage while it runs (present, nextKey, storageError, ended); window.kly
+// is what the page offers its tests.
 'use strict';
 
 var Module = (function () {
@@ -42,7 +43,6 @@ var Module = (function () {
   // smallest whole factor per axis that reaches the canvas's size (nearest neighbour), and linear
   // filtering takes up the remaining fraction, a shrink by less than half, so a blend never spans
   // more than one canvas pixel and every stroke keeps one width. ----
-  const kMaxFactor = 16;
 
   function draw() {
     const rect = canvas.getBoundingClientRect();
@@ -53,8 +53,13 @@ var Module = (function () {
       canvas.width = width;
       canvas.height = height;
     }
-    const sx = Math.min(kMaxFactor, Math.max(1, Math.ceil(width / kWidth)));
-    const sy = Math.min(kMaxFactor, Math.max(1, Math.ceil(height / kHeight)));
+    if (!ready) return;
+    // The factors and the picture's place come from the program's own rule (sharp_scale), which
+    // also places the pointer.
+    const out = Module._malloc(6 * 4);
+    Module._kly_web_layout(width, height, out);
+    const [sx, sy, x, y, w, h] = Array.from(Module.HEAP32.subarray(out >> 2, (out >> 2) + 6));
+    Module._free(out);
     if (prescaled.width !== kWidth * sx || prescaled.height !== kHeight * sy) {
       prescaled.width = kWidth * sx;
       prescaled.height = kHeight * sy;
@@ -63,9 +68,11 @@ var Module = (function () {
     p.imageSmoothingEnabled = false;
     p.drawImage(frame, 0, 0, prescaled.width, prescaled.height);
     const c = canvas.getContext('2d');
+    c.fillStyle = '#000';
+    c.fillRect(0, 0, width, height);
     c.imageSmoothingEnabled = true;
     c.imageSmoothingQuality = 'low';  // bilinear
-    c.drawImage(prescaled, 0, 0, width, height);
+    c.drawImage(prescaled, x, y, w, h);
   }
 
   if (typeof ResizeObserver === 'function') new ResizeObserver(draw).observe(canvas);
@@ -74,6 +81,7 @@ var Module = (function () {
 
   const keys = [];       // key words not yet read by the program
   let wakeKeyReader = null;
+  let wakePoller = null;  // set while a poll for a key waits: ends it early with no key
 
   // Strings handed to the program's key table live in one buffer of the program's memory.
   let keyBuffer = 0;
@@ -102,7 +110,30 @@ var Module = (function () {
     keys.push(word);
     if (wakeKeyReader) wakeKeyReader();
   });
-  canvas.addEventListener('mousedown', () => canvas.focus());
+
+  // ---- The mouse: presses and releases on the picture go to the PC's mouse, as in the window ----
+
+  const kButtons = {0: 1, 2: 2, 1: 3};  // the browser's left, right, middle -> 1, 2, 3
+
+  function pointer(event, kind) {
+    if (!ready || ended) return;
+    const rect = canvas.getBoundingClientRect();
+    const x = Math.floor((event.clientX - rect.left) * canvas.width / rect.width);
+    const y = Math.floor((event.clientY - rect.top) * canvas.height / rect.height);
+    const button = kind === 0 ? 0 : kButtons[event.button];
+    if (kind !== 0 && !button) return;
+    // A screen that polls for keys and the mouse sees the event at once.
+    if (Module._kly_web_pointer(kind, button || 0, x, y) && kind !== 0 && wakePoller) wakePoller();
+  }
+  canvas.addEventListener('pointerdown', (event) => {
+    canvas.focus();
+    canvas.setPointerCapture(event.pointerId);  // the release comes here wherever it happens
+    event.preventDefault();
+    pointer(event, 1);
+  });
+  canvas.addEventListener('pointerup', (event) => pointer(event, 2));
+  canvas.addEventListener('pointermove', (event) => pointer(event, 0));
+  canvas.addEventListener('contextmenu', (event) => event.preventDefault());
 
   // ---- What the program calls ----
 
@@ -123,16 +154,16 @@ var Module = (function () {
       if (keys.length) return Promise.resolve(keys.shift());
       return new Promise((resolve) => {
         let timer = null;
-        wakeKeyReader = () => {
+        const finish = (word) => {
           wakeKeyReader = null;
+          wakePoller = null;
           if (timer !== null) clearTimeout(timer);
-          resolve(keys.shift());
+          resolve(word);
         };
+        wakeKeyReader = () => finish(keys.shift());
         if (timeoutMs >= 0) {
-          timer = setTimeout(() => {
-            wakeKeyReader = null;
-            resolve(-1);
-          }, timeoutMs);
+          wakePoller = () => finish(-1);
+          timer = setTimeout(() => finish(-1), timeoutMs);
         }
       });
     },

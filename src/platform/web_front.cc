@@ -4,6 +4,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,8 @@
 namespace kly::platform {
 namespace {
 
-// The PC the page's exported calls look at: the one of the live front end.
-const Pc* g_page_pc = nullptr;
+// The front end the page's exported calls reach: the live one.
+WebFront* g_page_front = nullptr;
 
 // A short wait of the polling key test: long enough to let the browser run.
 constexpr int kPollMs = 10;
@@ -37,10 +38,36 @@ EM_JS(void, web_storage_error_js, (const char* text), {
 
 }  // namespace
 
-WebFront::WebFront(const Pc& pc) : pc_(pc) { g_page_pc = &pc_; }
+WebFront::WebFront(Pc& pc) : pc_(pc) { g_page_front = this; }
 
 WebFront::~WebFront() {
-  if (g_page_pc == &pc_) g_page_pc = nullptr;
+  if (g_page_front == this) g_page_front = nullptr;
+}
+
+const SharpScale& WebFront::layout(int width, int height) {
+  scale_ = sharp_scale(width, height);
+  return scale_;
+}
+
+bool WebFront::pointer(int kind, int button, int x, int y) {
+  const Rect& p = scale_.picture;
+  if (p.w <= 0 || p.h <= 0) return false;
+  if (kind == 2) {
+    x = std::clamp(x, p.x, p.x + p.w - 1);
+    y = std::clamp(y, p.y, p.y + p.h - 1);
+  }
+  const std::optional<ScreenPoint> at = screen_point(p, x, y);
+  if (!at) return false;
+  if (kind == 0) {
+    pc_.mouse.move_to(at->x, at->y);
+  } else if (button < 1 || button > 3) {
+    return false;
+  } else if (kind == 1) {
+    pc_.mouse.press(button, at->x, at->y);
+  } else {
+    pc_.mouse.release(button, at->x, at->y);
+  }
+  return true;
 }
 
 void WebFront::present() {
@@ -77,8 +104,24 @@ EMSCRIPTEN_KEEPALIVE int kly_web_key_word(const char* key, const char* code, uns
 // next call.
 EMSCRIPTEN_KEEPALIVE const char* kly_web_screen_text() {
   static std::string text;
-  text = kly::platform::g_page_pc ? kly::platform::g_page_pc->video.text_screen_utf8() : "";
+  text = kly::platform::g_page_front ? kly::platform::g_page_front->screen_text() : "";
   return text.c_str();
+}
+
+// The sharp scaling of the screen onto a canvas of width x height pixels, into out[6]: the whole
+// factors x and y, then the picture's x, y, width and height.
+EMSCRIPTEN_KEEPALIVE void kly_web_layout(int width, int height, int* out) {
+  const kly::platform::SharpScale s = kly::platform::g_page_front
+                                          ? kly::platform::g_page_front->layout(width, height)
+                                          : kly::platform::sharp_scale(width, height);
+  const int values[6] = {s.factor_x, s.factor_y, s.picture.x, s.picture.y, s.picture.w,
+                         s.picture.h};
+  std::copy(values, values + 6, out);
+}
+
+// A pointer event at canvas pixel (x, y); see WebFront::pointer. 1 when the mouse took it.
+EMSCRIPTEN_KEEPALIVE int kly_web_pointer(int kind, int button, int x, int y) {
+  return kly::platform::g_page_front && kly::platform::g_page_front->pointer(kind, button, x, y);
 }
 
 }  // extern "C"

@@ -4,7 +4,8 @@
 // text grid equal to kly-play's for the same keys), reload (the line and a note survive a
 // reload of the tab; a second tab waits until the first is closed), pgn (a game file imported through the page; its alternates appear),
 // files (a downloaded notebook passes dbfdump and ndxdump and opens in kly-play; a notebook
-// made by kly-play uploads and opens in the page).
+// made by kly-play uploads and opens in the page), mouse (moves entered by clicks and a drag on
+// the canvas, the screen equal to kly-play's for the same clicks).
 // Exit status 0 passed, 1 failed, 77 skipped (no Chromium, no emscripten build, no puppeteer-core).
 import {execFileSync, spawnSync} from 'node:child_process';
 import fs from 'node:fs';
@@ -380,7 +381,42 @@ async function caseFiles() {
   check(text.split('\n').slice(0, 7).some((l) => l.slice(50).includes('P-Q4')), 'uploaded line not shown:\n' + text);
 }
 
-const cases = {start: caseStart, reload: caseReload, pgn: casePgn, files: caseFiles};
+// The middle of a board square (orientation 0) on the page, in CSS pixels.
+async function squareOnPage(square) {
+  const j = square.charCodeAt(0) - 97, k = 56 - square.charCodeAt(1);
+  const x = 8 + 48 * j + 24, y = 14 + 36 * k + 18;
+  return page.evaluate((sx, sy) => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    return {x: r.left + (sx + 0.5) * r.width / 640, y: r.top + (sy + 0.5) * r.height / 350};
+  }, x, y);
+}
+
+async function caseMouse() {
+  await open();
+  await keys(['"mouse"', 'Enter', '"C"', 'Down', 'Down']);
+  // Two clicks enter White's knight move, a drag Black's pawn move, as in the window.
+  for (const sq of ['g1', 'f3']) {
+    const p = await squareOnPage(sq);
+    await page.mouse.click(p.x, p.y);
+  }
+  await keys(['Enter', 'Down']);
+  const from = await squareOnPage('e7');
+  const to = await squareOnPage('e5');
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move(to.x, to.y, {steps: 4});
+  await page.mouse.up();
+  await keys(['Enter']);
+  const played = klyPlay(path.join(work, 'mouse'), ['"mouse"', 'Enter', '"C"', 'Down', 'Down',
+                         'click:g1', 'click:f3', 'Enter', 'Down', 'drag:e7-e5', 'Enter'], 'mouse');
+  const text = await screenText();
+  check(row(text, 1).includes('N-KB3') && row(text, 1).includes('P-K4'),
+        'the moves made with the mouse are not in the line:\n' + text);
+  check(text === played.txt, 'text grid differs from kly-play:\n' + text + '\n---\n' + played.txt);
+  await samePicture(played.png, 'after the mouse moves');
+}
+
+const cases = {start: caseStart, reload: caseReload, pgn: casePgn, files: caseFiles, mouse: caseMouse};
 try {
   check(cases[testCase], 'no case ' + testCase + ' (' + Object.keys(cases).join(', ') + ')');
   await cases[testCase]();
