@@ -4,6 +4,7 @@
 //   kly-pgn import NAME FILE...
 //   kly-pgn export NAME [-o FILE] [--notation algebraic|descriptive]
 //   kly-pgn convert --to algebraic|descriptive [-o FILE] FILE...
+//   kly-pgn lookup | book | import-book ... (tool/book_commands.h)
 //
 // Exit status: 0 done, 1 a missing or damaged database or an unreadable file, 2 bad usage.
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "pgn/db_session.h"
 #include "pgn/exporter.h"
 #include "pgn/importer.h"
+#include "pgn/tool/book_commands.h"
 
 namespace {
 
@@ -27,7 +29,8 @@ int usage() {
   std::fprintf(stderr,
                "usage: kly-pgn import NAME FILE...\n"
                "       kly-pgn export NAME [-o FILE] [--notation algebraic|descriptive]\n"
-               "       kly-pgn convert --to algebraic|descriptive [-o FILE] FILE...\n");
+               "       kly-pgn convert --to algebraic|descriptive [-o FILE] FILE...\n%s",
+               kBookUsage);
   return 2;
 }
 
@@ -180,5 +183,8 @@ int main(int argc, char** argv) {
   if (command == "import") return run_import(args);
   if (command == "export") return run_export(args);
   if (command == "convert") return run_convert(args);
+  if (command == "lookup") return run_lookup(args);
+  if (command == "book") return run_book(args);
+  if (command == "import-book") return run_import_book(args);
   return usage();
 }
