@@ -12,6 +12,7 @@ pkgs=(
   x11-apps
   python3 python3-dbfread libdbd-xbase-perl
   libsqlite3-dev
+  polyglot stockfish
 )
 
 missing=()
