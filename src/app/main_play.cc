@@ -29,8 +29,9 @@ constexpr int kExitStuck = 4;
 const char kUsage[] =
     "usage: kly-play [--dir DIR] [--keys FILE] [--png FILE] [--text FILE] [KEY ...]\n"
     "  Runs KLY without a window. Keys: Esc Enter Space Backspace Home End PgUp PgDn Ins Del\n"
-    "  F1 F8 F9 F10 Up Down Left Right Alt-I Alt-D Alt-K, \"text\" to type, shot:NAME for a\n"
-    "  screenshot (NAME.png and NAME.txt). When the keys run out the program is ended.\n";
+    "  F1 F8 F9 F10 Up Down Left Right Alt-I Alt-D Alt-K Alt-E, \"text\" to type, shot:NAME for a\n"
+    "  screenshot (NAME.png and NAME.txt), pause to let an engine search run to its end. When the\n"
+    "  keys run out the program is ended.\n";
 
 // One line on standard error, before anything runs.
 int usage_error(const std::string& message) {

@@ -34,9 +34,13 @@ void HeadlessFront::take_shot(const std::string& name) {
   }
 }
 
-std::optional<uint16_t> HeadlessFront::next_key(bool /*wait*/) {
-  while (next_ < script_.size() && script_[next_].kind == ScriptStep::Kind::kShot) {
-    take_shot(script_[next_++].shot);
+std::optional<uint16_t> HeadlessFront::next_key(bool wait) {
+  for (; next_ < script_.size() && script_[next_].kind != ScriptStep::Kind::kKey; ++next_) {
+    if (script_[next_].kind == ScriptStep::Kind::kPause) {
+      if (!wait) return std::nullopt;  // no key waiting yet; the source stays open
+      continue;
+    }
+    take_shot(script_[next_].shot);
   }
   if (next_ < script_.size()) return script_[next_++].key;
   closed_ = true;

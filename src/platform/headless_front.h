@@ -25,7 +25,8 @@ class HeadlessFront : public KeySource {
   HeadlessFront(const Pc& pc, std::vector<ScriptStep> script, std::string shot_dir);
 
   // Takes the shots that stand before the next key, then hands out the key; once the script is
-  // used up the source is closed. Never blocks.
+  // used up the source is closed. A pause step answers a look (wait false) with no key and is
+  // passed by a wait. Never blocks.
   std::optional<uint16_t> next_key(bool wait) override;
   bool closed() const override { return closed_; }
 
