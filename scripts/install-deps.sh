@@ -4,7 +4,7 @@
 set -euo pipefail
 
 pkgs=(
-  cmake make g++ pkg-config
+  cmake make g++ pkg-config ccache
   libsdl2-dev libpng-dev
   googletest libgtest-dev libgmock-dev
   clang libclang-rt-dev

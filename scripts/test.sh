@@ -8,6 +8,13 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
+# ccache keeps the three builds below, and the next run's, from compiling the same file twice;
+# paths are hashed relative to the checkout, so a fresh clone reuses what an earlier one built.
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 fuzz_seconds=${KLY_FUZZ_SECONDS:-20}
 passed=0
 failed=0
@@ -37,19 +44,19 @@ ctest_run() {
 }
 
 echo "== build and test (release)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
 cmake --build build -j"$jobs"
 ctest_run build
 
 echo "== build and test (address + undefined sanitizers)"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKLY_SANITIZE=ON -DKLY_BENCH=OFF >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKLY_SANITIZE=ON -DKLY_BENCH=OFF "${launcher[@]}" >/dev/null
 cmake --build build-asan -j"$jobs"
 ctest_run build-asan ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 echo "== fuzz targets (${fuzz_seconds}s each)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKLY_FUZZ=ON \
-  -DKLY_TESTS=OFF -DKLY_BENCH=OFF -DKLY_SDL=OFF >/dev/null
+  -DKLY_TESTS=OFF -DKLY_BENCH=OFF -DKLY_SDL=OFF "${launcher[@]}" >/dev/null
 cmake --build build-fuzz -j"$jobs"
 shopt -s nullglob
 fuzzers=(build-fuzz/fuzz/fuzz_*)
