@@ -105,6 +105,21 @@ void show(UiContext& ctx, const EngineReport& r, uint8_t to_move, const std::str
   }
 }
 
+// Why an engine cannot be given the board ("" when it can): the program never tests for check,
+// so a line may have taken a king, which no engine accepts.
+std::string unusable(const chess::Board& board) {
+  int kings[2] = {0, 0};
+  for (int i = 0; i < 64; ++i) {
+    const int sq = chess::square_of_index(i);
+    const uint8_t code = board[sq];
+    if ((code & 0x0F) == chess::kKing) ++kings[(code & 0x80) ? 1 : 0];
+    if ((code & 0x0F) == chess::kPawn && (chess::rank_of(sq) == 1 || chess::rank_of(sq) == 8))
+      return "a pawn stands on " + square_name(sq);
+  }
+  if (kings[0] != 1 || kings[1] != 1) return "each side needs one king";
+  return "";
+}
+
 }  // namespace
 
 std::string position_fen(const chess::Board& board, uint8_t to_move,
@@ -200,6 +215,10 @@ std::string line_text(const chess::Board& board, uint8_t to_move, const chess::M
 void ENGINEEVAL(UiContext& ctx, const std::vector<const chess::MoveRecord*>& made, uint8_t to_move) {
   if (ctx.engine.path.empty()) {
     error_line(ctx, kNoEngineText);
+    return;
+  }
+  if (const std::string why_not = unusable(ctx.game.board); !why_not.empty()) {
+    error_line(ctx, "The engine cannot be asked about this position: " + why_not);
     return;
   }
   std::string why = "no way to start programs";

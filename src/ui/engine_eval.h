@@ -2,8 +2,9 @@
 // ENGINETIME milliseconds and shows on the message rows its evaluation from White's side, the
 // depth and the first moves of its best line in the notation shown, written by the program's
 // own writers. Any key during the search stops it (the key is used up). Without an ENGINE line,
-// or when the engine cannot be started or does not answer, one line in the error colour says
-// so and nothing else changes. The engine runs as a child process for the one question.
+// when the engine cannot be started or does not answer, or when the board is no position an
+// engine takes (a king taken, a pawn on its last rank), one line in the error colour says so
+// and nothing else changes. The engine runs as a child process for the one question.
 //
 // Rows used: 23 the evaluation and depth, 24 the line; both stay until the message rows are next
 // cleared.

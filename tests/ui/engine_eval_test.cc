@@ -179,6 +179,7 @@ TEST_F(EngineEval, OneLineWhenThereIsNoEngine) {
     SCOPED_TRACE(c.name);
     ctx.engine.path = c.path;
     launcher.script->greets = c.greets;
+    launcher.started.clear();
     const std::vector<std::string> before = screen_text();
     const std::string board_before = board();
     alt_e();
@@ -190,6 +191,14 @@ TEST_F(EngineEval, OneLineWhenThereIsNoEngine) {
     EXPECT_EQ(board(), board_before);
     EXPECT_EQ(ctx.game.current, 2);
   }
+  // A board without a black king is not given to the engine at all.
+  ctx.engine.path = "/usr/games/scripted";
+  launcher.started.clear();
+  ctx.game.board[25] = chess::kEmpty;
+  alt_e();
+  EXPECT_TRUE(launcher.started.empty());
+  EXPECT_EQ(text(23, 0, 73), "The engine cannot be asked about this position: each side needs one king ");
+  EXPECT_EQ(pc.video.cell(23, 0).colour, kColourError);
 }
 
 TEST(EngineReports, InfoLinesAndScores) {
