@@ -7,11 +7,6 @@ namespace kly::pgn {
 
 namespace {
 
-std::string square_name(int sq) {
-  return std::string(1, static_cast<char>('a' + chess::file_of(sq) - 1)) +
-         static_cast<char>('0' + chess::rank_of(sq));
-}
-
 bool parse_placement(const std::string& text, chess::Board& board, std::string& error) {
   int rank = 8, file = 1;
   for (char c : text) {
@@ -49,24 +44,6 @@ bool parse_placement(const std::string& text, chess::Board& board, std::string& 
   return true;
 }
 
-bool check_pieces(const chess::Board& board, std::string& error) {
-  int kings[2] = {0, 0};
-  for (int i = 0; i < 64; ++i) {
-    const int sq = chess::square_of_index(i);
-    const uint8_t code = board[sq];
-    if ((code & 0x0F) == chess::kKing) ++kings[(code & 0x80) ? 1 : 0];
-    if ((code & 0x0F) == chess::kPawn && (chess::rank_of(sq) == 1 || chess::rank_of(sq) == 8)) {
-      error = "a pawn stands on " + square_name(sq);
-      return false;
-    }
-  }
-  if (kings[0] != 1 || kings[1] != 1) {
-    error = "each side needs exactly one king";
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool parse_fen(const std::string& text, StdPosition& pos, std::string& error) {
@@ -78,7 +55,9 @@ bool parse_fen(const std::string& text, StdPosition& pos, std::string& error) {
     return false;
   }
   StdPosition p;
-  if (!parse_placement(fields[0], p.board, error) || !check_pieces(p.board, error)) return false;
+  if (!parse_placement(fields[0], p.board, error)) return false;
+  error = chess::standard_position_problem(p.board);
+  if (!error.empty()) return false;
   if (fields[1] == "w") {
     p.side = chess::kWhite;
   } else if (fields[1] == "b") {
@@ -124,22 +103,7 @@ bool parse_fen(const std::string& text, StdPosition& pos, std::string& error) {
 }
 
 std::string fen_of(const StdPosition& pos) {
-  std::string out;
-  for (int rank = 8; rank >= 1; --rank) {
-    int empty = 0;
-    for (int file = 1; file <= 8; ++file) {
-      const uint8_t code = pos.board[chess::square_of(file, rank)];
-      if (code == chess::kEmpty) {
-        ++empty;
-        continue;
-      }
-      if (empty) out += static_cast<char>('0' + empty);
-      empty = 0;
-      out += chess::PIECECHR(code);
-    }
-    if (empty) out += static_cast<char>('0' + empty);
-    if (rank > 1) out += '/';
-  }
+  std::string out = chess::fen_placement(pos.board);
   out += pos.side == chess::kWhite ? " w " : " b ";
   std::string rights;
   if (pos.castling & kWhiteKingSide) rights += 'K';
@@ -148,7 +112,7 @@ std::string fen_of(const StdPosition& pos) {
   if (pos.castling & kBlackQueenSide) rights += 'q';
   out += rights.empty() ? "-" : rights;
   out += ' ';
-  out += pos.ep_landing ? square_name(pos.ep_landing) : "-";
+  out += pos.ep_landing ? chess::square_name(pos.ep_landing) : "-";
   out += " 0 1";
   return out;
 }

@@ -32,11 +32,6 @@ struct Home {
 };
 constexpr Home kHomes[4] = {{95, 98, 'K'}, {95, 91, 'Q'}, {25, 28, 'k'}, {25, 21, 'q'}};
 
-std::string square_name(int sq) {
-  return std::string(1, static_cast<char>('a' + chess::file_of(sq) - 1)) +
-         static_cast<char>('0' + chess::rank_of(sq));
-}
-
 std::string trimmed(const char* field) {
   std::string s(field);
   const size_t end = s.find_last_not_of(' ');
@@ -105,41 +100,11 @@ void show(UiContext& ctx, const EngineReport& r, uint8_t to_move, const std::str
   }
 }
 
-// Why an engine cannot be given the board ("" when it can): the program never tests for check,
-// so a line may have taken a king, which no engine accepts.
-std::string unusable(const chess::Board& board) {
-  int kings[2] = {0, 0};
-  for (int i = 0; i < 64; ++i) {
-    const int sq = chess::square_of_index(i);
-    const uint8_t code = board[sq];
-    if ((code & 0x0F) == chess::kKing) ++kings[(code & 0x80) ? 1 : 0];
-    if ((code & 0x0F) == chess::kPawn && (chess::rank_of(sq) == 1 || chess::rank_of(sq) == 8))
-      return "a pawn stands on " + square_name(sq);
-  }
-  if (kings[0] != 1 || kings[1] != 1) return "each side needs one king";
-  return "";
-}
-
 }  // namespace
 
 std::string position_fen(const chess::Board& board, uint8_t to_move,
                          const std::vector<const chess::MoveRecord*>& made) {
-  std::string out;
-  for (int rank = 8; rank >= 1; --rank) {
-    int empty = 0;
-    for (int file = 1; file <= 8; ++file) {
-      const uint8_t code = board[chess::square_of(file, rank)];
-      if (code == chess::kEmpty) {
-        ++empty;
-        continue;
-      }
-      if (empty) out += static_cast<char>('0' + empty);
-      empty = 0;
-      out += chess::PIECECHR(code);
-    }
-    if (empty) out += static_cast<char>('0' + empty);
-    if (rank > 1) out += '/';
-  }
+  std::string out = chess::fen_placement(board);
   out += to_move == chess::kWhite ? " w " : " b ";
   std::string rights;
   for (const Home& h : kHomes) {
@@ -157,7 +122,7 @@ std::string position_fen(const chess::Board& board, uint8_t to_move,
     const chess::MoveRecord& last = *made.back();
     if ((last.flags & chess::kResultMask) == 0 && (last.PM[0] == 'P' || last.PM[0] == 'p') &&
         (last.dst - last.src == 20 || last.src - last.dst == 20))
-      ep = square_name((last.src + last.dst) / 2);
+      ep = chess::square_name((last.src + last.dst) / 2);
   }
   return out + " " + ep + " 0 1";
 }
@@ -217,8 +182,8 @@ void ENGINEEVAL(UiContext& ctx, const std::vector<const chess::MoveRecord*>& mad
     error_line(ctx, kNoEngineText);
     return;
   }
-  if (const std::string why_not = unusable(ctx.game.board); !why_not.empty()) {
-    error_line(ctx, "The engine cannot be asked about this position: " + why_not);
+  if (const std::string why_not = chess::standard_position_problem(ctx.game.board); !why_not.empty()) {
+    error_line(ctx, "The engine cannot take this position: " + why_not);
     return;
   }
   std::string why = "no way to start programs";

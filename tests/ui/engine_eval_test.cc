@@ -197,7 +197,8 @@ TEST_F(EngineEval, OneLineWhenThereIsNoEngine) {
   ctx.game.board[25] = chess::kEmpty;
   alt_e();
   EXPECT_TRUE(launcher.started.empty());
-  EXPECT_EQ(text(23, 0, 73), "The engine cannot be asked about this position: each side needs one king ");
+  const std::string message = "The engine cannot take this position: each side needs exactly one king";
+  EXPECT_EQ(text(23, 0, static_cast<int>(message.size()) + 1), message + " ");
   EXPECT_EQ(pc.video.cell(23, 0).colour, kColourError);
 }
 
