@@ -16,7 +16,6 @@ namespace kly::ui {
 
 namespace {
 
-constexpr int kGreetingMs = 10000;  // an engine loads its tables before it answers
 constexpr int kStopGraceMs = 3000;  // past the search time, or after stop, before giving up
 constexpr int kPollMs = 30;
 constexpr int kEvalRow = 23, kLineRow = 24, kRowWidth = 79;
@@ -194,7 +193,21 @@ void ENGINEEVAL(UiContext& ctx, const std::vector<const chess::MoveRecord*>& mad
     return;
   }
   UciEngine engine(*child);
-  if (!engine.greet(kGreetingMs)) {
+  using Clock = std::chrono::steady_clock;
+  // Engines load their tables before they answer; a key gives up waiting.
+  const auto greeting_end = Clock::now() + std::chrono::milliseconds(ctx.engine.greeting_ms);
+  UciEngine::Greeting greeting = engine.send_greeting() ? UciEngine::Greeting::kWaiting
+                                                        : UciEngine::Greeting::kFailed;
+  for (;;) {
+    if (greeting == UciEngine::Greeting::kWaiting) greeting = engine.greeted(kPollMs);
+    if (greeting != UciEngine::Greeting::kWaiting || Clock::now() >= greeting_end) break;
+    if (ctx.pc.keyboard.key_ready()) {
+      ctx.pc.keyboard.wait_key();
+      error_line(ctx, "The engine was given up before it answered: " + ctx.engine.path);
+      return;
+    }
+  }
+  if (greeting != UciEngine::Greeting::kReady) {
     error_line(ctx, "The engine does not answer as a UCI engine: " + ctx.engine.path);
     return;
   }
@@ -213,7 +226,6 @@ void ENGINEEVAL(UiContext& ctx, const std::vector<const chess::MoveRecord*>& mad
   };
   EngineReport report;
   show(ctx, report, to_move, "", true);
-  using Clock = std::chrono::steady_clock;
   auto give_up = Clock::now() + std::chrono::milliseconds(ctx.engine.time_ms + kStopGraceMs);
   bool stopped = false;
   for (;;) {

@@ -11,6 +11,9 @@ inline constexpr int kDefaultEngineTime = 1000;
 struct EngineSettings {
   std::string path;
   int time_ms = kDefaultEngineTime;
+  // How long an engine may take to answer its greeting (it loads its tables first); not read
+  // from KLY.CFG. A key gives up waiting earlier.
+  int greeting_ms = 10000;
 };
 
 }  // namespace kly::ui

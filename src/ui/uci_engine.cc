@@ -1,6 +1,5 @@
 #include "ui/uci_engine.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <sstream>
 
@@ -51,22 +50,25 @@ bool read_info_line(const std::string& line, EngineReport& report) {
   return true;
 }
 
-bool UciEngine::wait_for(const std::string& word, int timeout_ms) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    std::string line;
-    if (child_.read_line(line, static_cast<int>(left.count())) != platform::ReadStatus::kLine)
-      return false;
-    if (line == word || line.rfind(word + " ", 0) == 0) return true;
-  }
-}
+bool UciEngine::send_greeting() { return child_.write_line("uci"); }
 
-bool UciEngine::greet(int timeout_ms) {
-  return child_.write_line("uci") && wait_for("uciok", timeout_ms) &&
-         child_.write_line("isready") && wait_for("readyok", timeout_ms);
+UciEngine::Greeting UciEngine::greeted(int wait_ms) {
+  int wait = wait_ms;
+  for (;;) {
+    std::string line;
+    switch (child_.read_line(line, wait)) {
+      case platform::ReadStatus::kTimeout: return Greeting::kWaiting;
+      case platform::ReadStatus::kClosed: return Greeting::kFailed;
+      case platform::ReadStatus::kLine: break;
+    }
+    wait = 0;
+    if (!uciok_ && line == "uciok") {
+      uciok_ = true;
+      if (!child_.write_line("isready")) return Greeting::kFailed;
+    } else if (uciok_ && line == "readyok") {
+      return Greeting::kReady;
+    }
+  }
 }
 
 bool UciEngine::start_search(const std::string& fen, int time_ms) {

@@ -28,8 +28,10 @@ class UciEngine {
  public:
   explicit UciEngine(platform::ChildProcess& child) : child_(child) {}
 
-  // The greeting; false when the engine does not answer as UCI within the time.
-  bool greet(int timeout_ms);
+  // The greeting, sent once; then greeted() reads the answers for up to wait_ms each call.
+  bool send_greeting();
+  enum class Greeting { kWaiting, kReady, kFailed };
+  Greeting greeted(int wait_ms);
   bool start_search(const std::string& fen, int time_ms);
   void stop();
 
@@ -39,8 +41,8 @@ class UciEngine {
   Progress poll(int wait_ms, EngineReport& report, bool& changed);
 
  private:
-  bool wait_for(const std::string& word, int timeout_ms);
   platform::ChildProcess& child_;
+  bool uciok_ = false;
 };
 
 }  // namespace kly::ui

@@ -92,6 +92,7 @@ class EngineEval : public testing::ListScreenTest {
     ctx.launcher = &launcher;
     ctx.engine.path = "/usr/games/scripted";
     ctx.engine.time_ms = 250;
+    ctx.engine.greeting_ms = 300;
   }
   // Alt-E on the move list with the keyboard open.
   void alt_e() {
@@ -191,6 +192,12 @@ TEST_F(EngineEval, OneLineWhenThereIsNoEngine) {
     EXPECT_EQ(board(), board_before);
     EXPECT_EQ(ctx.game.current, 2);
   }
+  // A key gives up waiting for an engine that does not answer.
+  ctx.engine.greeting_ms = 3600000;
+  open_keys.keys.push_back(key::kEnter);
+  alt_e();
+  EXPECT_EQ(text(23, 0, 63), "The engine was given up before it answered: /usr/games/mute    ");
+  EXPECT_TRUE(open_keys.keys.empty());
   // A board without a black king is not given to the engine at all.
   ctx.engine.path = "/usr/games/scripted";
   launcher.started.clear();
