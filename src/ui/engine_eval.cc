@@ -1,5 +1,6 @@
 #include "ui/engine_eval.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +18,7 @@ namespace kly::ui {
 namespace {
 
 constexpr int kStopGraceMs = 3000;  // past the search time, or after stop, before giving up
+constexpr int kKeyGraceMs = 1000;   // after a key, for an engine that has not yet answered
 constexpr int kPollMs = 30;
 constexpr int kEvalRow = 23, kLineRow = 24, kRowWidth = 79;
 
@@ -194,17 +196,26 @@ void ENGINEEVAL(UiContext& ctx, const std::vector<const chess::MoveRecord*>& mad
   }
   UciEngine engine(*child);
   using Clock = std::chrono::steady_clock;
-  // Engines load their tables before they answer; a key gives up waiting.
-  const auto greeting_end = Clock::now() + std::chrono::milliseconds(ctx.engine.greeting_ms);
+  // Engines load their tables before they answer. A key while they do asks for the search to
+  // stop at once; an engine that has not answered within a moment of it is given up.
+  auto greeting_end = Clock::now() + std::chrono::milliseconds(ctx.engine.greeting_ms);
   UciEngine::Greeting greeting = engine.send_greeting() ? UciEngine::Greeting::kWaiting
                                                         : UciEngine::Greeting::kFailed;
+  bool stop_asked = false;
   for (;;) {
     if (greeting == UciEngine::Greeting::kWaiting) greeting = engine.greeted(kPollMs);
-    if (greeting != UciEngine::Greeting::kWaiting || Clock::now() >= greeting_end) break;
-    if (ctx.pc.keyboard.key_ready()) {
+    if (greeting != UciEngine::Greeting::kWaiting) break;
+    if (Clock::now() >= greeting_end) {
+      if (stop_asked) {
+        error_line(ctx, "The engine was given up before it answered: " + ctx.engine.path);
+        return;
+      }
+      break;
+    }
+    if (!stop_asked && ctx.pc.keyboard.key_ready()) {
       ctx.pc.keyboard.wait_key();
-      error_line(ctx, "The engine was given up before it answered: " + ctx.engine.path);
-      return;
+      stop_asked = true;
+      greeting_end = std::min(greeting_end, Clock::now() + std::chrono::milliseconds(kKeyGraceMs));
     }
   }
   if (greeting != UciEngine::Greeting::kReady) {
@@ -228,6 +239,11 @@ void ENGINEEVAL(UiContext& ctx, const std::vector<const chess::MoveRecord*>& mad
   show(ctx, report, to_move, "", true);
   auto give_up = Clock::now() + std::chrono::milliseconds(ctx.engine.time_ms + kStopGraceMs);
   bool stopped = false;
+  if (stop_asked) {
+    engine.stop();
+    stopped = true;
+    give_up = Clock::now() + std::chrono::milliseconds(kStopGraceMs);
+  }
   for (;;) {
     if (!stopped && ctx.pc.keyboard.key_ready()) {
       ctx.pc.keyboard.wait_key();

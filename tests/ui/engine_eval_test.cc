@@ -192,7 +192,7 @@ TEST_F(EngineEval, OneLineWhenThereIsNoEngine) {
     EXPECT_EQ(board(), board_before);
     EXPECT_EQ(ctx.game.current, 2);
   }
-  // A key gives up waiting for an engine that does not answer.
+  // A key gives up waiting for an engine that does not answer (a moment after it).
   ctx.engine.greeting_ms = 3600000;
   open_keys.keys.push_back(key::kEnter);
   alt_e();
