@@ -74,7 +74,7 @@ double export_rate(const char* name) {
   std::string text;
   const auto start = Clock::now();
   kly::engine::ErrorFrame frame(0);
-  if (frame.run([&] { text = export_tree(session.db(), Notation::kAlgebraic, name, stats); }) != 0) {
+  if (frame.run([&] { text = export_tree(session.db(), ExportOptions{}, name, stats); }) != 0) {
     std::fprintf(stderr, "export failed\n");
     std::exit(1);
   }

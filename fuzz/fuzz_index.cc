@@ -1,7 +1,12 @@
-// Fuzzes the index reader and the tree code with arbitrary index files: the bytes become an index
+// Fuzzes the index reader and the tree code. An odd first byte makes the rest an index file
 // opened on a small table of 40 records keyed by K, which is then walked both ways, sought and
-// changed (each change moves a record's entry). The tree checker runs over the same bytes. Every
-// engine error is caught; a crash, a sanitizer report or a hang is a finding.
+// changed (each change moves a record's entry); the tree checker runs over the same bytes, and
+// when it found the file sound and in step with the table, it must find it so again after every
+// change. An even first byte makes the rest a script of changes on a sound index of that table
+// (keys changed to new or repeated ones, records added): after every change the index is written
+// back and the tree checker must find it sound, holding every record once under its key. Engine
+// errors of damaged files are caught; a checker finding on a sound index, a crash, a sanitizer
+// report or a hang is a finding.
 #include <unistd.h>
 
 #include <cstdint>
@@ -21,16 +26,7 @@ using namespace kly::engine;
 
 namespace {
 
-struct Scene {
-  std::string dir, table, index;
-  std::vector<uint8_t> table_bytes;  // the pristine table, restored before each input
-};
-
-template <class Fn>
-void quietly(Fn&& fn) {
-  ErrorFrame frame;
-  frame.run(fn);
-}
+constexpr int kRecords = 40;
 
 void write_bytes(const std::string& path, const uint8_t* data, size_t size) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -38,6 +34,88 @@ void write_bytes(const std::string& path, const uint8_t* data, size_t size) {
   if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
   std::fclose(f);
 }
+
+struct Scene {
+  std::string dir, table, index;
+  std::vector<uint8_t> table_bytes;  // the pristine table, restored before each input
+  std::vector<uint8_t> index_bytes;  // its sound index
+};
+
+std::vector<uint8_t> file_bytes(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) std::abort();
+  int c;
+  while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
+  std::fclose(f);
+  return bytes;
+}
+
+// The tree checker over the index file, and every entry under its record's K: else abort.
+void require_sound(DbfTable& t, const std::string& index) {
+  dbf_commit(t);
+  const uint32_t count = dbf_record_count(t);
+  NdxTreeReport r = check_tree_file(index, static_cast<long>(count));
+  if (!r.ok() || r.entries.size() != count) std::abort();
+  for (const NdxEntryRef& e : r.entries) {
+    dbf_goto(t, static_cast<int32_t>(e.record), 0);
+    if (std::memcmp(dbf_read_record(t), e.key.data(), 6) != 0) std::abort();
+  }
+}
+
+// True when the checker finds the index file sound and in step with the table.
+bool sound_and_in_step(DbfTable& t, const std::string& index) {
+  const uint32_t count = dbf_record_count(t);
+  NdxTreeReport r = check_tree_file(index, static_cast<long>(count));
+  if (!r.ok() || r.entries.size() != count) return false;
+  bool in_step = true;
+  for (const NdxEntryRef& e : r.entries) {
+    dbf_goto(t, static_cast<int32_t>(e.record), 0);
+    in_step = in_step && e.key.size() == 6 && std::memcmp(dbf_read_record(t), e.key.data(), 6) == 0;
+  }
+  return in_step;
+}
+
+void set_key(DbfTable& t, uint32_t record, unsigned value) {
+  char key[8];
+  std::snprintf(key, sizeof key, "K%04u", value % 10000);
+  dbf_goto(t, static_cast<int32_t>(record), 0);
+  std::memcpy(dbf_write_record(t), key, 5);
+  dbf_flush(t);
+}
+
+// The script of changes on the sound index: two bytes a change.
+void run_script(const Scene& s, const uint8_t* data, size_t size) {
+  write_bytes(s.index, s.index_bytes.data(), s.index_bytes.size());
+  ErrorFrame frame;
+  DbfTable* t = nullptr;
+  const int code = frame.run([&] {
+    t = dbf_open(s.table.c_str(), 0);
+    ndx_open(*t, s.index.c_str(), 1);
+    for (size_t i = 0; i + 1 < size && i < 200; i += 2) {
+      const uint32_t count = dbf_record_count(*t);
+      const uint32_t record = data[i + 1] % count + 1;
+      switch (data[i] % 4) {
+        case 0: set_key(*t, record, data[i + 1] * 37u); break;             // a new key
+        case 1: set_key(*t, record, (data[i + 1] * 7u) % 3); break;         // one of three keys
+        case 2: dbf_append(*t); set_key(*t, count + 1, data[i + 1]); break;  // a new record
+        default:                                                           // a seek, no change
+          dbf_seek(*t, data[i + 1] % 2 ? "K0" : "K00");
+          break;
+      }
+      require_sound(*t, s.index);
+    }
+    dbf_close(t);
+  });
+  if (code != 0) std::abort();  // nothing in a sound index raises
+}
+
+template <class Fn>
+void quietly(Fn&& fn) {
+  ErrorFrame frame;
+  frame.run(fn);
+}
+
 
 Scene& scene() {
   static Scene s = [] {
@@ -60,8 +138,10 @@ Scene& scene() {
       ErrorFrame frame;
       code = frame.run([&] {
         dbf_create(made.table.c_str(), 2, fields);
+        ndx_create(made.index.c_str(), "K", 0, 6);
         DbfTable* t = dbf_open(made.table.c_str(), 0);
-        for (int i = 1; i <= 40; ++i) {
+        ndx_open(*t, made.index.c_str(), 1);
+        for (int i = 1; i <= kRecords; ++i) {
           dbf_append(*t);
           char row[16];
           std::snprintf(row, sizeof row, "K%04d%8.2f", (i * 7) % 40, i * 1.5);
@@ -71,10 +151,8 @@ Scene& scene() {
       });
     }
     if (code != 0) std::abort();
-    std::FILE* f = std::fopen(made.table.c_str(), "rb");
-    int c;
-    while ((c = std::fgetc(f)) != EOF) made.table_bytes.push_back(static_cast<uint8_t>(c));
-    std::fclose(f);
+    made.table_bytes = file_bytes(made.table);
+    made.index_bytes = file_bytes(made.index);
     return made;
   }();
   return s;
@@ -82,10 +160,16 @@ Scene& scene() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 64 * 512) return 0;  // large files only repeat what small ones show
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t whole_size) {
+  if (whole_size < 1 || whole_size > 64 * 512 + 1) return 0;  // large files repeat small ones
   Scene& s = scene();
   write_bytes(s.table, s.table_bytes.data(), s.table_bytes.size());
+  const uint8_t* data = bytes + 1;
+  const size_t size = whole_size - 1;
+  if (bytes[0] % 2 == 0) {
+    run_script(s, data, size);
+    return 0;
+  }
   write_bytes(s.index, data, size);
 
   // The checker reads the bytes as they are.
@@ -96,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (at + 512 > size) return false;
       std::memcpy(page, data + at, 512);
       return true;
-    }, 40);
+    }, kRecords);
   }
 
   DbfTable* t = nullptr;
@@ -108,6 +192,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     opened = true;
   });
   if (opened) {
+    bool sound = false;
+    quietly([&] { sound = sound_and_in_step(*t, s.index); });
     quietly([&] {
       dbf_go(*t, 1, 0);
       for (int i = 0; i < 100 && dbf_status(*t) == kOnRecord; ++i) dbf_go(*t, 1, 1);
@@ -120,12 +206,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dbf_set_exact(true);
     quietly([&] { dbf_seek(*t, "K0021"); });
     dbf_set_exact(false);
-    for (int r = 1; r <= 40; r += 13) {
-      quietly([&] {
+    for (int r = 1; r <= kRecords; r += 13) {
+      ErrorFrame frame;
+      const bool changed = frame.run([&] {
         dbf_goto(*t, r, 0);
         std::memcpy(dbf_write_record(*t), "K0077", 5);
         dbf_go(*t, 1, 1);
-      });
+      }) == 0;
+      // A sound index stays sound through every change it takes.
+      if (sound && changed) quietly([&] { require_sound(*t, s.index); });
     }
   }
   quietly([&] { dbf_close(t); });

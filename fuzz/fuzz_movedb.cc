@@ -1,10 +1,12 @@
-// Fuzzes the opening of a damaged database. A small sound database (three moves of the start
-// position, one with a two-line note) is made once; each input replaces one of its four files:
-// the first byte chooses the file (moves table, moves index, notes table, notes index) and the
-// rest are its bytes. The database is then opened as the prompt opens it (both tables, the header
-// rows, inside an error frame); when that works the start position's alternates are listed and a
-// note is loaded, and the database is closed. Every outcome must be an engine error or success:
-// a crash, a sanitizer report, a leak or a hang is a finding.
+// Fuzzes the opening of a damaged database and what is stored in one that opens. A small sound
+// database (three moves of the start position, one with a two-line note) is made once; each input
+// replaces one of its four files: the first byte chooses the file (moves table, moves index,
+// notes table, notes index) and the rest are its bytes. The database is then opened as the prompt
+// opens it (both tables, the header rows, inside an error frame). When that works the start
+// position's alternates are listed, a note is loaded, and a move and a note made from the input's
+// bytes are stored; the database is closed, opened again, and both must read back as stored
+// (the database must also open again without a word of mending). Every other outcome must be an
+// engine error or success: a crash, a sanitizer report, a leak or a hang is a finding.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -28,15 +30,19 @@
 #include "movedb/moves_store.h"
 #include "movedb/notes_store.h"
 #include "movedb/row_access.h"
+#include "movedb/schema.h"
 
 namespace {
 
 using namespace kly;
 
+
 class QuietMessages : public movedb::DbMessages {
  public:
   void show_error(const char*) override {}
   void clear_messages() override {}
+  void show_notice(const char*) override { ++notices; }
+  int notices = 0;
 };
 
 // The move list, the alternates and a database on them.
@@ -148,9 +154,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       write_bytes(fx.paths[i], reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
   }
-  // A rebuilt index goes through a file of this name; one left by a failed rebuild is removed.
-  std::remove((fx.paths[1] + ".new").c_str());
-  std::remove((fx.paths[3] + ".new").c_str());
+  // Files the mends of an earlier input left beside the database.
+  for (const char* side : {".new", ".bad", ".part", ".tmp"}) {
+    for (const std::string& path : fx.paths) std::remove((path + side).c_str());
+  }
 
   Session s(fx.base);
   engine::dbf_set_exact(false);
@@ -164,7 +171,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       movedb::LOADHEADERS(s.db, s.game);
     }) == 0;
   }
-  if (opened) {
+  if (!opened) return 0;
+  bool stored = false;
+  chess::MoveRecord mine = start_move(s.game, 86, 66);  // f2-f4: not in the sound database
+  char note[movedb::kNoteLines][movedb::kNoteWidth];
+  {
     engine::ErrorFrame frame(0);
     frame.run([&] {
       const int count = movedb::SCANALTS(s.db, s.game);
@@ -172,9 +183,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       chess::clear_record(r);
       chess::set_field(r.NOTENUM, 5, "00001");
       movedb::LOADNOTE(s.db, count > 0 ? s.game.alternates[0] : r);
+      // The move's notation and its note come from the input's last bytes, as printable text.
+      std::memset(note, ' ', sizeof note);
+      for (size_t i = 0; i < sizeof note && i + 1 < size; ++i)
+        (&note[0][0])[i] = static_cast<char>(' ' + data[size - 1 - i] % 95);
+      char dn[11];
+      for (int i = 0; i < 10; ++i) dn[i] = (&note[0][0])[i] == ' ' ? 'x' : (&note[0][0])[i];
+      dn[10] = '\0';
+      chess::set_field(mine.DN, 10, dn);
+      if (movedb::ADDAMOVE(s.db, mine) != 0) return;
+      std::memset(s.db.note_space, ' ', sizeof s.db.note_space);
+      std::memcpy(s.db.note_space, note, sizeof note);
+      stored = movedb::SAVENOTE(s.db, mine) == 0;
     });
   }
-  engine::ErrorFrame closing(0);
-  closing.run([&] { movedb::CLOSEDB(s.db); });
+  {
+    engine::ErrorFrame closing(0);
+    if (closing.run([&] { movedb::CLOSEDB(s.db); }) != 0) stored = false;
+  }
+  if (!stored) return 0;
+
+  // What was stored reads back after closing and opening again.
+  Session again(fx.base);
+  engine::ErrorFrame frame(0);
+  const int code = frame.run([&] {
+    movedb::OPENMOVES(again.db);
+    movedb::OPENNOTES(again.db);
+    if (again.messages.notices != 0) std::abort();  // the first opening mended everything
+    char key[70];
+    movedb::move_key(mine, key);
+    chess::MoveRecord back;
+    if (movedb::SEEKMOVE(again.db, key) != 1 || movedb::GETMOVE(again.db, back) != 0) std::abort();
+    if (std::strcmp(back.DN, mine.DN) != 0 || std::strcmp(back.NOTENUM, mine.NOTENUM) != 0)
+      std::abort();
+    movedb::LOADNOTE(again.db, back);
+    if (std::memcmp(again.db.note_space, note, sizeof note) != 0) std::abort();
+    movedb::CLOSEDB(again.db);
+  });
+  if (code != 0) std::abort();
   return 0;
 }

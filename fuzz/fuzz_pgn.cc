@@ -1,19 +1,124 @@
-// Arbitrary bytes as a game file: read every game and convert it into both notations. Every
-// outcome is converted text or a reported, skipped game; never a crash, a hang or a bad access.
+// Arbitrary bytes as a game file, with no cut on its size (deep nesting must end cleanly).
+// Convert: the algebraic text converts to itself, and through descriptive notation back to
+// itself (no game or move dropped on the way). Import and export: the bytes imported into one
+// notebook, that notebook exported and the export imported into a second: both hold the same
+// stored moves (position, side, squares, flag word) and the same notes, unless the export had
+// to leave out moves the full rules refuse at a position reached another way.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "engine/dbf_table.h"
+#include "engine/error.h"
+#include "movedb/notes_store.h"
+#include "movedb/row_access.h"
+#include "movedb/schema.h"
 #include "pgn/converter.h"
+#include "pgn/db_session.h"
+#include "pgn/exporter.h"
+#include "pgn/importer.h"
+
+namespace {
+
+using namespace kly;
+
+std::FILE* sink() {
+  static std::FILE* f = std::fopen("/dev/null", "w");
+  return f;
+}
+
+// Every stored row but the header rows: key, flag word and note lines, in key order.
+std::vector<std::string> dump(movedb::Database& db) {
+  std::vector<std::string> rows;
+  movedb::TOPMOVE(db);
+  while (engine::dbf_status(*db.moves) == engine::kOnRecord) {
+    chess::MoveRecord rec;
+    if (movedb::GETMOVE(db, rec) != 0) std::abort();
+    if (rec.FRS[0] == movedb::kFreeMark) break;
+    if (std::strncmp(rec.FRS, chess::kBlankPosition, 64) != 0) {
+      std::string row = std::string(rec.FRS) + rec.TURN + rec.SRC + rec.DST + rec.FLAG + "|";
+      if (std::strncmp(rec.NOTENUM, "00000", 5) != 0) {
+        movedb::LOADNOTE(db, rec);
+        for (int i = 0; i < movedb::kNoteLines; ++i)
+          row += std::string(db.note_space[i], movedb::kNoteWidth) + "/";
+      }
+      rows.push_back(row);
+    }
+    if (movedb::NEXTMOVE(db) == 0) break;
+  }
+  return rows;
+}
+
+// The folder the notebooks live in: on a memory file system the syncs of each commit cost
+// nothing. Named in full, as the fuzzer's own paths are relative to the starting folder.
+const std::string& folder() {
+  static const std::string path = [] {
+    char name[] = "/dev/shm/fuzz-pgn-XXXXXX";
+    if (mkdtemp(name) == nullptr) std::abort();
+    return std::string(name) + "/";
+  }();
+  return path;
+}
+
+// Imports text into a new notebook; false when the database failed (never expected).
+bool import_into(pgn::DbSession& s, const char* base, const std::string& text) {
+  const std::string name = folder() + base;
+  for (const char* ext : {".DBF", ".NDX", ".TXT", ".NTX"}) std::remove((name + ext).c_str());
+  std::string error;
+  if (!s.open(name, true, error)) return false;
+  pgn::Importer importer(s.db(), sink());
+  importer.set_commit_per_game(false);
+  return importer.import_text("fuzz.pgn", text, error);
+}
+
+void check_convert(const std::string& text) {
+  pgn::ConvertStats a, b, c, d;
+  const std::string alg = pgn::convert_text("fuzz.pgn", text, pgn::Notation::kAlgebraic, sink(), a);
+  const std::string again = pgn::convert_text("alg.pgn", alg, pgn::Notation::kAlgebraic, sink(), b);
+  if (again != alg || b.games_skipped != 0 || b.lines_stopped != 0) std::abort();
+  const std::string desc =
+      pgn::convert_text("alg.pgn", alg, pgn::Notation::kDescriptive, sink(), c);
+  const std::string back =
+      pgn::convert_text("desc.pgn", desc, pgn::Notation::kAlgebraic, sink(), d);
+  if (back != alg || d.games_skipped != 0 || d.lines_stopped != 0) std::abort();
+}
+
+void check_import_export(const std::string& text) {
+  std::vector<std::string> first, second;
+  std::string exported;
+  pgn::ExportStats stats;
+  {
+    pgn::DbSession a;
+    if (!import_into(a, "FUZZA", text)) std::abort();
+    engine::ErrorFrame frame(0);
+    if (frame.run([&] {
+          first = dump(a.db());
+          exported = pgn::export_tree(a.db(), pgn::ExportOptions{}, "FUZZA", stats);
+        }) != 0)
+      std::abort();
+  }
+  if (!stats.refused.empty()) return;
+  pgn::DbSession b;
+  if (!import_into(b, "FUZZB", exported)) std::abort();
+  engine::ErrorFrame frame(0);
+  if (frame.run([&] { second = dump(b.db()); }) != 0) std::abort();
+  if (first != second) {
+    std::fprintf(stderr, "export:\n%s\n", exported.c_str());
+    std::abort();
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static std::FILE* sink = std::fopen("/dev/null", "w");
-  if (size > 1 << 16) return 0;
-  std::string text(reinterpret_cast<const char*>(data), size);
-  for (kly::pgn::Notation to : {kly::pgn::Notation::kAlgebraic, kly::pgn::Notation::kDescriptive}) {
-    kly::pgn::ConvertStats stats;
-    kly::pgn::convert_text("fuzz.pgn", text, to, sink, stats);
-  }
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  check_convert(text);
+  check_import_export(text);
   return 0;
 }

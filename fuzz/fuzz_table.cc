@@ -1,11 +1,16 @@
 // Fuzzes the table reader with arbitrary bytes as a table file: open it, read every field of the
 // first records as values and as a row image, walk back and forth, change and append a record,
-// close. Every engine error is caught; a crash, a sanitizer report or a hang is a finding.
+// close. Every engine error is caught; a crash, a sanitizer report or a hang is a finding. When
+// the changes were all taken, the table is opened again and must give back exactly what was
+// written (the changed record, the appended one and its deletion flag) and the record count.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,7 +37,14 @@ void quietly(Fn&& fn) {
   frame.run(std::forward<Fn>(fn));
 }
 
-void exercise(DbfTable* t) {
+// What exercise wrote: record numbers and their bytes after the deletion flag.
+struct Written {
+  std::vector<std::pair<uint32_t, std::vector<uint8_t>>> records;
+  uint32_t count = 0;
+  bool all_taken = false;
+};
+
+void exercise(DbfTable* t, const uint8_t* data, size_t size, Written& w) {
   uint32_t records = std::min<uint32_t>(dbf_record_count(*t), 8);
   std::vector<uint8_t> row(dbf_row_size(*t) + 1);
   for (uint32_t n = 1; n <= records; ++n) {
@@ -55,24 +67,64 @@ void exercise(DbfTable* t) {
     dbf_get_row(t, row.data());
     dbf_put_row(t, row.data());
   });
-  quietly([&] {
-    dbf_append(*t);
-    dbf_put_row(t, row.data());
+  // Record 1 (when there is one) and a new record take bytes of the input; the new one is marked
+  // deleted. Only printable bytes: a field's text is what any reader would take back.
+  const size_t length = dbf_record_length(*t) - 1u;
+  std::vector<uint8_t> bytes(length);
+  for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(' ' + data[i % size] % 95);
+  ErrorFrame frame;
+  w.all_taken = frame.run([&] {
+    if (dbf_record_count(*t) >= 1) {
+      dbf_goto(*t, 1, 0);
+      std::memcpy(dbf_write_record(*t), bytes.data(), length);
+      w.records.push_back({1, bytes});
+    }
+    std::reverse(bytes.begin(), bytes.end());
+    const uint32_t n = dbf_append(*t);
+    std::memcpy(dbf_write_record(*t), bytes.data(), length);
+    dbf_set_deleted(*t, true);
+    bytes.insert(bytes.begin(), '*');  // the flag is checked too
+    w.records.push_back({n, bytes});
+    w.count = dbf_record_count(*t);
+  }) == 0;
+}
+
+// Opens the table again and compares what was written.
+void read_back(const std::string& path, const Written& w) {
+  ErrorFrame frame;
+  const int code = frame.run([&] {
+    DbfTable* t = dbf_open(path.c_str(), 0);
+    if (dbf_record_count(*t) != w.count) std::abort();
+    for (const auto& [n, bytes] : w.records) {
+      if (n > static_cast<uint32_t>(INT32_MAX)) continue;  // positions are signed 32-bit numbers
+      dbf_goto(*t, static_cast<int32_t>(n), 0);
+      const uint8_t* have = dbf_read_record(*t);
+      const bool flagged = bytes.size() == dbf_record_length(*t);
+      if (flagged && (!dbf_deleted(*t) || std::memcmp(have, bytes.data() + 1, bytes.size() - 1) != 0))
+        std::abort();
+      if (!flagged && std::memcmp(have, bytes.data(), bytes.size()) != 0) std::abort();
+    }
+    dbf_close(t);
   });
+  if (code != 0) std::abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
   const std::string& path = scratch_path();
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return 0;
-  if (size > 0) std::fwrite(data, 1, size, f);
+  std::fwrite(data, 1, size, f);
   std::fclose(f);
   DbfTable* t = nullptr;
   quietly([&] { t = dbf_open(path.c_str(), 0); });
   if (t == nullptr) return 0;
-  quietly([&] { exercise(t); });
-  quietly([&] { dbf_close(t); });
+  Written w;
+  quietly([&] { exercise(t, data, size, w); });
+  ErrorFrame closing;
+  const bool closed = closing.run([&] { dbf_close(t); }) == 0;
+  if (closed && w.all_taken) read_back(path, w);
   return 0;
 }

@@ -12,6 +12,7 @@ pkgs=(
   x11-apps
   python3 python3-dbfread libdbd-xbase-perl
   libsqlite3-dev
+  dpkg-dev desktop-file-utils
   polyglot stockfish
 )
 
@@ -33,6 +34,7 @@ fi
 # skipped when a package is missing. Nothing is downloaded at test time.
 npm_pkgs=(
   chess.js@1.4.0
+  @mliebelt/pgn-parser@1.4.19
 )
 npm_dir="$(cd "$(dirname "$0")/.." && pwd)/.deps/npm"
 need_npm=0

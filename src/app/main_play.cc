@@ -1,6 +1,7 @@
-// kly-play: the program without a window. Keys come from a key script (--keys FILE and/or the
-// remaining arguments); --dir is the program's current directory; --png and --text save the final
-// screen; shot:NAME in the script saves the screen at that point into the caller's directory.
+// kly-play: the program without a window. Keys and mouse clicks come from a key script (--keys
+// FILE and/or the remaining arguments); --dir is the program's current directory; --png and
+// --text save the last screen shown while keys were being read (before the program was ended);
+// shot:NAME in the script saves the screen at that point into the caller's directory.
 // Exit status: the program's own; 2 for bad arguments, a bad script or an output that could not
 // be written; 4 when the program kept asking for keys long after the script ended.
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "platform/headless_front.h"
 #include "platform/key_script.h"
 #include "platform/pc.h"
+#include "ui/board_pick.h"
 
 namespace {
 
@@ -29,9 +31,12 @@ constexpr int kExitStuck = 4;
 const char kUsage[] =
     "usage: kly-play [--dir DIR] [--keys FILE] [--png FILE] [--text FILE] [KEY ...]\n"
     "  Runs KLY without a window. Keys: Esc Enter Space Backspace Home End PgUp PgDn Ins Del\n"
-    "  F1 F8 F9 F10 Up Down Left Right Alt-I Alt-D Alt-K Alt-E, \"text\" to type, shot:NAME for a\n"
-    "  screenshot (NAME.png and NAME.txt), pause to let an engine search run to its end. When the\n"
-    "  keys run out the program is ended.\n";
+    "  F1 F8 F9 F10 Up Down Left Right Alt-I Alt-D Alt-K Alt-E, \"text\" to type (UTF-8; letters\n"
+    "  such as é type their code page 437 codes), shot:NAME for a screenshot (NAME.png and\n"
+    "  NAME.txt), pause to let an engine search (Alt-E) run to its end. The mouse: click:e2 (a\n"
+    "  board square, as the board is drawn), click:COL,ROW (a text cell), drag:e2-e4 or\n"
+    "  drag:COL,ROW-COL,ROW. When the keys run out the program is ended; --png and --text save\n"
+    "  the last screen shown before that.\n";
 
 // One line on standard error, before anything runs.
 int usage_error(const std::string& message) {
@@ -106,6 +111,7 @@ int main(int argc, char** argv) {
 
   kly::platform::Pc pc;
   kly::platform::HeadlessFront front(pc, std::move(steps), caller_dir);
+  front.set_square_locator(kly::ui::locate_square);
   pc.keyboard.set_source(&front);
   int status;
   try {
@@ -117,8 +123,9 @@ int main(int argc, char** argv) {
   front.finish();
 
   std::vector<std::string> failures = front.errors();
-  if (!png_file.empty()) failures.push_back(kly::platform::save_screen_png(pc, png_file));
-  if (!text_file.empty()) failures.push_back(kly::platform::save_screen_text(pc, text_file));
+  const kly::platform::ScreenCopy& seen = front.last_seen();
+  if (!png_file.empty()) failures.push_back(kly::platform::save_copy_png(seen, png_file));
+  if (!text_file.empty()) failures.push_back(kly::platform::save_copy_text(seen, text_file));
   bool failed = false;
   for (const std::string& f : failures) {
     if (f.empty()) continue;

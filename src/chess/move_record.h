@@ -21,7 +21,11 @@ inline constexpr uint32_t kEnPassantLeft = 0x2000;  // captured pawn at source -
 inline constexpr uint32_t kEnPassant = 0x4000;
 
 inline constexpr int kMoveListSize = 200;
-inline constexpr int kAlternatesSize = 12;
+// The alternates screen lists a page of 12 alternates at a time. The array holds every move a
+// position and side can have stored: more than the (from, to) pairs one side can ever have (at
+// most 321, with nine queens) plus the five result words.
+inline constexpr int kAlternatesPage = 12;
+inline constexpr int kAlternatesSize = 28 * kAlternatesPage;
 
 struct MoveRecord {
   char FRS[65];      // board string of the position before the move

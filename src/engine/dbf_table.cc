@@ -81,6 +81,20 @@ void write_header(DbfTable& t) {
   if (lock) lock_range(t.fd, 0, t.header_length, true);
 }
 
+// Writes the cached records and the header back. In single-user mode the records go first, so a
+// program stopped between the two writes leaves whole records past the count (taken in again at
+// the next open) rather than a count that promises records the file does not hold. In the shared
+// modes the header goes first: another program notices a new record by the file growing, and
+// then finds the record count already written.
+void write_records_and_header(DbfTable& t) {
+  if (!t.shared()) cache_flush(t.record_file, 0, false);
+  if (t.table_changed) {
+    write_header(t);
+    t.table_changed = false;
+  }
+  if (t.shared()) cache_flush(t.record_file, 0, false);
+}
+
 uint16_t memo_reader(void* owner, uint8_t* buffer, uint32_t block) {
   auto& t = *static_cast<DbfTable*>(owner);
   std::memset(buffer, ' ', kMemoBlockSize);
@@ -220,9 +234,7 @@ void dbf_close(DbfTable* t) {
   step([&] {
     if (t->table_changed && t->header != nullptr) {
       dbf_update_indexes(*t);
-      write_header(*t);
-      t->table_changed = false;
-      cache_flush(t->record_file, 0, false);
+      write_records_and_header(*t);
     }
   });
   for (int slot = 0; slot < kIndexSlots; ++slot) {
@@ -340,13 +352,7 @@ uint32_t dbf_append(DbfTable& t) {
 
 void dbf_commit(DbfTable& t) {
   dbf_update_indexes(t);
-  // The header goes first: another program notices a new record by the file growing, and then
-  // finds the record count already written.
-  if (t.table_changed) {
-    write_header(t);
-    t.table_changed = false;
-  }
-  cache_flush(t.record_file, 0, false);
+  write_records_and_header(t);
   if (t.index_hooks != nullptr && t.index_hooks->write_back != nullptr) t.index_hooks->write_back(t);
 }
 

@@ -201,6 +201,7 @@ NdxIndex* ndx_open_file(const char* path, uint16_t open_mode) {
         ix->header = ndx_decode_header(page0);
         ix->expression = ndx_expression(page0);
         if (!ndx_header_problem(ix->header).empty()) ndx_damaged(*ix);
+        if (open_mode != kSingleUser) ndx_note_file_state(*ix);
       },
       [&] { release_partial(ix); });
   return ix;

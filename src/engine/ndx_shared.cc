@@ -1,6 +1,10 @@
 // The index side of the shared open modes; see ndx_shared.h.
 #include "engine/ndx_shared.h"
 
+#include <sys/stat.h>
+
+#include <cstring>
+
 #include "engine/error.h"
 #include "engine/file_io.h"
 #include "engine/locks.h"
@@ -25,10 +29,41 @@ void ndx_unlock_all(DbfTable& t) {
   }
 }
 
+namespace {
+
+struct FileState {
+  uint64_t size = 0;
+  int64_t mtime_ns = 0, ctime_ns = 0;
+};
+
+FileState file_state(const NdxIndex& ix) {
+  struct stat st {};
+  if (::fstat(ix.fd, &st) != 0) raise_errno(ix.path.c_str());
+  return {static_cast<uint64_t>(st.st_size),
+          static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+          static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+}  // namespace
+
+void ndx_note_file_state(NdxIndex& ix) {
+  const FileState now = file_state(ix);
+  ix.seen_size = now.size;
+  ix.seen_mtime_ns = now.mtime_ns;
+  ix.seen_ctime_ns = now.ctime_ns;
+}
+
 void ndx_reload_if_changed(NdxIndex& ix) {
   uint8_t head[kNdxHeaderCopy];
   read_exact_at(ix.fd, 0, head, sizeof head);
-  if (head[20] == ix.header.write_counter) return;
+  uint8_t mine[kNdxHeaderCopy] = {};
+  ndx_encode_header(ix.header, mine);
+  const FileState now = file_state(ix);
+  // A header change of this program's own not yet written is not another program's.
+  const bool same_header = ix.header_changed || std::memcmp(head, mine, sizeof head) == 0;
+  if (same_header && now.size == ix.seen_size &&
+      now.mtime_ns == ix.seen_mtime_ns && now.ctime_ns == ix.seen_ctime_ns)
+    return;
   // Pages this program changed under the lock are its own work and go to the file first.
   cache_flush(ix.file, 2, true);
   NdxHeader fresh = ndx_decode_header(head);
@@ -38,6 +73,7 @@ void ndx_reload_if_changed(NdxIndex& ix) {
   ix.header = fresh;
   ix.header_changed = false;
   ix.depth = -1;
+  ndx_note_file_state(ix);
 }
 
 void ndx_refresh_shared(DbfTable& t) {
@@ -60,6 +96,7 @@ void ndx_write_shared(NdxIndex& ix) {
   ndx_encode_header(ix.header, cache_write_page(ix.file, 0));
   ix.header_changed = false;
   cache_flush(ix.file, 0, false);
+  ndx_note_file_state(ix);
 }
 
 }  // namespace kly::engine

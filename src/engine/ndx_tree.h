@@ -34,6 +34,10 @@ struct NdxIndex {
   NdxLevel levels[kNdxMaxDepth];
   int depth = -1;           // deepest level in use; -1 when the path is not valid
   bool locked = false;      // this program holds the index file's semaphore byte
+  // Shared modes: the file as this program last wrote or read it (size, change times), so that
+  // another program's change is seen even when the one-byte write counter has come round.
+  uint64_t seen_size = 0;
+  int64_t seen_mtime_ns = 0, seen_ctime_ns = 0;
 };
 
 // Engine-wide exact matching switch (off: a seek text is a key prefix).

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "chess/move_record.h"
 #include "engine/dbf_table.h"
@@ -35,6 +36,14 @@ class Database {
   // While set, the routines that store leave their changes in the engine's caches instead of
   // committing them one by one; the owner commits a whole batch with commit_batch.
   bool defer_commits = false;
+
+  // The greatest note number a moves row holds, once the moves table has been read for it
+  // (note_numbers.h); forgotten when the moves table is opened.
+  uint32_t highest_move_note = 0;
+  bool highest_move_note_known = false;
+  // Numbers of replaced notes whose rows are freed once the moves rows that pointed at them are
+  // on disk pointing at the new notes (commit_batch).
+  std::vector<std::string> notes_to_free;
 
   // 13 lines of 30 characters in a 14-line buffer, no terminators.
   char note_space[kNoteSpaceLines][kNoteWidth] = {};

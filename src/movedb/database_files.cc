@@ -11,6 +11,7 @@
 #include "engine/ndx_position.h"
 #include "movedb/index_mend.h"
 #include "movedb/row_access.h"
+#include "movedb/table_mend.h"
 #include "platform/dos_files.h"
 
 namespace kly::movedb {
@@ -19,29 +20,27 @@ namespace {
 
 bool is_separator(char c) { return c == '/' || c == '\\' || c == ':'; }
 
-// The rows of a table are read into and written from fixed records of this program, so a table
-// whose fields are not those of its definition (count, names, types, widths) is refused
-// as a damaged header before any row is touched.
-void check_fields(engine::DbfTable& t, const TableDef& def, const std::string& path) {
-  bool same = engine::dbf_field_count(t) == def.field_count;
-  for (int i = 0; same && i < def.field_count; ++i) {
-    const engine::FieldDescriptor& have = engine::field_descriptor(&t, i);
-    const engine::FieldDescriptor& want = def.fields[i];
-    same = std::strncmp(have.name, want.name, sizeof have.name) == 0 && have.type == want.type &&
-           have.width == want.width;
-  }
-  if (!same) engine::raise(engine::kErrBadHeader, path.c_str());
-}
-
+// Opens one table with its index. First the checks of what a stopped program can leave: leftover
+// temporary files, the table's count against its records, the index against the table (rebuilt
+// when they disagree, the old file kept). Each mend is told to the user in one line. A table whose
+// fields are not those of its definition is refused before anything is written: the rows are read
+// into fixed records of this program.
 void open_table(const std::string& table, const std::string& index, const TableDef& def,
-                engine::DbfTable*& handle) {
-  mend_index(table, index, def);
+                engine::DbfTable*& handle, DbMessages& messages) {
+  std::vector<std::string> notices = remove_leftovers(table, index);
+  for (std::string& line : mend_table(table, def)) notices.push_back(std::move(line));
+  if (mend_index(table, index, def)) {
+    notices.push_back(index + " did not match " + table + ": rebuilt from it, the old file kept as " +
+                      bad_index_file(index) + ".");
+  }
+  for (const std::string& line : notices) messages.show_notice(line.c_str());
   handle = engine::dbf_open(table.c_str(), 0);
-  check_fields(*handle, def, table);
   // An index of another key would open and then seek wrongly; it is refused as damaged. (A
   // missing index file is reported by ndx_open itself.)
-  if (platform::dos_find_file(index) && !index_header_usable(index, def))
-    engine::raise(engine::kErrBadIndex, index.c_str());
+  if (platform::dos_find_file(index)) {
+    const std::string problem = index_header_problem(index, def);
+    if (!problem.empty()) engine::raise(engine::kErrBadIndex, (index + ": " + problem).c_str());
+  }
   engine::ndx_open(*handle, index.c_str(), -1);
   engine::dbf_go(*handle, 1, 0);
 }
@@ -195,14 +194,22 @@ int MAKEDB(Database& db, chess::GameState& game) {
 }
 
 void OPENMOVES(Database& db) {
-  open_table(db.paths.moves, db.paths.moves_index, kMovesTable, db.moves);
+  db.highest_move_note_known = false;
+  db.notes_to_free.clear();
+  open_table(db.paths.moves, db.paths.moves_index, kMovesTable, db.moves, db.messages);
 }
 
 void OPENNOTES(Database& db) {
-  open_table(db.paths.notes, db.paths.notes_index, kNotesTable, db.notes);
+  open_table(db.paths.notes, db.paths.notes_index, kNotesTable, db.notes, db.messages);
 }
 
 void CLOSEDB(Database& db) {
+  // Rows of replaced notes still waiting are freed only after the moves rows are on disk.
+  if (!db.notes_to_free.empty() && db.moves != nullptr && db.notes != nullptr) {
+    engine::ErrorFrame frame(0);
+    frame.run([&] { commit_batch(db); });
+  }
+  db.notes_to_free.clear();
   engine::DbfTable* moves = db.moves;
   engine::DbfTable* notes = db.notes;
   db.moves = nullptr;

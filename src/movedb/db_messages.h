@@ -14,6 +14,10 @@ class DbMessages {
   virtual void show_error(const char* text) = 0;
   // Clears the message rows.
   virtual void clear_messages() = 0;
+  // Tells the user in one line what opening the database found and mended ("GAMES.NDX rebuilt
+  // from its table ..."). The screen shows it on the message line until a key is pressed; a tool
+  // writes it to standard error. By default it is shown as an error line.
+  virtual void show_notice(const char* text) { show_error(text); }
 };
 
 }  // namespace kly::movedb

@@ -3,9 +3,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/dbf_sync.h"
 #include "engine/error.h"
+#include "engine/error_codes.h"
 #include "engine/field_value.h"
 #include "engine/ndx_check.h"
 #include "engine/ndx_format.h"
@@ -67,7 +69,24 @@ TableImage read_table(const std::string& path, int key_length) {
   return img;
 }
 
+// Keeps the index about to be replaced as NAME.bad (one generation: an older one goes). A second
+// name for the same file, so the index stays under its own name until the new one replaces it;
+// a copy where the file system has no such names.
+void keep_old_index(const std::string& target) {
+  const std::string bad = bad_index_file(target);
+  std::error_code ec;
+  std::filesystem::remove(bad, ec);
+  std::filesystem::create_hard_link(target, bad, ec);
+  if (ec) {
+    ec.clear();
+    std::filesystem::copy_file(target, bad, std::filesystem::copy_options::overwrite_existing, ec);
+  }
+  if (ec) engine::raise(engine::kErrBadIndex, (bad + ": " + ec.message()).c_str());
+}
+
 }  // namespace
+
+std::string bad_index_file(const std::string& index) { return index + ".bad"; }
 
 namespace {
 
@@ -82,18 +101,24 @@ std::string expression_form(const std::string& text) {
 
 }  // namespace
 
-// True when the index file's header is the header of this table's index.
-bool index_header_usable(const std::string& path, const TableDef& def) {
+std::string index_header_problem(const std::string& path, const TableDef& def) {
   int fd = platform::dos_open(path, platform::DosAccess::kRead);
-  if (fd < 0) return false;
+  if (fd < 0) return "cannot be read";
   uint8_t page0[engine::kNdxPageSize];
   bool ok = read_all(fd, 0, page0, sizeof page0);
   platform::dos_close(fd);
-  if (!ok) return false;
+  if (!ok) return "shorter than an index header";
   engine::NdxHeader h = engine::ndx_decode_header(page0);
-  return engine::ndx_header_problem(h).empty() && h.key_length == def.key_length &&
-         h.key_type == def.key_type &&
-         expression_form(engine::ndx_expression(page0)) == expression_form(def.key_expression);
+  const std::string problem = engine::ndx_header_problem(h);
+  if (!problem.empty()) return "damaged header: " + problem;
+  if (h.key_length != def.key_length || h.key_type != def.key_type ||
+      expression_form(engine::ndx_expression(page0)) != expression_form(def.key_expression))
+    return std::string("its key is not ") + def.key_expression;
+  return "";
+}
+
+bool index_header_usable(const std::string& path, const TableDef& def) {
+  return index_header_problem(path, def).empty();
 }
 
 std::vector<std::string> index_problems(const std::string& table_path,
@@ -154,6 +179,7 @@ bool mend_index(const std::string& table_path, const std::string& index_path,
     engine::raise(error, message.empty() ? nullptr : message.c_str());
   }
   engine::dbf_close(t);
+  keep_old_index(target);
   if (std::rename(fresh.c_str(), target.c_str()) != 0) engine::raise_errno(target.c_str());
   engine::sync_folder_of(target.c_str());
   return true;

@@ -21,8 +21,9 @@ inline constexpr int kErrDelRead = 8101, kErrDelWrite = 8102;
 // is taken, else a row is appended. 0 with the record's stored flag set to 1, or -1.
 int ADDAMOVE(Database& db, chess::MoveRecord& rec);
 
-// Loads up to 12 stored moves of the board's position for the side to move into the alternates
-// array, writing missing notation into their rows. The number loaded, or -1.
+// Loads the stored moves of the board's position for the side to move into the alternates array
+// (all of them: the array has room for every move a position can have, and rows beyond it are
+// left unlisted), writing missing notation into their rows. The number loaded, or -1.
 int SCANALTS(Database& db, chess::GameState& game);
 
 // Frees the row of alternates entry `index`. 0 (also when the move has no row or the index

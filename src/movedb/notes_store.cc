@@ -1,11 +1,14 @@
 #include "movedb/notes_store.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "engine/dbf_sync.h"
 #include "engine/field_value.h"
 #include "engine/ndx_position.h"
 #include "movedb/database_files.h"
+#include "movedb/note_numbers.h"
 #include "movedb/row_access.h"
 
 namespace kly::movedb {
@@ -29,12 +32,10 @@ bool line_blank(const char* line) {
   return true;
 }
 
-}  // namespace
-
-int LOADNOTE(Database& db, const chess::MoveRecord& rec) {
-  std::memset(db.note_space, ' ', sizeof db.note_space);
-  char number[6];
-  std::snprintf(number, sizeof number, "%.5s", rec.NOTENUM);
+// Reads the note of a number into a 14-line buffer (blank lines where no row is): 1 when a row
+// of that number was found, else 0.
+int read_note(Database& db, const char* number, char (*space)[kNoteWidth]) {
+  std::memset(space, ' ', sizeof db.note_space);
   if (free_number(number) || SEEKNOTE(db, number) == 0) return 0;
   engine::DbfTable& t = notes_table(db);
   NoteRow& row = db.note_row;
@@ -43,48 +44,58 @@ int LOADNOTE(Database& db, const chess::MoveRecord& rec) {
     engine::dbf_get_row(&t, &row);
     if (std::strncmp(row.NOTENUM, number, 5) != 0) return 1;
     int line = row.LINENUM[0] - '0';
-    if (line >= 0 && line < kNoteSpaceLines) std::memcpy(db.note_space[line], row.TEXT, kNoteWidth);
+    if (line >= 0 && line < kNoteSpaceLines) std::memcpy(space[line], row.TEXT, kNoteWidth);
     engine::dbf_go(t, 1, 1);
   }
 }
 
-int NEWNOTENUM(Database& db, chess::MoveRecord& rec) {
+// Reads the counter row and chooses the next number into the note-number text without writing
+// anything: one past every number in use (note_numbers.h). Shows 9101, 9102 or, with no number
+// left, 9103.
+int pick_note_number(Database& db) {
   chess::MoveRecord& scratch = db.note_scratch;
   if (SEEKMOVE(db, header_key('W').c_str()) == 0) return note_error(db, kErrNoCounterRow);
   if (GETMOVE(db, scratch) != 0) return note_error(db, kErrReadCounter);
+  const uint32_t highest = std::max(chess::hex_value(scratch.NOTENUM), highest_note_in_use(db));
   // Past fffff no number fits the five digits; wrapping round to 00000 would store the note
   // under "no note".
-  const unsigned long highest = chess::hex_value(scratch.NOTENUM);
-  if (highest >= 0xFFFFFul) return note_error(db, kErrWriteCounter);
-  const unsigned long next = highest + 1ul;
-  std::snprintf(db.note_number, sizeof db.note_number, "%05lx", next);
-  std::memcpy(rec.NOTENUM, db.note_number, sizeof rec.NOTENUM);
-  std::memcpy(scratch.NOTENUM, db.note_number, sizeof scratch.NOTENUM);
-  if (PUTMOVE(db, scratch) != 0) return note_error(db, kErrWriteCounter);
-  char key[70];
-  move_key(rec, key);
-  if (SEEKMOVE(db, key) == 0) return note_error(db, kErrNoMoveRow);
-  if (GETMOVE(db, scratch) != 0) return note_error(db, kErrReadMoveRow);
-  std::memcpy(scratch.NOTENUM, db.note_number, sizeof scratch.NOTENUM);
-  if (PUTMOVE(db, scratch) != 0) return note_error(db, kErrWriteMoveRow);
+  if (highest >= kHighestNoteNumber) return note_error(db, kErrWriteCounter);
+  std::snprintf(db.note_number, sizeof db.note_number, "%05lx",
+                static_cast<unsigned long>(highest + 1));
   return 0;
 }
 
-int SAVENOTE(Database& db, chess::MoveRecord& rec) {
+// Finds the move's own row (9104) and reads it (9105) into the scratch record.
+int find_move_row(Database& db, const chess::MoveRecord& rec) {
+  char key[70];
+  move_key(rec, key);
+  if (SEEKMOVE(db, key) == 0) return note_error(db, kErrNoMoveRow);
+  if (GETMOVE(db, db.note_scratch) != 0) return note_error(db, kErrReadMoveRow);
+  return 0;
+}
+
+// Writes the note-number text into the counter row (when it is past the counter) and into the
+// move's own row and record: the number is given to the move.
+int give_note_number(Database& db, chess::MoveRecord& rec) {
+  chess::MoveRecord& scratch = db.note_scratch;
+  if (SEEKMOVE(db, header_key('W').c_str()) == 0) return note_error(db, kErrNoCounterRow);
+  if (GETMOVE(db, scratch) != 0) return note_error(db, kErrReadCounter);
+  if (chess::hex_value(scratch.NOTENUM) < chess::hex_value(db.note_number)) {
+    std::memcpy(scratch.NOTENUM, db.note_number, sizeof scratch.NOTENUM);
+    if (PUTMOVE(db, scratch) != 0) return note_error(db, kErrWriteCounter);
+  }
+  if (find_move_row(db, rec) != 0) return -1;
+  std::memcpy(scratch.NOTENUM, db.note_number, sizeof scratch.NOTENUM);
+  if (PUTMOVE(db, scratch) != 0) return note_error(db, kErrWriteMoveRow);
+  std::memcpy(rec.NOTENUM, db.note_number, sizeof rec.NOTENUM);
+  return 0;
+}
+
+// Writes the non-blank lines of the note space as rows of the note-number text, reusing free
+// rows first.
+void write_note_rows(Database& db) {
   engine::DbfTable& t = notes_table(db);
   NoteRow& row = db.note_row;
-  if (std::strncmp(rec.NOTENUM, "00000", 5) == 0 || free_number(rec.NOTENUM)) {
-    if (NEWNOTENUM(db, rec) != 0) return note_error(db, kErrNoCounterRow);
-  } else {
-    std::snprintf(db.note_number, sizeof db.note_number, "%.5s", rec.NOTENUM);
-  }
-  // Free the note's old rows. A number just given out can have rows too: a notes table kept when
-  // its moves table was made anew still holds the notes its counter starts over with.
-  while (SEEKNOTE(db, db.note_number) != 0) {
-    engine::dbf_get_row(&t, &row);
-    row.NOTENUM[0] = kFreeMark;
-    engine::dbf_put_row(&t, &row);
-  }
   engine::dbf_go(t, 1, 0);
   for (int i = 0; i < kNoteLines; ++i) {
     if (line_blank(db.note_space[i])) continue;
@@ -97,6 +108,48 @@ int SAVENOTE(Database& db, chess::MoveRecord& rec) {
     row.TEXT[kNoteWidth] = '\0';
     engine::dbf_put_row(&t, &row);
   }
+}
+
+}  // namespace
+
+int LOADNOTE(Database& db, const chess::MoveRecord& rec) {
+  char number[6];
+  std::snprintf(number, sizeof number, "%.5s", rec.NOTENUM);
+  return read_note(db, number, db.note_space);
+}
+
+int NEWNOTENUM(Database& db, chess::MoveRecord& rec) {
+  if (pick_note_number(db) != 0) return -1;
+  return give_note_number(db, rec);
+}
+
+// A note is never written over. Its text goes under a new number; once those rows are on disk
+// the move's row is given the number, and only once that row is on disk are the rows of the
+// note it replaces freed. A program stopped at any point leaves the move with its old note or
+// its new one, whole; at worst rows that no move points at stay behind.
+int SAVENOTE(Database& db, chess::MoveRecord& rec) {
+  const bool replacing = std::strncmp(rec.NOTENUM, "00000", 5) != 0 && !free_number(rec.NOTENUM);
+  char old_number[6];
+  std::snprintf(old_number, sizeof old_number, "%.5s", rec.NOTENUM);
+  if (replacing) {
+    // Leaving the editor without a change writes nothing.
+    char stored[kNoteSpaceLines][kNoteWidth];
+    read_note(db, old_number, stored);
+    if (std::memcmp(stored, db.note_space, sizeof stored) == 0) {
+      std::memcpy(db.note_number, old_number, sizeof db.note_number);
+      return 0;
+    }
+  }
+  if (pick_note_number(db) != 0 || find_move_row(db, rec) != 0)
+    return note_error(db, kErrNoCounterRow);
+  // Only the note this move's row holds is freed afterwards: a record whose number is not its
+  // row's (a copy from before another change) frees nothing.
+  const bool free_old =
+      replacing && std::strncmp(db.note_scratch.NOTENUM, old_number, 5) == 0;
+  write_note_rows(db);
+  engine::dbf_sync(notes_table(db));
+  if (give_note_number(db, rec) != 0) return note_error(db, kErrNoCounterRow);
+  if (free_old) db.notes_to_free.emplace_back(old_number);
   commit_changes(db);
   return 0;
 }

@@ -1,8 +1,9 @@
 // Notes: up to 13 lines of 30 characters tied to a move by a note number (five lowercase hex
-// digits; "00000" is no note). Numbers come from a counter kept in the NOTENUM of the "W" header
-// row. Each non-blank line is one notes row (NOTENUM, LINENUM "0" + line, TEXT); blank lines are
-// not stored. Rows freed by a shorter note get "~" as their first NOTENUM character and are
-// reused before the table grows. A saved note is on disk when SAVENOTE returns.
+// digits; "00000" is no note). A new number is one that no note and no move uses (note_numbers.h);
+// the counter in the NOTENUM of the "W" header row follows the greatest number given out. Each
+// non-blank line is one notes row (NOTENUM, LINENUM "0" + line, TEXT); blank lines are not stored.
+// Rows freed by a replaced note get "~" as their first NOTENUM character and are reused before the
+// table grows. A saved note is on disk when SAVENOTE returns (unless commits are deferred).
 #pragma once
 
 #include "chess/move_record.h"
@@ -17,13 +18,16 @@ inline constexpr int kErrNoMoveRow = 9104, kErrReadMoveRow = 9105, kErrWriteMove
 // (the note space is then blank). A number beginning with "~" names no note.
 int LOADNOTE(Database& db, const chess::MoveRecord& rec);
 
-// Writes the note space as the record's note, giving it a number first when it has none (or one
-// beginning with "~", which a damaged row may hold). 0 or -1.
+// Writes the note space as the record's note. The text goes under a new number, written and
+// synced before the move's row is given the number; the rows of the note it replaces are freed
+// after that (db.notes_to_free, commit_batch). A note left unchanged writes nothing. A record whose
+// number begins with "~" (a damaged row) counts as having no note. 0 or -1; on -1 nothing of
+// the note is given to the move.
 int SAVENOTE(Database& db, chess::MoveRecord& rec);
 
-// Gives out the next note number: into the note-number text, the record's NOTENUM, the counter
-// row and the move's own row. 0 or -1 (after showing the error line); with the counter at fffff
-// no number is left and 9103 is shown without changing anything.
+// Gives out a new note number: into the note-number text, the counter row, the move's own row
+// and the record's NOTENUM. 0 or -1 (after showing the error line); with fffff in use no number
+// is left and 9103 is shown without changing anything.
 int NEWNOTENUM(Database& db, chess::MoveRecord& rec);
 
 }  // namespace kly::movedb

@@ -7,6 +7,7 @@
 #include "engine/error_codes.h"
 #include "engine/field_value.h"
 #include "engine/ndx_position.h"
+#include "movedb/note_numbers.h"
 
 namespace kly::movedb {
 
@@ -36,6 +37,7 @@ int PUTMOVE(Database& db, chess::MoveRecord& rec) {
   int code = frame.run([&] {
     chess::encode_record(rec);
     engine::dbf_put_row(&moves_table(db), &rec);
+    note_number_stored(db, rec.NOTENUM);
   });
   return code == 0 ? 0 : -1;
 }
@@ -89,8 +91,22 @@ void commit_changes(Database& db, int tables) {
 }
 
 void commit_batch(Database& db, int tables) {
-  if ((tables & kCommitMoves) != 0 && db.moves != nullptr) engine::dbf_sync(*db.moves);
   if ((tables & kCommitNotes) != 0 && db.notes != nullptr) engine::dbf_sync(*db.notes);
+  if ((tables & kCommitMoves) != 0 && db.moves != nullptr) engine::dbf_sync(*db.moves);
+  if ((tables & kCommitMoves) == 0 || db.notes == nullptr || db.notes_to_free.empty()) return;
+  for (const std::string& number : db.notes_to_free) free_note_rows(db, number.c_str());
+  db.notes_to_free.clear();
+  engine::dbf_sync(*db.notes);
+}
+
+void free_note_rows(Database& db, const char* number) {
+  engine::DbfTable& t = notes_table(db);
+  NoteRow& row = db.note_row;
+  while (SEEKNOTE(db, number) != 0) {
+    engine::dbf_get_row(&t, &row);
+    row.NOTENUM[0] = kFreeMark;
+    engine::dbf_put_row(&t, &row);
+  }
 }
 
 }  // namespace kly::movedb

@@ -33,10 +33,15 @@ int NEXTMOVE(Database& db);
 void move_key(const chess::MoveRecord& rec, char key[70]);
 
 // Makes the changes so far durable: the chosen open tables committed (indexes, records, headers)
-// and their files synced to disk. Does nothing while db.defer_commits is set.
+// and their files synced to disk, the notes table before the moves table, so that a moves row
+// never reaches the disk pointing at note rows that are not there yet. Then the rows of replaced
+// notes (db.notes_to_free) are freed and the notes table synced again: an old note's text goes
+// only once no durable moves row points at it. Does nothing while db.defer_commits is set.
 enum CommitTables { kCommitMoves = 1, kCommitNotes = 2, kCommitBoth = 3 };
 void commit_changes(Database& db, int tables = kCommitBoth);
 // Commits whatever is pending in both tables whether or not commits are deferred.
 void commit_batch(Database& db, int tables = kCommitBoth);
+// Frees the rows of one note number ("~" as the first character of their NOTENUM).
+void free_note_rows(Database& db, const char* number);
 
 }  // namespace kly::movedb

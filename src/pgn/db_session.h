@@ -1,6 +1,8 @@
 // The tool's hold on a database: opening it by name (creating it with its header rows when
-// asked), error lines of the database routines sent to standard error, engine errors turned
-// into one plain message, and closing it. An open that fails leaves nothing open.
+// asked), or reading it through a private copy of its four files so that nothing is ever
+// written to it (export: a read-only notebook, or one another program has open), error lines
+// of the database routines sent to standard error, engine errors turned into one plain message,
+// and closing it. An open that fails leaves nothing open.
 #pragma once
 
 #include <memory>
@@ -17,6 +19,7 @@ class StderrMessages : public movedb::DbMessages {
  public:
   void show_error(const char* text) override;
   void clear_messages() override {}
+  void show_notice(const char* text) override;
 };
 
 // "<code text>" plus the engine's message, for the error a frame caught.
@@ -30,6 +33,11 @@ class DbSession {
   // Opens the database of the name; with create, makes a missing one first. False with the
   // reason in error (a missing database, or one whose files cannot be read as a database).
   bool open(const std::string& name, bool create, std::string& error);
+  // Opens a copy of the database's files taken now, in a private folder removed by close.
+  // The notebook itself is only read. False with the reason, as open.
+  bool open_copy(const std::string& name, std::string& error);
+  // Whether open(name, ...) would find the database.
+  static bool exists(const std::string& name);
   // Closes both tables (everything pending is written); false with the reason.
   bool close(std::string& error);
 
@@ -42,6 +50,7 @@ class DbSession {
   std::unique_ptr<chess::MoveRecord[]> move_list_;
   std::unique_ptr<chess::MoveRecord[]> alternates_;
   chess::GameState game_;
+  std::string copy_folder_;  // the private folder of open_copy, "" when none
 };
 
 }  // namespace kly::pgn

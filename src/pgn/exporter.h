@@ -1,31 +1,49 @@
-// Export: the tree of stored moves that grows from the starting position, written as one game.
-// At each position the stored moves are taken in key order, the first as the main continuation
-// and the others as variations. A position is expanded where it is first written; where another
-// path reaches it again the move is followed by the transposition mark. Notes and the position's
-// result entries become the comment after the move that reaches it. In standard notation a
-// stored move that the full rules refuse (the program never tests for check) cannot be written
-// for other programs: it is left out with what follows it, and counted.
+// Export: the tree of stored moves that grows from the starting position, written as one game,
+// then every stored move that tree does not reach, as further games from their own positions
+// (SetUp and FEN tags), so that nothing stored is left out. At each position the moves are taken
+// in the order they were stored (or in key order on request): the first is the main
+// continuation, the others follow it as variations. A position is expanded where it is first
+// met, main lines before variations; where another path reaches it again the move is followed by
+// the transposition mark. A move's note gives its annotation glyphs (its leading glyph words)
+// and its comment, with the result entries of the position it reaches; notes are written as
+// UTF-8. In standard notation a stored move that the full rules refuse (the program never
+// tests for check) cannot be written for other programs: it is listed instead.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "movedb/database.h"
 #include "pgn/pgn_game.h"
+#include "pgn/position_moves.h"
 
 namespace kly::pgn {
 
-struct ExportStats {
-  long moves = 0;            // moves written
-  long positions = 0;        // positions expanded
-  long transpositions = 0;   // marks written
-  long notes = 0;
-  long results = 0;
-  long left_out = 0;         // moves the full rules refuse (standard notation only)
+struct ExportOptions {
+  Notation notation = Notation::kAlgebraic;
+  MoveOrder order = MoveOrder::kStored;
 };
 
-// Writes the game; engine errors are raised to the caller's error frame. `name` goes into the
+// A stored move the full rules refuse, by position.
+struct RefusedMove {
+  std::string fen;   // the position it was stored at
+  std::string move;  // its stored texts, "Ke2 (K-K2)"
+};
+
+struct ExportStats {
+  long games = 0;           // games written (1 + those from other positions)
+  long moves = 0;           // moves written
+  long positions = 0;       // positions expanded
+  long transpositions = 0;  // marks written
+  long notes = 0;
+  long results = 0;
+  long fallbacks = 0;                // descriptive moves written in algebraic
+  std::vector<RefusedMove> refused;  // standard notation only
+};
+
+// Writes the games; engine errors are raised to the caller's error frame. `name` goes into the
 // Event tag.
-std::string export_tree(movedb::Database& db, Notation notation, const std::string& name,
+std::string export_tree(movedb::Database& db, const ExportOptions& options, const std::string& name,
                         ExportStats& stats);
 
 }  // namespace kly::pgn

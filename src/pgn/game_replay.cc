@@ -1,71 +1,140 @@
 #include "pgn/game_replay.h"
 
+#include <sstream>
+
+#include "pgn/fen.h"
 #include "pgn/note_text.h"
 
 namespace kly::pgn {
 
 namespace {
 
-// Sorts comments into result entries (at point) and note text.
-void sort_comments(const std::vector<std::string>& comments, const ReadPoint& at,
-                   notation::Workspace& ws, std::vector<chess::MoveRecord>& results,
-                   std::string* note) {
-  for (const std::string& c : comments) {
-    std::vector<std::string> words;
-    std::string text = split_comment(clean_comment(c), words);
-    for (const std::string& w : words) {
-      chess::MoveRecord rec;
-      if (read_result_word(at, ws, w, rec)) {
-        results.push_back(rec);
-      } else {
-        text = result_part(w) + (text.empty() ? "" : " " + text);  // not a word: plain text
-      }
-    }
-    if (note == nullptr || text.empty()) continue;
-    if (!note->empty()) *note += ' ';
-    *note += text;
-  }
-}
+struct Replay {
+  notation::Workspace& ws;
+  const ReadOptions& options;
+  std::vector<LineStop>& stops;
+  ReadCounts& counts;
 
-bool read_line(const PgnLine& line, const ReadPoint& start, notation::Workspace& ws,
-               ReadLine& out, PgnError& error) {
-  sort_comments(line.lead_comments, start, ws, out.lead_results, nullptr);
-  ReadPoint at = start;
-  for (const PgnMove& written : line.moves) {
-    ReadMove rm;
-    rm.written = &written;
-    rm.at = at;
-    std::string why;
-    if (!read_move(at, ws, written, rm.rec, rm.move, why)) {
-      error.line = written.line;
-      error.message = why;
-      return false;
+  // Sorts comments into result entries (at point) and note text.
+  void sort_comments(const std::vector<std::string>& comments, const ReadPoint& at,
+                     std::vector<chess::MoveRecord>& results, std::string* note) {
+    for (const std::string& c : comments) {
+      std::vector<std::string> words;
+      const std::string raw = options.keep_commands ? c : strip_commands(c, &counts.commands);
+      std::string text = split_comment(clean_comment(raw), words);
+      for (const std::string& w : words) {
+        chess::MoveRecord rec;
+        if (read_result_word(at, ws, w, rec)) {
+          results.push_back(rec);
+        } else {
+          text = result_part(w) + (text.empty() ? "" : " " + text);  // not a word: plain text
+        }
+      }
+      if (note == nullptr) {
+        if (!text.empty()) ++counts.lead_comments;
+        continue;
+      }
+      if (text.empty()) continue;
+      if (!note->empty()) *note += ' ';
+      *note += text;
     }
-    for (const PgnLine& v : written.variations) {
-      rm.variations.emplace_back();
-      if (!read_line(v, at, ws, rm.variations.back(), error)) return false;
-    }
-    ReadPoint next = next_point(at, rm.rec, rm.move);
-    sort_comments(written.comments, next, ws, rm.results, &rm.note);
-    out.moves.push_back(std::move(rm));
-    at = next;
   }
-  return true;
-}
+
+  // Variations nest at most kMaxVariationDepth deep (the reader refuses deeper games), so this
+  // recursion is bounded; a line's moves are a loop.
+  void read_line(const PgnLine& line, const ReadPoint& start, int first_ply, ReadLine& out) {
+    sort_comments(line.lead_comments, start, out.lead_results, nullptr);
+    ReadPoint at = start;
+    int ply = first_ply;
+    for (const PgnMove& written : line.moves) {
+      ReadMove rm;
+      rm.written = &written;
+      rm.at = at;
+      rm.ply = ply;
+      std::string why;
+      const bool ok = written.null_move ? (why = "a null move ends its line", false)
+                                        : read_move(at, ws, written, rm.rec, rm.move, why);
+      if (!ok) {
+        out.stopped = true;
+        out.stop = LineStop{written.line, move_number(ply) + " " + written.text, why};
+        stops.push_back(out.stop);
+        for (const PgnLine& v : written.variations) {
+          out.stop_variations.emplace_back();
+          read_line(v, at, ply, out.stop_variations.back());
+        }
+        return;
+      }
+      for (const PgnLine& v : written.variations) {
+        rm.variations.emplace_back();
+        read_line(v, at, ply, rm.variations.back());
+      }
+      ReadPoint next = next_point(at, rm.rec, rm.move);
+      std::string text;
+      sort_comments(written.comments, next, rm.results, &text);
+      rm.note = note_with_nags(written.nags, text);
+      out.moves.push_back(std::move(rm));
+      at = next;
+      ++ply;
+    }
+  }
+};
 
 }  // namespace
 
-bool read_game(const PgnGame& game, notation::Workspace& ws, ReadLine& out, PgnError& error) {
-  out = ReadLine{};
+std::string move_number(int ply) {
+  return std::to_string(ply / 2 + 1) + (ply % 2 == 0 ? "." : "...");
+}
+
+bool game_start(const PgnGame& game, ReadPoint& at, int& first_ply, std::string& error) {
+  at = start_point();
+  first_ply = 0;
   const std::string* fen = game.tag("FEN");
   const std::string* setup = game.tag("SetUp");
-  if ((fen && fen->rfind("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w", 0) != 0) ||
-      (setup && *setup == "1" && fen == nullptr)) {
+  if (fen == nullptr) {
+    if (setup && *setup == "1") {
+      error = "SetUp tag without a FEN tag";
+      return false;
+    }
+    return true;
+  }
+  if (!read_fen(*fen, at, error)) return false;
+  // The move number is the FEN text's sixth field.
+  std::istringstream in(*fen);
+  std::string field;
+  for (int i = 0; i < 5; ++i) in >> field;
+  int number = 1;
+  if (!(in >> number) || number < 1 || number > 5000) number = 1;
+  first_ply = 2 * (number - 1) + (at.pos.side == chess::kBlack ? 1 : 0);
+  return true;
+}
+
+bool read_game(const PgnGame& game, notation::Workspace& ws, const ReadOptions& options,
+               ReadLine& out, std::vector<LineStop>& stops, ReadCounts& counts, PgnError& error) {
+  out = ReadLine{};
+  ReadPoint start;
+  int first_ply = 0;
+  if (!game_start(game, start, first_ply, error.message)) {
     error.line = game.line;
-    error.message = "the game starts from a set-up position; only games from the start are read";
     return false;
   }
-  return read_line(game.main, start_point(), ws, out, error);
+  Replay replay{ws, options, stops, counts};
+  replay.read_line(game.main, start, first_ply, out);
+  return true;
+}
+
+long count_moves(const ReadLine& line) {
+  // Iterative: a long main line with variations on every move stays off the stack.
+  long n = 0;
+  std::vector<const ReadLine*> todo{&line};
+  while (!todo.empty()) {
+    const ReadLine* l = todo.back();
+    todo.pop_back();
+    n += static_cast<long>(l->moves.size());
+    for (const ReadMove& m : l->moves)
+      for (const ReadLine& v : m.variations) todo.push_back(&v);
+    for (const ReadLine& v : l->stop_variations) todo.push_back(&v);
+  }
+  return n;
 }
 
 }  // namespace kly::pgn

@@ -1,10 +1,14 @@
-// A game read against the board from its start: every move of every line becomes the move
-// record the program would store, with the position it was read at. Comments after a move are
-// sorted out: result words become result entries of the position after the move, the
-// recurrence mark is dropped, the rest is the move's note text. A game with any move that cannot
-// be read is refused whole, so nothing of it is stored.
+// A game read against the board from its start (the initial position, or the position of its
+// FEN tag): every move of every line becomes the move record the program would store, with the
+// position it was read at. A move that cannot be read (illegal, unreadable, a null move "--")
+// ends its own line only: the moves before it stand, the rest of that line is skipped and the
+// stop is reported; its variations, which start before it, are read as usual. Comments after a
+// move are sorted out: result words become result entries of the position after the move, the
+// recurrence mark is dropped, "[%...]" commands are taken out (unless kept) and counted, and the
+// rest, after the move's annotation glyphs, is the move's note text.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,21 +24,56 @@ struct ReadLine;
 
 struct ReadMove {
   const PgnMove* written = nullptr;
-  ReadPoint at;                 // where the move was read
-  chess::MoveRecord rec;        // as it is stored
+  ReadPoint at;           // where the move was read
+  int ply = 0;            // half-moves from White's first move of the game (0)
+  chess::MoveRecord rec;  // as it is stored
   StdMove move;
-  std::string note;             // comment text that becomes the move's note ("" for none)
+  std::string note;                        // note text (UTF-8), glyph words first ("" for none)
   std::vector<chess::MoveRecord> results;  // result entries of the position after the move
   std::vector<ReadLine> variations;
+};
+
+// Where a line stopped: the move that could not be read and why.
+struct LineStop {
+  int line = 0;      // file line of the move
+  std::string move;  // "12. Qe5", "7... --"
+  std::string reason;
 };
 
 struct ReadLine {
   std::vector<chess::MoveRecord> lead_results;  // result entries of the line's first position
   std::vector<ReadMove> moves;
+  // Set when a move ended the line early; the variations written for that move (alternatives
+  // to it, from the position after the last move read) are kept here.
+  bool stopped = false;
+  LineStop stop;
+  std::vector<ReadLine> stop_variations;
 };
 
-// Reads the whole game; false with error (line and reason) when a move cannot be read or the
-// game starts from a set-up position.
-bool read_game(const PgnGame& game, notation::Workspace& ws, ReadLine& out, PgnError& error);
+struct ReadOptions {
+  bool keep_commands = false;  // "[%...]" commands stay in note text
+};
+
+// What a game held that has no place in a notebook, by kind.
+struct ReadCounts {
+  std::map<std::string, long> commands;  // "%clk" -> how many were left out
+  long lead_comments = 0;                // comments before a line's first move
+};
+
+// Reads the whole game; false with error (line and reason) only when its start cannot be set
+// (a SetUp tag without a FEN text the program can hold). Lines that stop are listed in stops in
+// the order they were met.
+bool read_game(const PgnGame& game, notation::Workspace& ws, const ReadOptions& options,
+               ReadLine& out, std::vector<LineStop>& stops, ReadCounts& counts, PgnError& error);
+
+// The point a game starts from: the initial position, or its FEN tag's. False with error when a
+// SetUp or FEN tag gives no position the program can hold.
+bool game_start(const PgnGame& game, ReadPoint& at, int& first_ply, std::string& error);
+
+// "12." for White's twelfth move (ply 22), "12..." for Black's.
+std::string move_number(int ply);
+
+// The number of moves read in a line and all its variations.
+long count_moves(const ReadLine& line);
 
 }  // namespace kly::pgn

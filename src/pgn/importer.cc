@@ -10,6 +10,7 @@
 #include "pgn/db_session.h"
 #include "pgn/note_text.h"
 #include "pgn/pgn_reader.h"
+#include "pgn/text_codec.h"
 
 namespace kly::pgn {
 
@@ -22,11 +23,13 @@ struct StoreFailure {
 
 }  // namespace
 
-Importer::Importer(movedb::Database& db, std::FILE* report) : db_(db), report_(report) {}
+Importer::Importer(movedb::Database& db, std::FILE* report, const ReadOptions& options)
+    : db_(db), report_(report), options_(options) {}
 
 void Importer::write_note(chess::MoveRecord& rec, const std::string& note, int line) {
   bool cut = false;
-  std::vector<std::string> lines = wrap_note(note, cut);
+  std::vector<std::string> lines =
+      wrap_note(cp437_from_utf8(note, stats_.characters_replaced), cut);
   if (lines.empty()) return;
   if (cut) {
     ++stats_.notes_cut;
@@ -48,8 +51,12 @@ void Importer::store_entry(chess::MoveRecord& rec, const std::string& note, int 
     chess::MoveRecord existing;
     if (movedb::GETMOVE(db_, existing) != 0) throw StoreFailure{"a moves row could not be read"};
     ++stats_.moves_present;
-    if (!note.empty() && std::strncmp(existing.NOTENUM, "00000", 5) == 0)
+    if (note.empty()) return;
+    if (std::strncmp(existing.NOTENUM, "00000", 5) == 0) {
       write_note(existing, note, line);
+    } else {
+      ++stats_.comments_unused;
+    }
     return;
   }
   if (movedb::ADDAMOVE(db_, rec) != 0) throw StoreFailure{"a move could not be stored"};
@@ -57,19 +64,30 @@ void Importer::store_entry(chess::MoveRecord& rec, const std::string& note, int 
   if (!note.empty()) write_note(rec, note, line);
 }
 
-void Importer::store_line(const ReadLine& line) {
-  for (const chess::MoveRecord& r : line.lead_results) {
-    chess::MoveRecord rec = r;
-    store_entry(rec, "", 0);
-  }
-  for (const ReadMove& m : line.moves) {
-    chess::MoveRecord rec = m.rec;
-    store_entry(rec, m.note, m.written->line);
-    for (const chess::MoveRecord& r : m.results) {
-      chess::MoveRecord result = r;
-      store_entry(result, "", m.written->line);
+void Importer::store_tree(const ReadLine& root) {
+  // Depth first, a line's own moves before any of its variations, and the variations of later
+  // moves before those of earlier ones: at every position the line that came first in the file
+  // stores its move first. An explicit stack, so long lines take no stack.
+  std::vector<const ReadLine*> todo{&root};
+  while (!todo.empty()) {
+    const ReadLine& line = *todo.back();
+    todo.pop_back();
+    for (const chess::MoveRecord& r : line.lead_results) {
+      chess::MoveRecord rec = r;
+      store_entry(rec, "", 0);
     }
-    for (const ReadLine& v : m.variations) store_line(v);
+    for (const ReadMove& m : line.moves) {
+      chess::MoveRecord rec = m.rec;
+      store_entry(rec, m.note, m.written->line);
+      for (const chess::MoveRecord& r : m.results) {
+        chess::MoveRecord result = r;
+        store_entry(result, "", m.written->line);
+      }
+    }
+    for (const ReadMove& m : line.moves)
+      for (auto v = m.variations.rbegin(); v != m.variations.rend(); ++v) todo.push_back(&*v);
+    for (auto v = line.stop_variations.rbegin(); v != line.stop_variations.rend(); ++v)
+      todo.push_back(&*v);
   }
 }
 
@@ -94,7 +112,9 @@ bool Importer::import_text(const std::string& name, const std::string& text, std
       continue;
     }
     ReadLine read;
-    if (!read_game(game, ws_, read, perr)) {
+    std::vector<LineStop> stops;
+    ReadCounts counts;
+    if (!read_game(game, ws_, options_, read, stops, counts, perr)) {
       skip_game();
       continue;
     }
@@ -105,11 +125,30 @@ bool Importer::import_text(const std::string& name, const std::string& text, std
     }
     ++stats_.games;
     ++games_in_file;
+    for (const auto& t : game.tags)
+      if (!(game.tag("FEN") && (t.first == "FEN" || t.first == "SetUp"))) ++stats_.tags;
+    if (!game.result.empty() && game.result != "*") ++stats_.results;
+    stats_.lead_comments += counts.lead_comments;
+    for (const auto& c : counts.commands) stats_.commands[c.first] += c.second;
+    const long moves = count_moves(read);
+    for (const LineStop& s : stops) {
+      ++stats_.lines_stopped;
+      std::fprintf(report_, "kly-pgn: %s:%d: %s: %s; %ld moves of this game stored\n", name.c_str(),
+                   s.line, s.move.c_str(), s.reason.c_str(), moves);
+    }
+    if (game.damage_line != 0) {
+      ++stats_.games_damaged;
+      std::fprintf(
+          report_,
+          "kly-pgn: %s:%d: %s: the rest of the game is skipped; %ld moves of this game stored\n",
+          name.c_str(), game.damage_line, game.damage.c_str(), moves);
+    }
     const auto now = std::chrono::steady_clock::now();
     if (now - last_report >= std::chrono::seconds(1)) {
       last_report = now;
-      const double done = text.empty() ? 100.0 : 100.0 * static_cast<double>(reader.offset()) /
-                                                      static_cast<double>(reader.size());
+      const double done = text.empty() ? 100.0
+                                       : 100.0 * static_cast<double>(reader.offset()) /
+                                             static_cast<double>(reader.size());
       std::fprintf(report_, "kly-pgn: %s: %ld games, %.0f%%\n", name.c_str(), games_in_file, done);
     }
   }
@@ -136,7 +175,7 @@ bool Importer::store_game(const ReadLine& read, std::string& failure) {
   db_.defer_commits = true;
   int code = frame.run([&] {
     try {
-      store_line(read);
+      store_tree(read);
     } catch (const StoreFailure& f) {
       failure = f.message;
     }
@@ -145,6 +184,32 @@ bool Importer::store_game(const ReadLine& read, std::string& failure) {
   if (code != 0) failure = engine_error_text(code, frame.message());
   if (!failure.empty()) return false;
   return !commit_per_game_ || commit(failure);
+}
+
+std::string import_summary(const ImportStats& s) {
+  std::string out = std::to_string(s.games) + " games, " + std::to_string(s.moves_stored) +
+                    " moves stored, " + std::to_string(s.moves_present) +
+                    " moves already present, " + std::to_string(s.notes_written) +
+                    " notes written, " + std::to_string(s.games_skipped) + " games skipped\n";
+  if (s.lines_stopped > 0 || s.games_damaged > 0)
+    out += std::to_string(s.lines_stopped) + " lines ended at a move that could not be read, " +
+           std::to_string(s.games_damaged) + " games cut where their text broke off\n";
+  if (s.notes_cut > 0) out += std::to_string(s.notes_cut) + " comments cut to fit a note\n";
+  std::string lost;
+  auto add = [&](long n, const std::string& what) {
+    if (n <= 0) return;
+    lost += (lost.empty() ? "" : ", ") + std::to_string(n) + " " + what;
+  };
+  add(s.tags, "tags");
+  add(s.results, "game results");
+  for (const auto& c : s.commands) add(c.second, "[" + c.first + "] commands");
+  add(s.lead_comments, "comments before a line's first move");
+  add(s.comments_unused, "comments of moves that already had a note");
+  if (!lost.empty()) out += "not kept (no place in a notebook): " + lost + "\n";
+  if (s.characters_replaced > 0)
+    out += std::to_string(s.characters_replaced) +
+           " characters of comments have no code page 437 form and were stored as \"?\"\n";
+  return out;
 }
 
 }  // namespace kly::pgn

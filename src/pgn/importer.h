@@ -1,11 +1,16 @@
 // Import: every move of every game in game files, variations included, stored in an open
-// database as a typed move is stored (ADDAMOVE), with comments as notes. Each game is read whole
-// against the board first; a game that cannot be read is reported with its file and line and
-// stores nothing. A move already in the database is left as it is (and keeps its note); a new
-// or note-less move gets the comment after it as its note. Changes are committed once per game.
+// database as a typed move is stored (ADDAMOVE), with comments (and annotation glyphs) as notes
+// in code page 437. A game is read whole against the board first; a move that cannot be read
+// ends its own line, whose earlier moves are stored, and is reported with file, line and move
+// number. Each game's main line is stored before its variations, and each variation before the
+// ones that follow it, so that the order moves were stored in gives the file's main lines and
+// variation order back (export's storage order). A move already in the database is left as it is
+// (and keeps its note); a new or note-less move gets the comment after it as its note. Changes
+// are committed once per game. What has no place in a notebook is counted by kind.
 #pragma once
 
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "movedb/database.h"
@@ -15,18 +20,30 @@
 namespace kly::pgn {
 
 struct ImportStats {
-  long games = 0;           // games stored
-  long moves_stored = 0;    // new rows (moves and result entries)
-  long moves_present = 0;   // moves that were already in the database
+  long games = 0;          // games stored (wholly or in part)
+  long moves_stored = 0;   // new rows (moves and result entries)
+  long moves_present = 0;  // moves that were already in the database
   long notes_written = 0;
-  long notes_cut = 0;       // comments cut to fit a note
+  long notes_cut = 0;  // comments cut to fit a note
   long games_skipped = 0;
+  long lines_stopped = 0;  // lines ended early by a move that could not be read
+  long games_damaged = 0;  // games whose move text stopped making sense part way
+  // Not kept, by kind.
+  long tags = 0;                         // tag pairs (a game's SetUp and FEN are kept)
+  long results = 0;                      // game results 1-0, 0-1, 1/2-1/2
+  long lead_comments = 0;                // comments before a line's first move
+  long comments_unused = 0;              // comments of moves that already had a note
+  long characters_replaced = 0;          // characters code page 437 has no glyph for ("?")
+  std::map<std::string, long> commands;  // "[%clk ...]" -> "%clk"
+
+  // Whether anything of the games' moves was not stored.
+  bool moves_lost() const { return games_skipped > 0 || lines_stopped > 0 || games_damaged > 0; }
 };
 
 class Importer {
  public:
-  // Reports (skipped games, cut comments, progress) go to report.
-  Importer(movedb::Database& db, std::FILE* report);
+  // Reports (skipped games, stopped lines, cut comments, progress) go to report.
+  Importer(movedb::Database& db, std::FILE* report, const ReadOptions& options = {});
 
   // Imports one file's text; `name` is used in reports. Returns false when the database failed
   // (error says why): the import must stop then.
@@ -42,17 +59,21 @@ class Importer {
   // Stores one game's moves and notes with commits deferred, then commits them (per game).
   bool store_game(const ReadLine& read, std::string& failure);
   bool commit(std::string& failure);
-  void store_line(const ReadLine& line);
+  void store_tree(const ReadLine& root);
   void store_entry(chess::MoveRecord& rec, const std::string& note, int line);
   void write_note(chess::MoveRecord& rec, const std::string& note, int line);
 
   movedb::Database& db_;
   std::FILE* report_;
+  ReadOptions options_;
   notation::Workspace ws_;
   ImportStats stats_;
   std::string file_;
   bool commit_per_game_ = true;
   bool notes_changed_ = false;  // since the last commit
 };
+
+// The summary lines of an import, as the tool prints them.
+std::string import_summary(const ImportStats& s);
 
 }  // namespace kly::pgn

@@ -19,6 +19,7 @@
 #include "pgn/note_text.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/position_rows.h"
+#include "pgn/text_codec.h"
 
 namespace kly::pgn {
 
@@ -78,7 +79,7 @@ std::string note_of(movedb::Database& db, const chess::MoveRecord& rec) {
   movedb::LOADNOTE(db, rec);
   std::vector<std::string> lines;
   for (int i = 0; i < movedb::kNoteLines; ++i) lines.emplace_back(db.note_space[i], movedb::kNoteWidth);
-  return note_comment(lines);
+  return utf8_from_cp437(note_comment(lines));
 }
 
 std::string row_key(const chess::MoveRecord& rec) {
@@ -108,8 +109,6 @@ std::string json_string(const std::string& s) {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\u%04x", c);
       out += buf;
-    } else if (c >= 0x80) {
-      out += '?';  // note bytes outside ASCII are code page 437, not Unicode
     } else {
       out += static_cast<char>(c);
     }
@@ -259,7 +258,7 @@ LookupResult lookup_position(movedb::Database& db, const StdPosition& pos,
 }
 
 std::string lookup_text(const LookupResult& r) {
-  std::string out = "Position: " + fen_of(r.pos) + " (" +
+  std::string out = "Position: " + fen_text(r.pos, 1) + " (" +
                     (r.pos.side == chess::kWhite ? "White" : "Black") + " to move)\n";
   if (r.moves.empty()) {
     out += "No moves stored for this position.\n";
@@ -286,7 +285,7 @@ std::string lookup_text(const LookupResult& r) {
 }
 
 std::string lookup_json(const LookupResult& r) {
-  std::string out = "{\"fen\": " + json_string(fen_of(r.pos)) + ", \"side\": " +
+  std::string out = "{\"fen\": " + json_string(fen_text(r.pos, 1)) + ", \"side\": " +
                     json_string(r.pos.side == chess::kWhite ? "white" : "black") + ",\n \"moves\": [";
   for (size_t i = 0; i < r.moves.size(); ++i) {
     const LookupMove& m = r.moves[i];

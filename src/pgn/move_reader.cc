@@ -1,5 +1,6 @@
 #include "pgn/move_reader.h"
 
+#include <cctype>
 #include <vector>
 
 #include "chess/move_match.h"
@@ -45,6 +46,26 @@ std::vector<StdMove> legal_candidates(const chess::GameState& g, const chess::Pa
   return out;
 }
 
+// Descriptive names of the files a to h, as a pawn is named by them ("KBP").
+constexpr const char* kFileWords[8] = {"QR", "QN", "QB", "Q", "K", "KB", "KN", "KR"};
+
+// "PxP", or a pawn named by its file taking a pawn ("KBPxP"): file gets the file's letter.
+bool descriptive_pawn_capture(const std::string& text, char& file) {
+  std::string up;
+  for (char c : text) up += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  file = 0;
+  if (up.size() < 3 || up.compare(up.size() - 3, 3, "PXP") != 0) return false;
+  const std::string pawn = up.substr(0, up.size() - 3);
+  if (pawn.empty()) return true;
+  for (int f = 0; f < 8; ++f) {
+    if (pawn == kFileWords[f]) {
+      file = static_cast<char>('a' + f);
+      return true;
+    }
+  }
+  return false;
+}
+
 bool blank(const char* field) {
   for (; *field; ++field)
     if (*field != ' ') return false;
@@ -77,12 +98,13 @@ bool read_move(const ReadPoint& at, notation::Workspace& ws, const PgnMove& writ
   chess::GameState g = game_state_at(at, list);
   const std::string& text = written.text;
   if (text.size() > static_cast<size_t>(notation::kMoveTextMax)) {
-    error = "\"" + text + "\" is not a move";
+    error = "not a move";
     return false;
   }
   const bool algebraic_pawn = text.size() >= 2 && is_file(text[0]);
   std::string typed = text;
-  const bool desc_pawn_capture = text == "PxP" || text == "pxp";
+  char desc_file = 0;
+  const bool desc_pawn_capture = descriptive_pawn_capture(text, desc_file);
   if (written.ep_mark && desc_pawn_capture) typed = "PxP EP";
   notation::set_typed_text(ws, typed.c_str());
   EntryVerdict verdict = notation::read_move_text(g, ws);
@@ -94,24 +116,24 @@ bool read_move(const ReadPoint& at, notation::Workspace& ws, const PgnMove& writ
   }
   switch (verdict) {
     case EntryVerdict::kUnreadable:
-      error = "\"" + text + "\" is not a move";
+      error = "not a move";
       return false;
     case EntryVerdict::kNotValid:
-      error = text + " is not a valid move here";
+      error = "not a legal move";
       return false;
     default:
       break;
   }
   if (ws.parsed.result != 0) {
-    error = "\"" + text + "\" is a result word, not a move";
+    error = "a result word, not a move";
     return false;
   }
   bool by_legality = false;
   if (verdict == EntryVerdict::kAmbiguous) {
     std::vector<StdMove> c =
-        legal_candidates(g, ws.parsed, at.pos, algebraic_pawn ? text[0] : '\0');
+        legal_candidates(g, ws.parsed, at.pos, algebraic_pawn ? text[0] : desc_file);
     if (c.size() != 1) {
-      error = text + (c.empty() ? " is not a legal move here" : " is an ambiguous move here");
+      error = c.empty() ? "not a legal move" : "ambiguous here";
       return false;
     }
     ws.parsed.matched_src = c[0].src;
@@ -122,11 +144,11 @@ bool read_move(const ReadPoint& at, notation::Workspace& ws, const PgnMove& writ
   chess::clear_record(rec);
   const bool promotes = notation::fill_move_record(g, ws, rec);
   if (promotes && written.promotion == 0) {
-    error = text + " needs its promotion piece (=Q, =R, =B or =N)";
+    error = "needs its promotion piece (=Q, =R, =B or =N)";
     return false;
   }
   if (!promotes && written.promotion != 0) {
-    error = text + " is not a promotion";
+    error = "not a promotion";
     return false;
   }
   if (promotes) {
@@ -134,8 +156,12 @@ bool read_move(const ReadPoint& at, notation::Workspace& ws, const PgnMove& writ
     notation::add_promotion(rec, notation::promotion_flag(answer));
   }
   move = StdMove{rec.src, rec.dst, rec.flags};
+  if (desc_file && (rec.flags & chess::kEnPassant) && chess::file_of(rec.src) != desc_file - 'a' + 1) {
+    error = "not a legal move";  // "KBPxP e.p." names the capturing pawn's file
+    return false;
+  }
   if (!is_legal(at.pos, move)) {
-    error = text + " is not a legal move here";
+    error = "not a legal move";
     return false;
   }
   // Completed as a typed move is: letters from the board, the missing notation written.

@@ -1,5 +1,9 @@
 #include "pgn/move_text.h"
 
+#include <sstream>
+
+#include "pgn/pgn_reader.h"
+
 namespace kly::pgn {
 
 namespace {
@@ -8,6 +12,31 @@ std::string trimmed(const char* field) {
   std::string s(field);
   size_t end = s.find_last_not_of(' ');
   return end == std::string::npos ? "" : s.substr(0, end + 1);
+}
+
+constexpr const char* kFileWords[8] = {"QR", "QN", "QB", "Q", "K", "KB", "KN", "KR"};
+
+// " ch" or " mate" after a move that gives check or mate, else "".
+std::string check_mark(const StdPosition& pos, const StdMove& m) {
+  StdPosition after = pos;
+  play(after, m);
+  if (!in_check(after.board, after.side)) return "";
+  return legal_moves(after).empty() ? " mate" : " ch";
+}
+
+// Whether the written text reads back at `at` as move m.
+bool reads_back(const ReadPoint& at, notation::Workspace& ws, const std::string& text,
+                const StdMove& m) {
+  std::istringstream in(text);
+  std::string word;
+  PgnMove written;
+  if (!(in >> word) || !split_move_marks(word, written)) return false;
+  while (in >> word)
+    if (word == "e.p.") written.ep_mark = true;
+  chess::MoveRecord rec;
+  StdMove read;
+  std::string error;
+  return read_move(at, ws, written, rec, read, error) && same_move(read, m);
 }
 
 }  // namespace
@@ -28,10 +57,25 @@ std::string descriptive_text(const StdPosition& pos, const chess::MoveRecord& re
     text += "=";
     text += chess::PIECECHR(piece);
   }
-  StdPosition after = pos;
-  play(after, m);
-  if (in_check(after.board, after.side)) text += legal_moves(after).empty() ? " mate" : " ch";
-  return text;
+  return text + check_mark(pos, m);
+}
+
+std::string checked_descriptive_text(const ReadPoint& at, const chess::MoveRecord& rec,
+                                     notation::Workspace& ws, bool& fallback) {
+  fallback = false;
+  const StdMove m = std_move_of(rec);
+  std::string text = descriptive_text(at.pos, rec);
+  // A move the full rules refuse cannot be read back; its stored text is all there is.
+  if (!is_legal(at.pos, m)) return text;
+  // The writer leaves the text blank where it finds no form.
+  if (!trimmed(rec.DN).empty() && reads_back(at, ws, text, m)) return text;
+  if (m.flags & chess::kEnPassant) {
+    const std::string named =
+        std::string(kFileWords[chess::file_of(m.src) - 1]) + "PxP e.p." + check_mark(at.pos, m);
+    if (reads_back(at, ws, named, m)) return named;
+  }
+  fallback = true;
+  return san_text(at.pos, m);
 }
 
 std::string move_text(Notation notation, const StdPosition& pos, const chess::MoveRecord& rec) {

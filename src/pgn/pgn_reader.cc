@@ -1,5 +1,7 @@
 #include "pgn/pgn_reader.h"
 
+#include "pgn/text_codec.h"
+
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -94,7 +96,7 @@ bool split_move_marks(const std::string& symbol, PgnMove& move) {
   return !s.empty();
 }
 
-PgnReader::PgnReader(std::string text) : text_(std::move(text)) {
+PgnReader::PgnReader(std::string text) : text_(utf8_from_file_text(text)) {
   if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) text_.erase(0, 3);  // a byte-order mark
   // A zero byte is no character of a game file; it is read as a blank, so that the end of the
   // text stays the only place where peek() answers '\0'.
@@ -241,6 +243,13 @@ void PgnReader::take_symbol(const std::string& symbol, PgnLine& line, PgnMove*& 
   }
   PgnMove move;
   move.line = l;
+  if (s == "--" || s == "Z0") {
+    move.text = s;
+    move.null_move = true;
+    line.moves.push_back(std::move(move));
+    last = &line.moves.back();
+    return;
+  }
   if (!split_move_marks(s, move)) throw Failure{l, "\"" + symbol + "\" is not a move", true};
   line.moves.push_back(std::move(move));
   last = &line.moves.back();
@@ -263,7 +272,10 @@ int PgnReader::next(PgnGame& game, PgnError& error) {
       skip_blanks();
       char c = peek();
       if (c == '\0' || c == '[') {
-        if (lines.size() > 1) throw Failure{line_, "variation is not closed", true};
+        if (lines.size() > 1) {  // what was read stands; the reader is at the next game
+          game.damage_line = line_;
+          game.damage = "variation is not closed";
+        }
         return 1;  // a game without a result at the end of the file or before the next tags
       }
       PgnLine& line = *lines.back();
@@ -274,6 +286,11 @@ int PgnReader::next(PgnGame& game, PgnError& error) {
       } else if (c == '(') {
         if (read_promotion_in_parens(last)) continue;
         if (last == nullptr) throw Failure{line_, "variation before any move", true};
+        if (lines.size() > kMaxVariationDepth)
+          throw Failure{line_,
+                        "variations nested deeper than " + std::to_string(kMaxVariationDepth) +
+                            " levels",
+                        false, true};
         advance();
         last->variations.emplace_back();
         lines.push_back(&last->variations.back());
@@ -307,8 +324,11 @@ int PgnReader::next(PgnGame& game, PgnError& error) {
   } catch (const Failure& f) {
     error.line = f.line;
     error.message = f.message;
-    recover(f);
-    return -1;
+    recover(Failure{f.line, f.message, f.in_moves || f.malformed, f.malformed});
+    if (!f.in_moves || f.malformed) return -1;
+    game.damage_line = f.line;
+    game.damage = f.message;
+    return 1;
   }
 }
 

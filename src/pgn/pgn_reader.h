@@ -1,8 +1,11 @@
 // Reading game files: tag pairs, move text with move numbers, brace and rest-of-line comments,
 // numeric annotation glyphs and their short forms, variations in parentheses and the game
 // result. Moves are taken apart from their marks (check and mate marks "+" "#" "ch" "mate",
-// "e.p.", promotion suffixes "=Q" "(Q)") but not checked against a board. A game that cannot be
-// read is reported with its line, and reading goes on at the next game's tags.
+// "e.p.", promotion suffixes "=Q" "(Q)") but not checked against a board. The file is read as
+// UTF-8 (Latin-1 for bytes that are not). Where the move text stops making sense (an unclosed
+// comment, a stray bracket) the game is what was read before, marked damaged; a game whose tags
+// cannot be read, or whose variations nest deeper than kMaxVariationDepth, is reported with its
+// line and skipped. Reading goes on at the next game's tags. Nothing here recurses.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +14,9 @@
 #include "pgn/pgn_game.h"
 
 namespace kly::pgn {
+
+// Variations nest at most this deep; no real game comes near it.
+inline constexpr size_t kMaxVariationDepth = 1000;
 
 struct PgnError {
   int line = 0;
@@ -21,8 +27,8 @@ class PgnReader {
  public:
   explicit PgnReader(std::string text);
 
-  // 1: a game was read into game; 0: no game is left; -1: a malformed game was skipped (error
-  // says where and why) and the reader stands at the next game.
+  // 1: a game was read into game (maybe damaged); 0: no game is left; -1: a malformed game was
+  // skipped (error says where and why) and the reader stands at the next game.
   int next(PgnGame& game, PgnError& error);
 
   size_t offset() const { return pos_; }
@@ -33,6 +39,7 @@ class PgnReader {
     int line;
     std::string message;
     bool in_moves;
+    bool malformed = false;  // the game is refused whole (else what was read before stands)
   };
 
   char peek(size_t ahead = 0) const;

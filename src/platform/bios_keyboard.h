@@ -34,6 +34,9 @@ class KeySource {
   // The next key word, or nullopt when none is there. With wait, blocks until a key comes or
   // the source is closed (nullopt then too). While blocked, a window front end shows the screen.
   virtual std::optional<uint16_t> next_key(bool wait) = 0;
+  // As next_key(false), asked by work that polls for a key to stop it (an engine's search)
+  // rather than by a screen; a key script can hold its keys back from such work.
+  virtual std::optional<uint16_t> next_key_while_busy() { return next_key(false); }
   virtual bool closed() const = 0;
 };
 
@@ -46,12 +49,15 @@ class BiosKeyboard {
   uint16_t wait_key();
   // Service 0x01: is a key waiting? (It stays waiting.)
   bool key_ready();
+  // The same look, by work that a key stops (KeySource::next_key_while_busy).
+  bool key_ready_while_busy();
   // True once the source has closed (or when there is none): every further key is Esc, and after
   // a great many of them PowerOff is thrown.
   bool closing() const;
 
  private:
   uint16_t closed_key();
+  bool look(bool busy);
   KeySource* source_;
   std::optional<uint16_t> pending_;
   long closed_reads_ = 0;

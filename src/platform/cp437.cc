@@ -1,6 +1,11 @@
 // The code page 437 table: ASCII in 32..126, the pictures and the accented, box and block
-// characters elsewhere.
+// characters elsewhere; the reverse look-up is a binary search over the same table sorted by
+// Unicode character.
 #include "platform/cp437.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
 
 namespace kly::platform {
 namespace {
@@ -42,6 +47,20 @@ constexpr char32_t kHigh[128] = {
 
 // clang-format on
 
+// Every (Unicode character, code) pair but the blank cells 0 and 255, sorted by character.
+using ReverseTable = std::array<std::pair<char32_t, uint8_t>, 254>;
+
+ReverseTable build_reverse() {
+  ReverseTable t{};
+  size_t n = 0;
+  for (int c = 1; c < 255; ++c) {
+    const auto code = static_cast<uint8_t>(c);
+    t[n++] = {cp437_to_unicode(code), code};
+  }
+  std::sort(t.begin(), t.end());
+  return t;
+}
+
 }  // namespace
 
 char32_t cp437_to_unicode(uint8_t ch) {
@@ -49,6 +68,19 @@ char32_t cp437_to_unicode(uint8_t ch) {
   if (ch == 127) return U'\u2302';
   if (ch < 127) return static_cast<char32_t>(ch);
   return kHigh[ch - 128];
+}
+
+uint8_t unicode_to_cp437(char32_t cp) {
+  if (cp >= 32 && cp <= 126) return static_cast<uint8_t>(cp);
+  if (cp == U'\u00A0') return 255;
+  static const ReverseTable kReverse = build_reverse();
+  const auto it = std::lower_bound(kReverse.begin(), kReverse.end(), std::pair{cp, uint8_t{0}});
+  return it != kReverse.end() && it->first == cp ? it->second : 0;
+}
+
+uint8_t cp437_text_code(char32_t cp) {
+  const uint8_t code = unicode_to_cp437(cp);
+  return code >= 32 && code != 127 ? code : 0;
 }
 
 void append_utf8(std::string& out, char32_t cp) {
@@ -67,6 +99,44 @@ void append_utf8(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
+}
+
+char32_t next_utf8(std::string_view text, size_t& i) {
+  const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
+  const uint8_t lead = byte(i);
+  if (lead < 0x80) {
+    ++i;
+    return lead;
+  }
+  size_t extra;
+  char32_t cp, least;
+  if ((lead & 0xE0) == 0xC0) {
+    extra = 1, cp = lead & 0x1F, least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2, cp = lead & 0x0F, least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3, cp = lead & 0x07, least = 0x10000;
+  } else {
+    ++i;
+    return kBadUtf8;
+  }
+  if (i + extra >= text.size()) {
+    ++i;
+    return kBadUtf8;
+  }
+  for (size_t k = 1; k <= extra; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) {
+      ++i;
+      return kBadUtf8;
+    }
+    cp = (cp << 6) | (byte(i + k) & 0x3F);
+  }
+  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++i;
+    return kBadUtf8;
+  }
+  i += extra + 1;
+  return cp;
 }
 
 }  // namespace kly::platform

@@ -1,20 +1,21 @@
-// The 8 x 14 font, drawn as rows: '#' a set pixel, '.' a clear one. Capitals stand on rows 2-9,
-// small letters on rows 4-9, descenders reach row 12; stems are two pixels wide and column 7 stays
-// clear so neighbouring characters do not touch (the block and shade characters fill it).
+// The 8 x 14 font, put together from its designed parts at first use. This file draws ASCII
+// 33-126 (with the arrows 24-27, the shades and blocks the screens use) as rows: '#' a set pixel,
+// '.' a clear one. Capitals stand on rows 2-9, small letters on rows 4-9, descenders reach row 12;
+// stems are two pixels wide and column 7 stays clear so neighbouring characters do not touch (the
+// block, shade and box-drawing characters fill it).
 #include "platform/font_8x14.h"
 
 #include <array>
+#include <cassert>
+
+#include "platform/font_design.h"
 
 namespace kly::platform {
+namespace font {
 namespace {
 
-struct GlyphRows {
-  uint8_t code;
-  const char* rows[kFontBytesPerChar];
-};
-
 // clang-format off
-constexpr GlyphRows kGlyphs[] = {
+constexpr GlyphRows kAscii[] = {
     {33, {  // 33 '!'
         "........",
         "........",
@@ -1698,51 +1699,52 @@ constexpr GlyphRows kGlyphs[] = {
 };
 // clang-format on
 
-// Turns one drawn row into its pattern byte; a row that is not eight '.' or '#' fails the build.
-constexpr uint8_t row_byte(const char* row) {
-  uint8_t b = 0;
-  for (int i = 0; i < 8; ++i) {
-    if (row[i] == '#') {
-      b = static_cast<uint8_t>(b | (0x80 >> i));
-    } else if (row[i] != '.') {
-      throw "font row must be eight '.' or '#'";
-    }
-  }
-  if (row[8] != '\0') throw "font row must be eight '.' or '#'";
-  return b;
-}
+static_assert(rows_well_drawn(kAscii));
 
-constexpr std::array<uint8_t, kFontBytesPerChar> kBox = {0x00, 0x00, 0x00, 0x7C, 0x44, 0x44, 0x44,
-                                                         0x44, 0x44, 0x7C, 0x00, 0x00, 0x00, 0x00};
+}  // namespace
+
+std::span<const GlyphRows> ascii_glyphs() { return kAscii; }
+
+}  // namespace font
+
+namespace {
 
 struct Font {
   std::array<uint8_t, kFontChars * kFontBytesPerChar> bytes{};
   std::array<bool, kFontChars> designed{};
 };
 
-constexpr Font build_font() {
+Font build_font() {
   Font f;
-  for (int c = 0; c < kFontChars; ++c) {
-    if (c == 0 || c == ' ' || c == 255) continue;
-    for (int r = 0; r < kFontBytesPerChar; ++r) f.bytes[c * kFontBytesPerChar + r] = kBox[r];
-  }
+  std::array<font::Glyph, kFontChars> glyphs{};
+  // 0, 32 and 255 are blank cells.
   f.designed[0] = f.designed[' '] = f.designed[255] = true;
-  for (const GlyphRows& g : kGlyphs) {
-    if (f.designed[g.code] && g.code != ' ') throw "character drawn twice";
-    f.designed[g.code] = true;
+  const auto add = [&](uint8_t code, const font::Glyph& g) {
+    assert(!f.designed[code] && "character designed twice");
+    f.designed[code] = true;
+    glyphs[code] = g;
+  };
+  for (const font::GlyphRows& g : font::ascii_glyphs()) add(g.code, font::glyph_of(g));
+  for (const font::GlyphRows& g : font::symbol_glyphs()) add(g.code, font::glyph_of(g));
+  for (const font::MadeGlyph& g : font::accented_letters(glyphs)) add(g.code, g.glyph);
+  for (const font::MadeGlyph& g : font::box_glyphs()) add(g.code, g.glyph);
+  for (int c = 0; c < kFontChars; ++c) {
     for (int r = 0; r < kFontBytesPerChar; ++r) {
-      f.bytes[g.code * kFontBytesPerChar + r] = row_byte(g.rows[r]);
+      f.bytes[static_cast<size_t>(c * kFontBytesPerChar + r)] = glyphs[static_cast<size_t>(c)][static_cast<size_t>(r)];
     }
   }
   return f;
 }
 
-constexpr Font kFont = build_font();
+const Font& the_font() {
+  static const Font kFont = build_font();
+  return kFont;
+}
 
 }  // namespace
 
-const uint8_t* font_8x14() { return kFont.bytes.data(); }
+const uint8_t* font_8x14() { return the_font().bytes.data(); }
 
-bool font_has_glyph(uint8_t ch) { return kFont.designed[ch]; }
+bool font_has_glyph(uint8_t ch) { return the_font().designed[ch]; }
 
 }  // namespace kly::platform

@@ -1,7 +1,8 @@
 // The 8 x 14 character font of the emulated video BIOS: 256 characters of 14 pattern bytes each,
-// top row first, bit 7 the leftmost pixel. The glyphs are this program's own design, drawn in
-// font_8x14.cc as rows of '.' and '#'. Codes without a design show a small hollow box, except 0, 32
-// and 255, which are blank.
+// top row first, bit 7 the leftmost pixel: every character of code page 437. The glyphs are this
+// program's own design (font_design.h names the parts): letters, pictures and signs drawn as rows
+// of '.' and '#', accented letters and box-drawing characters made by rule. 0, 32 and 255 are
+// blank.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,8 @@ inline constexpr int kFontBytesPerChar = 14;
 // kFontChars * kFontBytesPerChar bytes; character c starts at c * kFontBytesPerChar.
 const uint8_t* font_8x14();
 
-// True when the font has a design of its own for the character (not the placeholder box).
+// True when the font has a design for the character (every code has one; 0, 32 and 255 are
+// designed blank).
 bool font_has_glyph(uint8_t ch);
 
 }  // namespace kly::platform

@@ -2,8 +2,10 @@
 #include "platform/key_script.h"
 
 #include <cctype>
+#include <cstdio>
 
 #include "platform/bios_keyboard.h"
+#include "platform/cp437.h"
 
 namespace kly::platform {
 namespace {
@@ -58,6 +60,16 @@ std::string printable(const std::string& s) {
   return out;
 }
 
+// A character a string cannot type, as the error names it: a character beyond ASCII as itself
+// with its Unicode number, anything else by its bytes.
+std::string shown_character(const std::string& text, size_t from, size_t to, char32_t cp) {
+  if (cp == kBadUtf8) return printable(text.substr(from, to - from)) + " (not UTF-8)";
+  if (cp < 0x80) return printable(text.substr(from, to - from));
+  char number[16];
+  std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(cp));
+  return text.substr(from, to - from) + " (" + number + ", not in code page 437)";
+}
+
 // The double-quoted string at text[i]: each character becomes its key. On return i is past the
 // closing quote.
 bool read_string(const std::string& text, size_t& i, std::vector<ScriptStep>* steps,
@@ -66,19 +78,21 @@ bool read_string(const std::string& text, size_t& i, std::vector<ScriptStep>* st
   const size_t start = i++;
   bool closed = false;
   while (i < n) {
-    char c = text[i++];
-    if (c == '"') {
+    const size_t at = i;
+    char32_t cp = next_utf8(text, i);
+    if (cp == '"') {
       closed = true;
       break;
     }
-    if (c == '\\' && i < n && (text[i] == '"' || text[i] == '\\')) c = text[i++];
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 32 || u > 126) {
-      *error = "key script: cannot type the character " + printable(std::string(1, c)) +
+    if (cp == '\\' && i < n && (text[i] == '"' || text[i] == '\\'))
+      cp = static_cast<uint8_t>(text[i++]);
+    const uint8_t code = cp437_text_code(cp);
+    if (code == 0) {
+      *error = "key script: cannot type the character " + shown_character(text, at, i, cp) +
                " in the string starting at offset " + std::to_string(start);
       return false;
     }
-    steps->push_back({ScriptStep::Kind::kKey, key_word_for_char(c), {}});
+    steps->push_back({ScriptStep::Kind::kKey, key_word_for_char(static_cast<char>(code)), {}, {}});
   }
   if (!closed) {
     *error = "key script: the string starting at offset " + std::to_string(start) +
@@ -90,6 +104,56 @@ bool read_string(const std::string& text, size_t& i, std::vector<ScriptStep>* st
     return false;
   }
   return true;
+}
+
+// A place of a mouse token: a square a1..h8 or COL,ROW within the text grid.
+bool read_place(const std::string& text, MousePlace* place) {
+  if (text.size() == 2 && text[0] >= 'a' && text[0] <= 'h' && text[1] >= '1' && text[1] <= '8') {
+    place->square = text;
+    return true;
+  }
+  const size_t comma = text.find(',');
+  if (comma == std::string::npos || comma == 0 || comma + 1 >= text.size()) return false;
+  int numbers[2] = {0, 0};
+  const std::string parts[2] = {text.substr(0, comma), text.substr(comma + 1)};
+  for (int k = 0; k < 2; ++k) {
+    if (parts[k].size() > 2) return false;
+    for (char c : parts[k]) {
+      if (c < '0' || c > '9') return false;
+      numbers[k] = numbers[k] * 10 + (c - '0');
+    }
+  }
+  if (numbers[0] > 79 || numbers[1] > 24) return false;
+  place->square.clear();
+  place->col = numbers[0];
+  place->row = numbers[1];
+  return true;
+}
+
+// click:PLACE or drag:PLACE-PLACE as a press and a release; false when the token is neither.
+bool read_mouse_token(const std::string& token, std::vector<ScriptStep>* steps) {
+  MousePlace from, to;
+  if (token.size() > 6 && equal_ignoring_case(token.substr(0, 6), "click:")) {
+    if (!read_place(token.substr(6), &from)) return false;
+    to = from;
+  } else if (token.size() > 5 && equal_ignoring_case(token.substr(0, 5), "drag:")) {
+    const std::string rest = token.substr(5);
+    const size_t dash = rest.find('-');
+    if (dash == std::string::npos || !read_place(rest.substr(0, dash), &from) ||
+        !read_place(rest.substr(dash + 1), &to)) {
+      return false;
+    }
+  } else {
+    return false;
+  }
+  steps->push_back({ScriptStep::Kind::kPress, 0, {}, from});
+  steps->push_back({ScriptStep::Kind::kRelease, 0, {}, to});
+  return true;
+}
+
+bool looks_like_mouse_token(const std::string& token) {
+  return (token.size() >= 6 && equal_ignoring_case(token.substr(0, 6), "click:")) ||
+         (token.size() >= 5 && equal_ignoring_case(token.substr(0, 5), "drag:"));
 }
 
 }  // namespace
@@ -116,15 +180,21 @@ bool parse_key_script(const std::string& text, std::vector<ScriptStep>* steps, s
     while (i < n && !is_space(text[i])) ++i;
     const std::string token = text.substr(start, i - start);
     if (token.size() > 5 && equal_ignoring_case(token.substr(0, 5), "shot:")) {
-      steps->push_back({ScriptStep::Kind::kShot, 0, token.substr(5)});
+      steps->push_back({ScriptStep::Kind::kShot, 0, token.substr(5), {}});
       continue;
     }
     if (equal_ignoring_case(token, "pause")) {
-      steps->push_back({ScriptStep::Kind::kPause, 0, {}});
+      steps->push_back({ScriptStep::Kind::kPause, 0, {}, {}});
       continue;
     }
+    if (read_mouse_token(token, steps)) continue;
+    if (looks_like_mouse_token(token)) {
+      *error = "key script: cannot read the mouse token '" + printable(token) +
+               "' (click:e2, click:COL,ROW, drag:e2-e4, drag:COL,ROW-COL,ROW)";
+      return false;
+    }
     if (const uint16_t word = named_key(token)) {
-      steps->push_back({ScriptStep::Kind::kKey, word, {}});
+      steps->push_back({ScriptStep::Kind::kKey, word, {}, {}});
       continue;
     }
     if (equal_ignoring_case(token, "shot:")) {

@@ -1,9 +1,10 @@
-// The emulated PC the program runs on: adapter memory, BIOS video and keyboard. One object per
+// The emulated PC the program runs on: adapter memory, BIOS video, keyboard and mouse. One object per
 // running program, owned by the front end and passed by reference to everything that draws or
 // reads keys. DOS file services are free functions (platform/dos_files.h) over the process's files.
 #pragma once
 
 #include "platform/bios_keyboard.h"
+#include "platform/bios_mouse.h"
 #include "platform/bios_video.h"
 #include "platform/ega_memory.h"
 
@@ -13,6 +14,7 @@ struct Pc {
   EgaMemory ega;
   BiosVideo video{ega};
   BiosKeyboard keyboard;
+  BiosMouse mouse;
 };
 
 }  // namespace kly::platform

@@ -1,7 +1,8 @@
-// The window front end: an SDL2 window showing the emulated 640 x 350 screen stretched to a 4:3
-// picture (so the EGA's tall pixels look as they did on a monitor), and the keyboard turned into
-// BIOS key words. The screen is shown while the program waits for a key. Closing the window closes
-// the key source, and the program ends through its own Esc path. SDL's types stay in sdl_front.cc.
+// The window front end: an SDL2 window showing the emulated 640 x 350 screen as a sharply scaled
+// 4:3 picture (so the EGA's tall pixels look as they did on a monitor), the keyboard turned into
+// BIOS key words and the pointer fed to the PC's mouse. The screen is shown while the program
+// waits for a key. Closing the window closes the key source, and the program ends through its own
+// Esc path. SDL's types stay in sdl_front.cc.
 #pragma once
 
 #include <memory>
@@ -16,7 +17,7 @@ namespace kly::platform {
 class SdlFront : public KeySource {
  public:
   // Opens the window; nullptr and a one-line reason when there is no display to open it on.
-  static std::unique_ptr<SdlFront> open(const Pc& pc, std::string* error);
+  static std::unique_ptr<SdlFront> open(Pc& pc, std::string* error);
   ~SdlFront() override;
 
   // Shows the screen and reads events. With wait: until a key comes or the window is closed.

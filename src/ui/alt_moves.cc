@@ -1,6 +1,8 @@
 #include "ui/alt_moves.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "chess/board.h"
 #include "chess/make_move.h"
@@ -30,11 +32,15 @@ namespace key = platform::key;
 
 constexpr int kTitleColumn = 51;
 constexpr int kListColumn = 56;  // left entries; right entries follow at 68
+constexpr int kPageMarkColumn = 50;
 constexpr int kRightColumn = 0x80;
+constexpr int kPage = chess::kAlternatesPage;
 
-// The screen's state for one call.
+// The screen's state for one call. The pane lists one page of 12 alternates, the one that holds
+// the selection; `first` is the first alternate of the page shown.
 struct AltState {
-  int selection = 0;   // 0-11
+  int selection = 0;   // index into the alternates array
+  int first = 0;       // a multiple of 12
   int column = 0;      // 0 left, kRightColumn right
   int row = 1;         // 1-6
   bool taken_back = false;  // the selected alternate is shown taken back
@@ -71,9 +77,22 @@ void ALTNOTE(UiContext& ctx, movedb::Database& db, const AltState& st) {
   }
 }
 
+// The place of the selected alternate in the pane: alternate first + 2k on row k + 1 in the left
+// column, first + 2k + 1 beside it.
 void place_of(int selection, AltState& st) {
-  st.column = selection % 2 ? kRightColumn : 0;
-  st.row = selection / 2 + 1;
+  st.selection = selection;
+  const int in_page = selection % kPage;
+  st.column = in_page % 2 ? kRightColumn : 0;
+  st.row = in_page / 2 + 1;
+}
+
+// Shows the page that holds the selection: drawn when it is not the page shown, or always with
+// redraw (the list changed).
+void show_page(UiContext& ctx, AltState& st, bool redraw) {
+  const int first = st.selection - st.selection % kPage;
+  if (!redraw && first == st.first) return;
+  st.first = first;
+  SHOWALTS(ctx, first);
 }
 
 char letter_at(const chess::GameState& g, int square) {
@@ -102,50 +121,45 @@ int earlier_same_move(const UiContext& ctx, int at) {
   return -1;
 }
 
+// Up on the first alternate of a page shows the page before, with its last alternate selected.
 void ALTUP(UiContext& ctx, movedb::Database& db, AltState& st) {
   if (st.selection == 0) return;
   HILITE(ctx, st.column, st.row);
   take_back_selected(ctx, st);
-  if (st.column == kRightColumn) {
-    st.column = 0;
-  } else {
-    --st.row;
-    st.column = kRightColumn;
-  }
-  --st.selection;
+  place_of(st.selection - 1, st);
+  show_page(ctx, st, false);
   make(ctx, selected(ctx, st));
   HILITE(ctx, st.column, st.row);
   ALTNOTE(ctx, db, st);
 }
 
+// Down on the last alternate of a page shows the next page; Down past the last alternate asks for
+// a new one, which the pane then lists (on a page of its own when the last page was full).
 void ALTDOWN(UiContext& ctx, movedb::Database& db, AltState& st) {
   if (st.selection >= chess::kAlternatesSize - 1) return;
   HILITE(ctx, st.column, st.row);
   take_back_selected(ctx, st);
-  const AltState before = st;
-  st.column = st.column == 0 ? kRightColumn : 0;
-  if (st.column == 0) ++st.row;
-  ++st.selection;
+  const int before = st.selection;
+  place_of(before + 1, st);
 
   bool typed = false;
+  bool stored_new = false;
   if (!selected(ctx, st).stored) typed = ENTERMOVE(ctx, selected(ctx, st)) == 1;
   if (!selected(ctx, st).stored) {
-    st.column = before.column;
-    st.row = before.row;
-    st.selection = before.selection;
+    place_of(before, st);
   } else if (typed) {
     const int same = earlier_same_move(ctx, st.selection);
     if (same >= 0) {
       // Typed again, the move keeps its one row (and its note): select it instead of storing it
       // a second time over its own row.
       selected(ctx, st).stored = 0;
-      st.selection = same;
       place_of(same, st);
     } else {
       complete_typed(ctx, db, selected(ctx, st));
-      SHOWALTS(ctx);
+      stored_new = true;
     }
   }
+  show_page(ctx, st, stored_new);
   make(ctx, selected(ctx, st));
   HILITE(ctx, st.column, st.row);
   ALTNOTE(ctx, db, st);
@@ -237,7 +251,7 @@ KeyOutcome alt_key(UiContext& ctx, movedb::Database& db, chess::MoveRecord& rec,
       ++ctx.settings.display_notation;
       if (ctx.settings.display_notation > kNotationAlgebraic)
         ctx.settings.display_notation = kNotationDescriptive;
-      SHOWALTS(ctx);
+      SHOWALTS(ctx, st.first);
       HILITE(ctx, st.column, st.row);
       break;
     case key::kF10:
@@ -264,21 +278,39 @@ KeyOutcome alt_key(UiContext& ctx, movedb::Database& db, chess::MoveRecord& rec,
   return KeyOutcome::kGoOn;
 }
 
+// A click on a stored alternate selects it as Up and Down would; a click on the selected one takes
+// it as Enter does. The keys it stands for, none for a click elsewhere.
+std::vector<uint16_t> click_keys(const UiContext& ctx, const AltState& st,
+                                 const platform::MouseEvent& ev) {
+  if (ev.kind != platform::MouseEvent::Kind::kPress || ev.button != 1) return {};
+  if (ev.row() < 1 || ev.row() > kUpperLastRow || ev.col() < kListColumn) return {};
+  const int k = 2 * (ev.row() - 1) + (ev.col() >= kHiliteRightColumn ? 1 : 0);
+  if (k >= count_alternates(ctx)) return {};
+  if (k == st.selection) return {key::kEnter};
+  return std::vector<uint16_t>(static_cast<size_t>(std::abs(k - st.selection)),
+                               k < st.selection ? key::kUp : key::kDown);
+}
+
 }  // namespace
 
 bool same_move(const chess::MoveRecord& a, const chess::MoveRecord& b) {
   return std::strcmp(a.SRC, b.SRC) == 0 && std::strcmp(a.DST, b.DST) == 0;
 }
 
-void SHOWALTS(UiContext& ctx) {
+void SHOWALTS(UiContext& ctx, int first) {
   const uint8_t colour = ctx.settings.alternate_moves;
   const bool descriptive = ctx.settings.display_notation == kNotationDescriptive;
   CLRUPPER(ctx);
   SETCURSOR(ctx, 0, kTitleColumn);
   PRINTCLR(ctx, colour, "Alternate Moves (#%d %s)", ctx.game.current / 2,
            ctx.game.side == chess::kWhite ? "White" : "Black");
-  for (int k = 0; k < chess::kAlternatesSize; ++k) {
-    const chess::MoveRecord& alt = ctx.game.alternates[k];
+  const int count = count_alternates(ctx);
+  if (count > kPage) {
+    SETCURSOR(ctx, 1, kPageMarkColumn);
+    PRINTCLR(ctx, colour, "%d/%d", first / kPage + 1, (count + kPage - 1) / kPage);
+  }
+  for (int k = 0; k < kPage && first + k < chess::kAlternatesSize; ++k) {
+    const chess::MoveRecord& alt = ctx.game.alternates[first + k];
     if (!alt.stored) break;
     // A result word has no algebraic text: it is shown by its word in both notations.
     const bool by_dn = descriptive || is_result_entry(alt);
@@ -332,14 +364,21 @@ int ALTMOVES(UiContext& ctx, movedb::Database& db, chess::MoveRecord& rec, int m
       complete_typed(ctx, db, first);
     }
 
-    SHOWALTS(ctx);
+    SHOWALTS(ctx, st.first);
     HILITE(ctx, st.column, st.row);
     make(ctx, selected(ctx, st));
     ALTNOTE(ctx, db, st);
 
-    KeyOutcome outcome;
+    KeyOutcome outcome = KeyOutcome::kGoOn;
     do {
-      outcome = alt_key(ctx, db, rec, mode, st, GETKEY(ctx));
+      const Input in = GETINPUT(ctx);
+      if (!in.is_mouse) {
+        outcome = alt_key(ctx, db, rec, mode, st, in.key);
+        continue;
+      }
+      for (uint16_t k : click_keys(ctx, st, in.mouse)) {
+        if (outcome == KeyOutcome::kGoOn) outcome = alt_key(ctx, db, rec, mode, st, k);
+      }
     } while (outcome == KeyOutcome::kGoOn);
     if (outcome == KeyOutcome::kRescan) continue;
     if (st.help_shown) CLRMSGS(ctx);

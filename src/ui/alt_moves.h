@@ -1,9 +1,10 @@
 // The alternate-moves screen: every move stored for the position on the board and the side to
-// move, in two columns of the upper pane, each shown made on the board with its note below as it is
-// selected. The user steps through them, types a new one, deletes one, edits one's note, and ends
-// by accepting one as the move of a move-list entry (Enter) or by leaving (Esc). When it opens the
-// board shows the position before the move; while it runs the board shows the selected alternate
-// made, or with "taken back" the position before it.
+// move, in two columns of the upper pane, 12 at a time (Down on the last of a page shows the next
+// page, Up on the first the page before), each shown made on the board with its note below as it
+// is selected. The user steps through them, types a new one, deletes one, edits one's note, and
+// ends by accepting one as the move of a move-list entry (Enter) or by leaving (Esc). When it opens
+// the board shows the position before the move; while it runs the board shows the selected
+// alternate made, or with "taken back" the position before it.
 #pragma once
 
 #include "chess/move_record.h"
@@ -36,8 +37,10 @@ inline constexpr const char* kOnlyAlternateText = "You cannot delete the only ac
 // selected last; on 3 the board shows the position before the move.
 int ALTMOVES(UiContext& ctx, movedb::Database& db, chess::MoveRecord& rec, int mode);
 
-// The pane: the title row and the alternates up to the first free one, in the notation shown.
-void SHOWALTS(UiContext& ctx);
+// The pane: the title row and the page of (up to) 12 alternates from alternate `first` (a
+// multiple of 12) up to the first free one, in the notation shown. When more than 12 alternates
+// are stored, the page mark "page/pages" (e.g. "2/3") stands at row 1, column 50.
+void SHOWALTS(UiContext& ctx, int first);
 void ALTHELP(UiContext& ctx);
 
 // Two records are the same move when their SRC texts and their DST texts are equal.

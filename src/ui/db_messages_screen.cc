@@ -14,6 +14,16 @@ void ScreenDbMessages::show_error(const char* text) {
   CLRMSGS(ctx_);
 }
 
+// A notice is one line on the message row in the messages colour, cut to the screen's width,
+// left until a key is pressed.
+void ScreenDbMessages::show_notice(const char* text) {
+  SETCURSOR(ctx_, kMessageLastRow, 0);
+  PUTCELLS(ctx_, ' ', 0, platform::kTextCols);
+  PRINTCLR(ctx_, ctx_.settings.messages, "%.*s", platform::kTextCols - 1, text);
+  wait_any_key(ctx_);
+  CLRMSGS(ctx_);
+}
+
 void ScreenDbMessages::clear_messages() { CLRMSGS(ctx_); }
 
 }  // namespace kly::ui

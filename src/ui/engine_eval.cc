@@ -212,7 +212,7 @@ void ENGINEEVAL(UiContext& ctx, const std::vector<const chess::MoveRecord*>& mad
       }
       break;
     }
-    if (!stop_asked && ctx.pc.keyboard.key_ready()) {
+    if (!stop_asked && ctx.pc.keyboard.key_ready_while_busy()) {
       ctx.pc.keyboard.wait_key();
       stop_asked = true;
       greeting_end = std::min(greeting_end, Clock::now() + std::chrono::milliseconds(kKeyGraceMs));
@@ -245,7 +245,7 @@ void ENGINEEVAL(UiContext& ctx, const std::vector<const chess::MoveRecord*>& mad
     give_up = Clock::now() + std::chrono::milliseconds(kStopGraceMs);
   }
   for (;;) {
-    if (!stopped && ctx.pc.keyboard.key_ready()) {
+    if (!stopped && ctx.pc.keyboard.key_ready_while_busy()) {
       ctx.pc.keyboard.wait_key();
       engine.stop();
       stopped = true;

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "notation/move_entry.h"
+#include "notation/square_move_text.h"
 #include "platform/bios_keyboard.h"
+#include "ui/board_pick.h"
 #include "ui/line_editor.h"
 #include "ui/screen.h"
 
@@ -41,18 +43,30 @@ uint32_t ask_promotion(UiContext& ctx, const notation::Workspace& ws) {
 
 }  // namespace
 
+// The board answers the mouse at the prompt: a piece moved there enters its move's text.
 int READMOVE(UiContext& ctx, notation::Workspace& ws) {
+  BoardPick pick;
+  const LineMouse on_board = [&ctx, &pick](const platform::MouseEvent& ev) {
+    std::optional<std::string> text;
+    if (const std::optional<SquarePair> move = pick.event(ctx, ev)) {
+      std::string t = notation::square_move_text(ctx.game, move->from, move->to);
+      if (!t.empty()) text = t;
+    }
+    return text;
+  };
   for (;;) {
     CLRMSGS(ctx);
     SETCURSOR(ctx, kPromptRow, kPromptColumn);
     PRINTCLR(ctx, ctx.settings.messages, "Enter Move : ");
     std::string typed(kFieldWidth, ' ');
-    uint16_t ending = EDITLINE(ctx, "", typed, kPromptRow, kFieldColumn, kFieldWidth);
+    uint16_t ending = EDITLINE(ctx, "", typed, kPromptRow, kFieldColumn, kFieldWidth, on_board);
+    pick.drop(ctx);
     notation::set_typed_text(ws, typed.c_str());
     if (ending == platform::key::kEsc) return 1;
     if (typed.size() >= 2) return 0;
   }
 }
+
 
 int ENTERMOVE(UiContext& ctx, notation::Workspace& ws, chess::MoveRecord& rec) {
   const chess::GameState& g = ctx.game;

@@ -33,6 +33,11 @@ void delete_at(std::string& text, size_t pos, size_t width) {
 
 uint16_t EDITLINE(UiContext& ctx, const char* allowed, std::string& text, int row, int column,
                   int width) {
+  return EDITLINE(ctx, allowed, text, row, column, width, LineMouse());
+}
+
+uint16_t EDITLINE(UiContext& ctx, const char* allowed, std::string& text, int row, int column,
+                  int width, const LineMouse& on_mouse) {
   const uint8_t colour = ctx.settings.messages;
   const size_t field = static_cast<size_t>(width);
   size_t pos = 0;
@@ -43,7 +48,21 @@ uint16_t EDITLINE(UiContext& ctx, const char* allowed, std::string& text, int ro
   uint16_t ending = 0;
   while (ending == 0) {
     SETCURSOR(ctx, row, column + static_cast<int>(pos));
-    uint16_t k = GETKEYCUR(ctx);
+    uint16_t k = 0;
+    if (!on_mouse) {
+      k = GETKEYCUR(ctx);
+    } else if (const Input in = GETINPUT(ctx, true); !in.is_mouse) {
+      k = in.key;
+    } else if (std::optional<std::string> entered = on_mouse(in.mouse)) {
+      // As if the text had been typed over the field and Enter pressed.
+      text = entered->substr(0, field);
+      SETCURSOR(ctx, row, column);
+      PRINTCLR(ctx, colour, "%-*s", width, text.c_str());
+      pos = text.size();
+      k = key::kEnter;
+    } else {
+      continue;
+    }
     switch (k) {
       case key::kHome: pos = 0; break;
       case key::kEnd: pos = field; break;

@@ -6,7 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+
+#include "platform/bios_mouse.h"
 
 #include "ui/ui_context.h"
 
@@ -19,5 +23,12 @@ namespace kly::ui {
 // REQUIRES: 1 <= width and column + width <= 80.
 uint16_t EDITLINE(UiContext& ctx, const char* allowed, std::string& text, int row, int column,
                   int width);
+
+// The mouse while a line is edited: a text to enter in place of what is typed (it is shown in the
+// field and ends the editing as Enter does), or nullopt to go on.
+using LineMouse = std::function<std::optional<std::string>(const platform::MouseEvent&)>;
+// EDITLINE that also answers the mouse through on_mouse.
+uint16_t EDITLINE(UiContext& ctx, const char* allowed, std::string& text, int row, int column,
+                  int width, const LineMouse& on_mouse);
 
 }  // namespace kly::ui

@@ -71,6 +71,34 @@ void toggle_current(UiContext& ctx, MoveListState& st) {
   st.taken_back = !st.taken_back;
 }
 
+// The entry a click at (row, column) of the pane names: the White move's half of a row (its number
+// included) or the Black move's; -1 off the pane.
+int entry_at(const MoveListState& st, int row, int col) {
+  if (row < kUpperFirstRow || row > kUpperLastRow || col < kMoveColumn) return -1;
+  const int n = st.first_shown + 2 * row;
+  return col >= kHiliteRightColumn ? n + 1 : n;
+}
+
+// A click on a move of the line goes to it as Up and Down would; a click elsewhere does nothing.
+void click_move(UiContext& ctx, movedb::Database& db, MoveListState& st,
+                const platform::MouseEvent& ev) {
+  if (ev.kind != platform::MouseEvent::Kind::kPress || ev.button != 1) return;
+  const int target = entry_at(st, ev.row(), ev.col());
+  if (target < 0 || target > kLastEntry) return;
+  if (target > ctx.game.current) {
+    // Only along the stored line; Down past its end would ask for a new move.
+    for (int i = ctx.game.current; i <= target; ++i) {
+      if (!ctx.game.moves[i].stored) return;
+      if (i < target && is_result_entry(ctx.game.moves[i])) return;
+    }
+  }
+  while (ctx.game.current != target) {
+    const int before = ctx.game.current;
+    move_list_key(ctx, db, st, target < before ? key::kUp : key::kDown);
+    if (ctx.game.current == before) return;
+  }
+}
+
 }  // namespace
 
 bool is_result_entry(const chess::MoveRecord& rec) { return (rec.flags & chess::kResultMask) != 0; }
@@ -270,7 +298,14 @@ void MOVELIST(UiContext& ctx, movedb::Database& db) {
   for (;;) {
     uint16_t k = st.pending;
     st.pending = 0;
-    if (k == 0) k = GETKEY(ctx);
+    if (k == 0) {
+      const Input in = GETINPUT(ctx);
+      if (in.is_mouse) {
+        click_move(ctx, db, st, in.mouse);
+        continue;
+      }
+      k = in.key;
+    }
     if (!move_list_key(ctx, db, st, k)) return;
   }
 }

@@ -42,18 +42,52 @@ void PUTGLYPH(platform::Pc& pc, int byte_col, int pixel_row, uint8_t ch, uint8_t
   }
 }
 
-uint16_t GETKEY(platform::Pc& pc) { return pc.keyboard.wait_key(); }
+uint16_t GETKEY(platform::Pc& pc) {
+  const uint16_t key = pc.keyboard.wait_key();
+  pc.mouse.drop_events();
+  return key;
+}
+
+namespace {
+
+// The block cursor (exclusive-or) at the cursor's place, drawn or taken away; the cursor stays.
+void toggle_block(platform::Pc& pc, uint8_t row, uint8_t col) {
+  pc.video.set_cursor(row, col);
+  pc.video.write_chars(kCharBlock, kXor | 7, 1);
+  pc.video.set_cursor(row, col);
+}
+
+}  // namespace
 
 uint16_t GETKEYCUR(platform::Pc& pc) {
   const uint8_t row = pc.video.cursor_row();
   const uint8_t col = pc.video.cursor_col();
-  pc.video.write_chars(kCharBlock, kXor | 7, 1);
+  toggle_block(pc, row, col);
   // The block stays on the screen while the key is awaited; a window front end shows it then.
   const uint16_t key = pc.keyboard.wait_key();
-  pc.video.set_cursor(row, col);
-  pc.video.write_chars(kCharBlock, kXor | 7, 1);
-  pc.video.set_cursor(row, col);
+  pc.mouse.drop_events();
+  toggle_block(pc, row, col);
   return key;
+}
+
+Input GETINPUT(platform::Pc& pc, bool with_cursor) {
+  const uint8_t row = pc.video.cursor_row();
+  const uint8_t col = pc.video.cursor_col();
+  if (with_cursor) toggle_block(pc, row, col);
+  Input in;
+  for (;;) {
+    if (auto ev = pc.mouse.take_event()) {
+      in.is_mouse = true;
+      in.mouse = *ev;
+      break;
+    }
+    if (pc.keyboard.key_ready()) {
+      in.key = pc.keyboard.wait_key();
+      break;
+    }
+  }
+  if (with_cursor) toggle_block(pc, row, col);
+  return in;
 }
 
 void vprint_colour(platform::Pc& pc, uint8_t colour, const char* format, va_list args) {

@@ -59,6 +59,17 @@ uint16_t GETKEY(platform::Pc& pc);
 // As GETKEY, with a white block (exclusive-or) at the cursor while the key is awaited; the block
 // is gone and the cursor where it was when this returns.
 uint16_t GETKEYCUR(platform::Pc& pc);
+// GETKEY and GETKEYCUR take keys only: the mouse's presses and releases met meanwhile are dropped.
+
+// A key or a mouse button's press or release, for the screens that answer the mouse.
+struct Input {
+  bool is_mouse = false;
+  uint16_t key = 0;             // when not is_mouse
+  platform::MouseEvent mouse;   // when is_mouse
+};
+// Waits for a key or a mouse event (polling both, as a DOS program polls the keyboard and the
+// mouse driver); with_cursor shows the block cursor meanwhile, as GETKEYCUR does.
+Input GETINPUT(platform::Pc& pc, bool with_cursor = false);
 
 // Program operations.
 // printf into the kPrintMax buffer, then PUTSTR in the colour at the cursor. A longer text is cut.
@@ -86,6 +97,9 @@ inline void PUTCELLS(UiContext& ctx, uint8_t ch, uint8_t colour, int count) {
 }
 inline uint16_t GETKEY(UiContext& ctx) { return GETKEY(ctx.pc); }
 inline uint16_t GETKEYCUR(UiContext& ctx) { return GETKEYCUR(ctx.pc); }
+inline Input GETINPUT(UiContext& ctx, bool with_cursor = false) {
+  return GETINPUT(ctx.pc, with_cursor);
+}
 inline void CLRMSGS(UiContext& ctx) { CLRMSGS(ctx.pc); }
 inline void CLRUPPER(UiContext& ctx) { CLRUPPER(ctx.pc); }
 inline void CLRLOWER(UiContext& ctx) { CLRLOWER(ctx.pc); }

@@ -76,6 +76,15 @@ Pass prompt_once(UiContext& ctx, movedb::Database& db) {
   return Pass::kAgain;
 }
 
+// "Error 12309 (text): message" for the error that reached SELECTDB's frame.
+std::string error_cause(int code, const char* message) {
+  std::string text = "Error " + std::to_string(code);
+  const char* what = engine::error_text(static_cast<uint16_t>(code));
+  if (what != nullptr && *what) text += std::string(" (") + what + ")";
+  if (message != nullptr && *message) text += std::string(": ") + message;
+  return text;
+}
+
 }  // namespace
 
 int SELECTDB(UiContext& ctx, movedb::Database& db) {
@@ -83,6 +92,7 @@ int SELECTDB(UiContext& ctx, movedb::Database& db) {
   engine::dbf_set_exact(false);
   Pass pass = Pass::kAgain;
   int caught;
+  std::string cause;
   {
     engine::ErrorFrame frame(0);
     caught = frame.run([&] {
@@ -90,11 +100,16 @@ int SELECTDB(UiContext& ctx, movedb::Database& db) {
         pass = prompt_once(ctx, db);
       } while (pass == Pass::kAgain);
     });
+    if (caught != 0) cause = error_cause(frame.code(), frame.message());
   }
   if (caught == 0) return pass == Pass::kOpen ? kSelectOpen : kSelectEnd;
   close_quietly(db);
   SETCURSOR(ctx, 23, 0);
   PRINTCLR(ctx, kColourError, "ERRRRRRRRRORRRRRRRRRRRRRRRR");
+  // The cause on the line below, so the user learns which file is damaged and how.
+  SETCURSOR(ctx, kMessageLastRow, 0);
+  PUTCELLS(ctx, ' ', 0, platform::kTextCols);
+  PRINTCLR(ctx, kColourError, "%.*s", platform::kTextCols - 1, cause.c_str());
   wait_any_key(ctx);
   return kSelectError;
 }

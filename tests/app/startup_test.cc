@@ -149,7 +149,7 @@ TEST_F(StartupTest, AllocationFailureEndsWithStatus3) {
     ASSERT_EQ(requests.size(), c.requests);
     EXPECT_EQ(requests[0], std::make_pair(200 * sizeof(chess::MoveRecord), 1));
     if (c.requests > 1) {
-      EXPECT_EQ(requests[1], std::make_pair(12 * sizeof(chess::MoveRecord), 2));
+      EXPECT_EQ(requests[1], std::make_pair(static_cast<size_t>(chess::kAlternatesSize) * sizeof(chess::MoveRecord), 2));
     }
   }
 }

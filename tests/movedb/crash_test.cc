@@ -1,9 +1,12 @@
 // Killing the program at random moments loses nothing the user completed. A child process stores,
-// removes and annotates moves through the database routines and logs each change after the
-// routine has returned; the parent kills it with SIGKILL after a seeded random delay, many times
-// over. After every kill the database must open, its indexes must walk clean and agree with the
-// tables, and every logged change must be there. Only the change under way when the kill came
-// (logged as begun, not as done) may be found either way.
+// removes and annotates moves through the database routines (new notes, replaced notes, notes of
+// all thirteen lines filled to the width) and logs each change after the routine has returned;
+// the parent kills it with SIGKILL after a seeded random delay, hundreds of times over. After
+// every kill the database must open, its indexes must walk clean and agree with the tables, every
+// logged change must be there, every note a move points at must be whole, and no two moves may
+// share a note number. Only the change under way when the kill came (logged as begun, not as
+// done) may be found either way: a note being saved is then the old note whole under the old
+// number or the new note whole under a new one.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -27,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRounds = 100;
+constexpr int kRounds = 300;
 constexpr int kPositions = 10;
 // a1, b2, c3, d4, e5, f6, g7 as square texts.
 const char* kSquares[] = {"5b", "52", "49", "40", "37", "2e", "25"};
@@ -124,13 +127,13 @@ struct Session {
                               kSquares[rng() % kSquareCount] + kSquares[rng() % kSquareCount];
       chess::MoveRecord r = record_of(key);
       const auto what = rng() % 20;
-      if (what < 12) {
+      if (what < 9) {
         std::string dn = random_word(rng, 10);
         chess::set_field(r.DN, 10, dn.c_str());
         log.line("B " + log_key(key));
         if (ADDAMOVE(db, r) != 0) _exit(5);
         log.line("A " + log_key(key) + " " + dn);
-      } else if (what < 15) {
+      } else if (what < 12) {
         game.alternates[0] = r;
         log.line("B " + log_key(key));
         if (DELALT(db, game, 0) != 0) _exit(6);
@@ -138,14 +141,22 @@ struct Session {
       } else {
         if (SEEKMOVE(db, key.c_str()) == 0 || GETMOVE(db, r) != 0) continue;
         if (r.FRS[0] == kFreeMark) continue;
+        // A short note, a note of every line filled to the width, or lines with gaps.
+        const auto shape = rng() % 3;
         std::string lines;
         std::memset(db.note_space, ' ', sizeof db.note_space);
         for (int i = 0; i < kNoteLines; ++i) {
-          std::string w = rng() % 3 == 0 ? "" : random_word(rng, kNoteWidth);
+          std::string w;
+          if (shape == 1) {
+            w = random_word(rng, kNoteWidth);
+            w.resize(kNoteWidth, 'w');
+          } else if ((shape == 0 && i == 0) || (shape == 2 && rng() % 3 != 0)) {
+            w = random_word(rng, kNoteWidth);
+          }
           std::memcpy(db.note_space[i], w.data(), w.size());
           lines += " " + (w.empty() ? std::string("-") : w);
         }
-        log.line("B " + log_key(key) + " " + r.NOTENUM);
+        log.line("S " + log_key(key) + " " + r.NOTENUM + lines);
         if (SAVENOTE(db, r) != 0) _exit(7);
         log.line("N " + log_key(key) + " " + r.NOTENUM + lines);
       }
@@ -155,27 +166,52 @@ struct Session {
   _exit(code == 0 ? 0 : 8);
 }
 
+using Lines = std::vector<std::string>;
+
+Lines read_lines(std::istream& s) {
+  Lines lines(kNoteLines);
+  for (std::string& l : lines) {
+    s >> l;
+    if (l == "-") l.clear();
+  }
+  return lines;
+}
+
+// A note save cut off by a kill: the move holds the old number with the old text, or a new
+// number with the new text.
+struct CutNote {
+  std::string old_number;
+  Lines old_lines, new_lines;
+  bool old_known = false;
+};
+
 // What the log says the database holds. A change begun but not logged as done (the kill came
 // during it) leaves what it touched unknown until a later logged change settles it.
 struct Model {
   bool created = false;
   std::map<std::string, std::string> dn;        // live moves: key -> DN
   std::map<std::string, std::string> notenum;   // live moves: key -> NOTENUM
+  std::map<std::string, Lines> note;            // live moves: key -> text of its note
+  std::map<std::string, CutNote> cut_notes;     // key -> note save cut off by a kill
   std::set<std::string> freed;                  // removed and not stored again
-  std::map<std::string, std::vector<std::string>> notes;  // number -> 13 lines
-  std::set<std::string> unknown_moves, unknown_numbers, unknown_notes;
-  std::string pending_key, pending_note;        // the change begun last and not done
-  bool pending = false;
+  std::set<std::string> unknown_moves, unknown_numbers;
+  std::string pending_key;                      // the change begun last and not done
+  char pending_op = 0;
+  char last_cut = 0;                            // what the last kill cut off ('S': a note save)
+  CutNote pending_note;
   unsigned long highest_note = 0;
   long changes = 0;
 
   // The pending change may or may not have reached the files.
   void settle_pending() {
-    if (!pending) return;
-    unknown_moves.insert(pending_key);
-    unknown_numbers.insert(pending_key);
-    if (pending_note != "00000") unknown_notes.insert(pending_note);
-    pending = false;
+    if (pending_op == 0) return;
+    if (pending_op == 'S') {
+      if (!unknown_numbers.count(pending_key)) cut_notes[pending_key] = pending_note;
+    } else {
+      unknown_moves.insert(pending_key);
+      unknown_numbers.insert(pending_key);
+    }
+    pending_op = 0;
   }
 };
 
@@ -193,16 +229,22 @@ Model read_log(const fs::path& path) {
       m.created = true;
       continue;
     }
-    if (op == "B") {
+    if (op == "B" || op == "S") {
       m.settle_pending();  // the change before was cut off by a kill
-      m.pending = true;
+      m.pending_op = op[0];
       m.pending_key = key;
-      m.pending_note = "00000";
-      s >> m.pending_note;
+      if (op == "S") {
+        CutNote& c = m.pending_note;
+        s >> c.old_number;
+        c.new_lines = read_lines(s);
+        c.old_known = m.note.count(key) && !m.cut_notes.count(key) &&
+                      m.notenum.count(key) && m.notenum.at(key) == c.old_number;
+        c.old_lines = c.old_known ? m.note.at(key) : Lines(kNoteLines);
+      }
       continue;
     }
     ++m.changes;
-    m.pending = false;
+    m.pending_op = 0;
     if (op == "A") {
       std::string dn;
       s >> dn;
@@ -213,6 +255,8 @@ Model read_log(const fs::path& path) {
     } else if (op == "D") {
       m.dn.erase(key);
       m.notenum.erase(key);
+      m.note.erase(key);
+      m.cut_notes.erase(key);
       m.freed.insert(key);
       m.unknown_moves.erase(key);
       m.unknown_numbers.erase(key);
@@ -220,17 +264,13 @@ Model read_log(const fs::path& path) {
       std::string number;
       s >> number;
       m.notenum[key] = number;
+      m.note[key] = read_lines(s);
+      m.cut_notes.erase(key);
       m.unknown_numbers.erase(key);
       m.highest_note = std::max(m.highest_note, std::stoul(number, nullptr, 16));
-      std::vector<std::string> lines(kNoteLines);
-      for (std::string& l : lines) {
-        s >> l;
-        if (l == "-") l.clear();
-      }
-      m.notes[number] = lines;
-      m.unknown_notes.erase(number);
     }
   }
+  m.last_cut = m.pending_op;
   m.settle_pending();
   return m;
 }
@@ -241,8 +281,15 @@ std::string trimmed(const char* text, size_t width) {
   return s;
 }
 
+Lines note_of(Database& db, const chess::MoveRecord& r) {
+  LOADNOTE(db, r);
+  Lines lines;
+  for (int i = 0; i < kNoteLines; ++i) lines.push_back(trimmed(db.note_space[i], kNoteWidth));
+  return lines;
+}
+
 // Opens the database as the program would and checks it against the model.
-void check_database(const Model& m, int round) {
+void check_database(const Model& m, int round, int& notices) {
   SCOPED_TRACE("after kill " + std::to_string(round));
   Session session("CRASH");
   Database& db = session.db;
@@ -261,23 +308,39 @@ void check_database(const Model& m, int round) {
       ASSERT_EQ(SEEKMOVE(db, key.c_str()), 1) << "stored move lost: " << key;
       ASSERT_EQ(GETMOVE(db, r), 0);
       EXPECT_EQ(trimmed(r.DN, 10), dn) << key;
-      if (!m.unknown_numbers.count(key)) {
-        EXPECT_STREQ(r.NOTENUM, m.notenum.at(key).c_str()) << key;
+      if (m.unknown_numbers.count(key)) continue;
+      if (auto cut = m.cut_notes.find(key); cut != m.cut_notes.end()) {
+        const CutNote& c = cut->second;
+        if (c.old_number == r.NOTENUM) {
+          if (c.old_known) {
+            EXPECT_EQ(note_of(db, r), c.old_lines) << "old note of " << key;
+          }
+        } else {
+          EXPECT_EQ(note_of(db, r), c.new_lines) << "new note " << r.NOTENUM << " of " << key;
+        }
+        continue;
+      }
+      EXPECT_STREQ(r.NOTENUM, m.notenum.at(key).c_str()) << key;
+      if (auto note = m.note.find(key); note != m.note.end()) {
+        EXPECT_EQ(note_of(db, r), note->second) << "note " << r.NOTENUM << " of " << key;
       }
     }
     for (const std::string& key : m.freed) {
       if (m.unknown_moves.count(key)) continue;
       EXPECT_EQ(SEEKMOVE(db, key.c_str()), 0) << "removed move back: " << key;
     }
-    for (const auto& [number, lines] : m.notes) {
-      if (m.unknown_notes.count(number)) continue;
-      chess::set_field(r.NOTENUM, 5, number.c_str());
-      LOADNOTE(db, r);
-      for (int i = 0; i < kNoteLines; ++i)
-        EXPECT_EQ(trimmed(db.note_space[i], kNoteWidth), lines[i]) << "note " << number << " line " << i;
+    // No two live moves share a note number.
+    std::map<std::string, uint32_t> holder;
+    for (const RowText& row : table_rows(*db.moves, false)) {
+      if (row.text[0] == kFreeMark || row.text[0] == ' ') continue;  // free rows, header rows
+      const std::string number = row.text.substr(row.text.size() - 5);
+      if (number == "00000") continue;
+      EXPECT_TRUE(holder.emplace(number, row.record).second)
+          << "note " << number << " held by records " << holder[number] << " and " << row.record;
     }
     CLOSEDB(db);
   });
+  notices += static_cast<int>(session.messages.notices.size());
   ASSERT_EQ(code, 0) << (frame.message() ? frame.message() : "") << " code " << frame.code();
   EXPECT_EQ(index_problems("CRASH.DBF", "CRASH.NDX", kMovesTable), std::vector<std::string>{});
   EXPECT_EQ(index_problems("CRASH.TXT", "CRASH.NTX", kNotesTable), std::vector<std::string>{});
@@ -286,11 +349,11 @@ void check_database(const Model& m, int round) {
 TEST(CrashTest, NothingLoggedIsLostWhenTheProgramIsKilled) {
   kly::test::TempCwd dir;
   std::mt19937 rng(20261214);
-  int mended = 0;
+  int mended = 0, cut_notes = 0, notices = 0;
   long changes = 0;
   for (int round = 0; round < kRounds; ++round) {
     const unsigned seed = static_cast<unsigned>(rng());
-    const auto delay = std::chrono::microseconds(500 + rng() % 100000);
+    const auto delay = std::chrono::microseconds(500 + rng() % 40000);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) run_child(seed);
@@ -301,6 +364,7 @@ TEST(CrashTest, NothingLoggedIsLostWhenTheProgramIsKilled) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "child ended by itself, status " << WEXITSTATUS(status);
 
     Model m = read_log(dir.path() / "changes.log");
+    cut_notes += m.last_cut == 'S';
     if (!fs::exists(dir.path() / "CRASH.DBF")) {
       // Killed while creating the database: no moves table yet, and nothing completed; the next
       // child creates it.
@@ -311,12 +375,14 @@ TEST(CrashTest, NothingLoggedIsLostWhenTheProgramIsKilled) {
     if (!index_problems("CRASH.DBF", "CRASH.NDX", kMovesTable).empty() ||
         !index_problems("CRASH.TXT", "CRASH.NTX", kNotesTable).empty())
       ++mended;
-    check_database(m, round);
+    check_database(m, round, notices);
     if (HasFatalFailure() || HasNonfatalFailure()) return;
     changes = m.changes;
   }
-  std::printf("crash test: %d kills, %ld logged steps, %d indexes rebuilt at open\n", kRounds,
-              changes, mended);
+  std::printf("crash test: %d kills (%d during a note save), %ld logged steps, %d openings found "
+              "an index out of step, %d mends told\n", kRounds, cut_notes, changes, mended, notices);
+  // The kills must land in note saves often enough for the test to mean something.
+  EXPECT_GE(cut_notes, kRounds / 10);
 }
 
 // The files of the database "NEW" in the current folder, each as bytes ("" when missing).

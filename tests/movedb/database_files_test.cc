@@ -212,8 +212,11 @@ TEST_F(MoveDbTest, ATableWithOtherFieldsIsRefused) {
       OPENNOTES(db);
     }), engine::kErrBadHeader);
     ASSERT_NE(frame.message(), nullptr);
-    EXPECT_EQ(std::string(frame.message()), table);
+    EXPECT_EQ(std::string(frame.message()), table + ": fields are not those of this table");
     close();
+    // Nothing was written to the refused table.
+    engine::dbf_create("expected.dbf", static_cast<int>(fields.size()), fields.data());
+    EXPECT_EQ(file_bytes(dir.path() / table), file_bytes(dir.path() / "expected.dbf"));
   }
 }
 
@@ -244,7 +247,9 @@ TEST_F(MoveDbTest, AnIndexOfAnotherKeyIsRefused) {
     EXPECT_EQ(code, c.expected);
     if (c.expected != 0) {
       ASSERT_NE(frame.message(), nullptr);
-      EXPECT_EQ(std::string(frame.message()), c.index);
+      const TableDef& def = std::string(c.index) == "GAMES.NDX" ? kMovesTable : kNotesTable;
+      EXPECT_EQ(std::string(frame.message()),
+                std::string(c.index) + ": its key is not " + def.key_expression);
     }
     close();
     // Put the sound index back for the next case.

@@ -33,7 +33,9 @@ class RecordedMessages : public DbMessages {
  public:
   void show_error(const char* text) override { errors.emplace_back(text); }
   void clear_messages() override { ++clears; }
+  void show_notice(const char* text) override { notices.emplace_back(text); }
   std::vector<std::string> errors;
+  std::vector<std::string> notices;
   int clears = 0;
 };
 

@@ -1,6 +1,7 @@
-// Storing and listing moves: rows rewritten in place, free rows reused first, the first twelve
-// alternates in key order, the other side's moves kept apart, missing notation written into the
-// rows, a stored move's note kept when it is stored again, and the error lines.
+// Storing and listing moves: rows rewritten in place, free rows reused first, every alternate in
+// key order (more than the screen's page of twelve), the other side's moves kept apart, missing
+// notation written into the rows, a stored move's note kept when it is stored again, and the
+// error lines.
 #include <gtest/gtest.h>
 
 #include "movedb_fixture.h"
@@ -86,7 +87,7 @@ TEST_F(MoveDbTest, DeletingAMoveWithoutARowChangesNothing) {
   EXPECT_EQ(SCANALTS(db, game), 1);
 }
 
-TEST_F(MoveDbTest, ListsTheFirstTwelveMovesOfThePositionAndSide) {
+TEST_F(MoveDbTest, ListsEveryMoveOfThePositionAndSideInKeyOrder) {
   open();
   // Twenty moves for White in the start position, stored in scrambled order.
   const char* pawns = "hgfedcba";
@@ -109,12 +110,14 @@ TEST_F(MoveDbTest, ListsTheFirstTwelveMovesOfThePositionAndSide) {
   EXPECT_EQ(SCANALTS(db, game), 0);
 
   position(chess::kInitialBoardString, chess::kWhite);
-  ASSERT_EQ(SCANALTS(db, game), 12);
-  std::vector<std::string> listed = alternates_listed(12);
-  for (int i = 1; i < 12; ++i) EXPECT_LT(listed[i - 1], listed[i]) << i;
+  ASSERT_EQ(SCANALTS(db, game), 20);
+  std::vector<std::string> listed = alternates_listed(20);
+  for (int i = 1; i < 20; ++i) EXPECT_LT(listed[i - 1], listed[i]) << i;
   EXPECT_EQ(listed.front(), "51-3d");  // a2-a4
-  EXPECT_EQ(listed.back(), "56-4c");   // f2-f3
-  for (const chess::MoveRecord& a : alternates) EXPECT_EQ(a.stored, 1);
+  EXPECT_EQ(listed[11], "56-4c");      // f2-f3, the last of the screen's first page
+  EXPECT_EQ(listed.back(), "61-4e");   // g1-h3
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(alternates[i].stored, 1) << i;
+  EXPECT_EQ(alternates[20].stored, 0);
 
   position(kAfterE4, chess::kBlack);
   ASSERT_EQ(SCANALTS(db, game), 1);

@@ -84,7 +84,9 @@ TEST_F(NotesTest, BlankLinesAreNotStored) {
   EXPECT_EQ(line(13), padded(""));
 }
 
-TEST_F(NotesTest, AShorterNoteFreesRowsThatTheNextNoteReuses) {
+// A changed note is written under a new number before the old rows are freed, so the table grows
+// by the new text when no free row is left; the freed rows are reused by the notes that follow.
+TEST_F(NotesTest, AReplacedNoteTakesANewNumberAndItsOldRowsAreReused) {
   open();
   chess::MoveRecord a = stored_move("e2", "e4");
   chess::MoveRecord b = stored_move("d2", "d4");
@@ -94,24 +96,36 @@ TEST_F(NotesTest, AShorterNoteFreesRowsThatTheNextNoteReuses) {
   EXPECT_EQ(rows_after_first, 5u);
   write_note({"only"});
   ASSERT_EQ(SAVENOTE(db, a), 0);
-  EXPECT_EQ(notes_rows().size(), rows_after_first);
-  EXPECT_EQ(live_note_rows(), (std::vector<std::string>{"00001|0"}));
+  EXPECT_STREQ(a.NOTENUM, "00002");
+  EXPECT_EQ(notes_rows().size(), rows_after_first + 1);
+  EXPECT_EQ(live_note_rows(), (std::vector<std::string>{"00002|0"}));
   size_t free_rows = 0;
   for (const RowText& r : notes_rows()) free_rows += r.text[0] == '~';
-  EXPECT_EQ(free_rows, 3u);
+  EXPECT_EQ(free_rows, 4u);
 
   write_note({"", "b1", "b2"});
   ASSERT_EQ(SAVENOTE(db, b), 0);
-  EXPECT_EQ(notes_rows().size(), rows_after_first);
-  // The old row and the one free row left take two of three lines: the table grows by one.
+  EXPECT_EQ(notes_rows().size(), rows_after_first + 1);
+  // The two free rows left take two of three lines: the table grows by one, then the row of
+  // a's old note is freed.
   write_note({"c0", "c1", "c2"});
   ASSERT_EQ(SAVENOTE(db, a), 0);
-  EXPECT_EQ(notes_rows().size(), rows_after_first + 1);
-  EXPECT_EQ(live_note_rows(), (std::vector<std::string>{"00001|0", "00001|1", "00001|2",
-                                                          "00002|1", "00002|2"}));
+  EXPECT_EQ(notes_rows().size(), rows_after_first + 2);
+  EXPECT_EQ(live_note_rows(), (std::vector<std::string>{"00003|1", "00003|2", "00004|0",
+                                                          "00004|1", "00004|2"}));
+  // Leaving the editor without a change writes nothing and keeps the number.
+  const std::vector<std::string> before = texts(notes_rows());
+  ASSERT_EQ(SAVENOTE(db, a), 0);
+  EXPECT_STREQ(a.NOTENUM, "00004");
+  EXPECT_EQ(texts(notes_rows()), before);
   ASSERT_EQ(LOADNOTE(db, b), 1);
   EXPECT_EQ(line(0), padded(""));
   EXPECT_EQ(line(2), padded("b2"));
+  reopen();
+  ASSERT_EQ(SCANALTS(db, game), 2);
+  EXPECT_STREQ(alternates[0].NOTENUM, "00003");  // d2-d4 first in key order
+  EXPECT_STREQ(alternates[1].NOTENUM, "00004");
+  EXPECT_STREQ(moves[0].NOTENUM, "00004");
 }
 
 TEST_F(NotesTest, AnAllBlankNoteGetsANumberAndNoRows) {
@@ -136,11 +150,13 @@ TEST_F(NotesTest, AMoveWithoutARowShowsBothErrorLines) {
   EXPECT_EQ(messages.errors,
             (std::vector<std::string>{"Error #9104, press any key to continue",
                                       "Error #9101, press any key to continue"}));
-  // The number was used up all the same.
+  // The move's row is looked for before anything is written: no row, no counter change.
+  EXPECT_EQ(notes_rows().size(), 1u);
+  EXPECT_STREQ(moves[0].NOTENUM, "00000");
   chess::MoveRecord s = stored_move("d2", "d4");
   write_note({"kept"});
   ASSERT_EQ(SAVENOTE(db, s), 0);
-  EXPECT_STREQ(s.NOTENUM, "00002");
+  EXPECT_STREQ(s.NOTENUM, "00001");
 }
 
 // Rewrites the NOTENUM of the moves row under key (the header row or a move's row) behind the
@@ -176,7 +192,7 @@ TEST_F(NotesTest, ANumberBeginningWithTheFreeMarkNamesNoNote) {
   write_note({"one", "two"});
   ASSERT_EQ(SAVENOTE(db, a), 0);
   write_note({"one"});
-  ASSERT_EQ(SAVENOTE(db, a), 0);  // frees the row of line 1: "~0001"
+  ASSERT_EQ(SAVENOTE(db, a), 0);  // 00002; the rows of 00001 become "~0001"
   chess::MoveRecord b = stored_move("d2", "d4");
   char key[70];
   move_key(b, key);
@@ -188,21 +204,43 @@ TEST_F(NotesTest, ANumberBeginningWithTheFreeMarkNamesNoNote) {
   EXPECT_EQ(line(1), padded(""));
   write_note({"saved"});
   ASSERT_EQ(SAVENOTE(db, b), 0);
-  EXPECT_STREQ(b.NOTENUM, "00002");
-  EXPECT_EQ(live_note_rows(), (std::vector<std::string>{"00001|0", "00002|0"}));
+  EXPECT_STREQ(b.NOTENUM, "00003");
+  EXPECT_EQ(live_note_rows(), (std::vector<std::string>{"00002|0", "00003|0"}));
   ASSERT_EQ(SCANALTS(db, game), 2);
-  EXPECT_STREQ(alternates[0].NOTENUM, "00002");  // d2-d4 (54-40) first in key order
+  EXPECT_STREQ(alternates[0].NOTENUM, "00003");  // d2-d4 (54-40) first in key order
   ASSERT_EQ(LOADNOTE(db, alternates[0]), 1);
   EXPECT_EQ(line(0), padded("saved"));
 }
 
-TEST_F(NotesTest, ANewNumberLeftInAKeptNotesTableGetsOnlyTheNewLines) {
+// A record whose NOTENUM is not what its row holds (a copy kept from before, or damage) names a
+// note it did not load for this move: saving writes the move a note of its own and frees nothing.
+TEST_F(NotesTest, ARecordNamingAnotherMovesNoteLeavesThatNoteAlone) {
+  open();
+  chess::MoveRecord a = stored_move("e2", "e4");
+  write_note({"a's note"});
+  ASSERT_EQ(SAVENOTE(db, a), 0);
+  chess::MoveRecord b = stored_move("d2", "d4");
+  chess::set_field(b.NOTENUM, 5, a.NOTENUM);
+  write_note({"b's note"});
+  ASSERT_EQ(SAVENOTE(db, b), 0);
+  EXPECT_STREQ(b.NOTENUM, "00002");
+  reopen();
+  EXPECT_EQ(live_note_rows(), (std::vector<std::string>{"00001|0", "00002|0"}));
+  ASSERT_EQ(LOADNOTE(db, a), 1);
+  EXPECT_EQ(line(0), padded("a's note"));
+  ASSERT_EQ(SCANALTS(db, game), 2);
+  EXPECT_STREQ(alternates[0].NOTENUM, "00002");  // d2-d4 first in key order
+  EXPECT_STREQ(alternates[1].NOTENUM, "00001");
+}
+
+// A new moves table beside the notes table kept from the old one starts its counter again; the
+// notes already stored keep their numbers and rows, and the new note takes a number past them.
+TEST_F(NotesTest, AKeptNotesTableKeepsItsNotesBesideANewMovesTable) {
   open();
   chess::MoveRecord old_move = stored_move("e2", "e4");
   write_note({"old 0", "old 1", "old 2"});
   ASSERT_EQ(SAVENOTE(db, old_move), 0);
   close();
-  // A new moves table beside the notes table kept from the old one: its counter starts again.
   std::remove("GAMES.DBF");
   std::remove("GAMES.NDX");
   open();
@@ -210,12 +248,76 @@ TEST_F(NotesTest, ANewNumberLeftInAKeptNotesTableGetsOnlyTheNewLines) {
   chess::MoveRecord r = stored_move("d2", "d4");
   write_note({"new 0"});
   ASSERT_EQ(SAVENOTE(db, r), 0);
-  ASSERT_STREQ(r.NOTENUM, "00001");
-  EXPECT_EQ(live_note_rows(), (std::vector<std::string>{"00001|0"}));
+  ASSERT_STREQ(r.NOTENUM, "00002");
+  EXPECT_EQ(live_note_rows(),
+            (std::vector<std::string>{"00001|0", "00001|1", "00001|2", "00002|0"}));
   ASSERT_EQ(LOADNOTE(db, r), 1);
   EXPECT_EQ(line(0), padded("new 0"));
   EXPECT_EQ(line(1), padded(""));
-  EXPECT_EQ(line(2), padded(""));
+  ASSERT_EQ(LOADNOTE(db, old_move), 1);
+  EXPECT_EQ(line(2), padded("old 2"));
+}
+
+// A notebook written by another program: 400 notes on 400 moves while the counter in the "W"
+// header row says 00000, plus a move whose number (past every note) has no rows. Adding and
+// changing notes never touches another move's note, and no number is given twice.
+TEST_F(NotesTest, ACounterBehindTheStoredNotesNeverSharesANumber) {
+  open();
+  constexpr int kForeign = 400;
+  {
+    // The foreign rows, written straight into the tables.
+    engine::DbfTable& m = *db.moves;
+    engine::DbfTable& n = *db.notes;
+    for (int i = 1; i <= kForeign + 1; ++i) {
+      chess::MoveRecord r = move_on(game, "e2", "e4");
+      chess::set_field(r.FRS, 64, ("foreign position " + std::to_string(i)).c_str());
+      std::snprintf(r.NOTENUM, sizeof r.NOTENUM, "%05x", i == kForeign + 1 ? 0x800 : i);
+      engine::dbf_append(m);
+      engine::dbf_put_row(&m, &r);
+      if (i > kForeign) continue;
+      NoteRow row{};
+      std::snprintf(row.NOTENUM, sizeof row.NOTENUM, "%05x", i);
+      std::snprintf(row.LINENUM, sizeof row.LINENUM, "0");
+      std::snprintf(row.TEXT, sizeof row.TEXT, "%-30s", ("note of move " + std::to_string(i)).c_str());
+      engine::dbf_append(n);
+      engine::dbf_put_row(&n, &row);
+    }
+  }
+  reopen();
+  ASSERT_STREQ(moves[0].NOTENUM, "00000");
+  const std::vector<std::string> foreign_rows = live_note_rows();
+  ASSERT_EQ(foreign_rows.size(), static_cast<size_t>(kForeign));
+  const std::vector<std::string> foreign_texts = texts(notes_rows(true));
+
+  chess::MoveRecord a = stored_move("e2", "e4");
+  write_note({"mine"});
+  ASSERT_EQ(SAVENOTE(db, a), 0);
+  EXPECT_STREQ(a.NOTENUM, "00801");  // past the move that holds 00800
+  chess::MoveRecord b = stored_move("d2", "d4");
+  write_note({"mine too"});
+  ASSERT_EQ(SAVENOTE(db, b), 0);
+  EXPECT_STREQ(b.NOTENUM, "00802");
+  write_note({"mine, changed"});
+  ASSERT_EQ(SAVENOTE(db, a), 0);
+  EXPECT_STREQ(a.NOTENUM, "00803");
+  reopen();
+  EXPECT_STREQ(moves[0].NOTENUM, "00803");
+  // Every foreign note is as it was, each reached from its own move.
+  std::vector<std::string> now = texts(notes_rows(true));
+  now.resize(kForeign);
+  EXPECT_EQ(now, std::vector<std::string>(foreign_texts.begin(), foreign_texts.begin() + kForeign));
+  for (int i : {1, 2, 200, kForeign}) {
+    chess::MoveRecord r;
+    char number[6];
+    std::snprintf(number, sizeof number, "%05x", i);
+    chess::set_field(r.NOTENUM, 5, number);
+    ASSERT_EQ(LOADNOTE(db, r), 1);
+    EXPECT_EQ(line(0), padded(("note of move " + std::to_string(i)).c_str()));
+  }
+  ASSERT_EQ(LOADNOTE(db, a), 1);
+  EXPECT_EQ(line(0), padded("mine, changed"));
+  ASSERT_EQ(LOADNOTE(db, b), 1);
+  EXPECT_EQ(line(0), padded("mine too"));
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ TEST(Lookup, FenRoundTrip) {
     StdPosition pos;
     std::string error;
     ASSERT_TRUE(parse_fen(fen, pos, error)) << error;
-    EXPECT_EQ(fen_of(pos), fen);
+    EXPECT_EQ(fen_text(pos, 1), fen);
   }
 }
 

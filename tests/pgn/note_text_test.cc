@@ -23,7 +23,11 @@ TEST(NoteText, WrapsAtWordBoundaries) {
       {"exactly thirty", "aaaaaaaaa bbbbbbbbb cccccccccc", "[aaaaaaaaa bbbbbbbbb cccccccccc]", false},
       {"thirty-one wraps", "aaaaaaaaa bbbbbbbbb ccccccccccc", "[aaaaaaaaa bbbbbbbbb][ccccccccccc]", false},
       {"long word split", std::string(35, 'x') + " end", "[xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx][xxxxx end]", false},
-      {"odd characters", "caf\xC3\xA9 {x}", "[caf?? {x)]", false},
+      {"code page 437 kept, brace turned", "caf\x82 {x}\x01", "[caf\x82 {x)?]", false},
+      {"word ending in column 30 is followed by a word", "aaaaaaaaa bbbbbbbbb cccccccccc d",
+       "[aaaaaaaaa bbbbbbbbb][cccccccccc d]", false},
+      {"thirty-letter word, then more", std::string(30, 'w') + " next",
+       "[wwwwwwwwwwwwwwwwwwwwwwwwwwwwww][ next]", false},
       {"fourteen lines cut", std::string(14 * 31, 'y'), nullptr, true},
   };
   for (const Case& c : cases) {

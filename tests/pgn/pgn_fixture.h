@@ -115,4 +115,23 @@ inline std::vector<std::string> dump_moves(movedb::Database& db) {
   return rows;
 }
 
+// The stored row of `move` played after the blank-separated `line` (a failed test when none).
+inline chess::MoveRecord stored_move(movedb::Database& db, const std::string& line,
+                                     const std::string& move) {
+  ReadPoint at = play_line(line);
+  notation::Workspace ws;
+  PgnMove m;
+  split_move_marks(move, m);
+  chess::MoveRecord rec;
+  StdMove std_move;
+  std::string error;
+  EXPECT_TRUE(read_move(at, ws, m, rec, std_move, error)) << error;
+  char key[70];
+  movedb::move_key(rec, key);
+  EXPECT_EQ(movedb::SEEKMOVE(db, key), 1) << move << " is not stored";
+  chess::MoveRecord stored;
+  movedb::GETMOVE(db, stored);
+  return stored;
+}
+
 }  // namespace kly::pgn::testing

@@ -84,33 +84,76 @@ TEST(PgnReader, TagsWithEscapes) {
   EXPECT_EQ(r.games[0].line, 1);
 }
 
-// A malformed game is reported at its line and the games after it are still read.
-TEST(PgnReader, MalformedGamesAreSkipped) {
+// Where a game's move text breaks off, the game is what was read before (marked damaged at its
+// line); a game whose tags cannot be read is skipped. The games after it are still read.
+TEST(PgnReader, DamagedAndMalformedGames) {
   struct Case {
     const char* name;
     const char* bad;
     int line;
     const char* message;
+    const char* kept;  // the damaged game's moves, or nullptr when it is skipped
   } cases[] = {
-      {"unclosed comment", "[Event \"bad\"]\n\n1. e4 {never\nclosed e5\n", 3, "comment is not closed"},
-      {"stray parenthesis", "[Event \"bad\"]\n\n1. e4 e5 ) 2. Nf3 *\n", 3, "\")\" without a variation"},
-      {"open variation", "[Event \"bad\"]\n\n1. e4 (1. d4 *\n", 3, "result inside a variation"},
-      {"variation first", "[Event \"bad\"]\n\n(1. d4) 1. e4 *\n", 3, "variation before any move"},
-      {"broken tag", "[Event \"bad]\n[Site \"x\"]\n\n1. e4 *\n", 1, "tag Event is not closed"},
-      {"glyph first", "[Event \"bad\"]\n\n!? 1. e4 *\n", 3, "annotation !? before any move"},
+      {"unclosed comment", "[Event \"bad\"]\n\n1. e4 {never\nclosed e5\n", 3, "comment is not closed", "e4"},
+      {"stray parenthesis", "[Event \"bad\"]\n\n1. e4 e5 ) 2. Nf3 *\n", 3, "\")\" without a variation", "e4 e5"},
+      {"open variation", "[Event \"bad\"]\n\n1. e4 (1. d4 *\n", 3, "result inside a variation", "e4(d4)"},
+      {"variation first", "[Event \"bad\"]\n\n(1. d4) 1. e4 *\n", 3, "variation before any move", ""},
+      {"glyph first", "[Event \"bad\"]\n\n!? 1. e4 *\n", 3, "annotation !? before any move", ""},
+      {"broken tag", "[Event \"bad]\n[Site \"x\"]\n\n1. e4 *\n", 1, "tag Event is not closed", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string text = std::string("[Event \"one\"]\n\n1. e4 *\n\n") + c.bad +
                        "\n[Event \"three\"]\n\n1. d4 d5 *\n";
     Read r = read_all(text);
-    ASSERT_EQ(r.errors.size(), 1u);
-    EXPECT_EQ(r.errors[0].line, c.line + 4);
-    EXPECT_EQ(r.errors[0].message, c.message);
-    ASSERT_EQ(r.games.size(), 2u);
-    EXPECT_EQ(*r.games[1].tag("Event"), "three");
-    EXPECT_EQ(render(r.games[1].main), "d4 d5");
+    if (c.kept == nullptr) {
+      ASSERT_EQ(r.errors.size(), 1u);
+      EXPECT_EQ(r.errors[0].line, c.line + 4);
+      EXPECT_EQ(r.errors[0].message, c.message);
+      ASSERT_EQ(r.games.size(), 2u);
+    } else {
+      EXPECT_TRUE(r.errors.empty());
+      ASSERT_EQ(r.games.size(), 3u);
+      EXPECT_EQ(r.games[1].damage_line, c.line + 4);
+      EXPECT_EQ(r.games[1].damage, c.message);
+      EXPECT_EQ(render(r.games[1].main), c.kept);
+      EXPECT_EQ(r.games[0].damage_line, 0);
+    }
+    EXPECT_EQ(*r.games.back().tag("Event"), "three");
+    EXPECT_EQ(render(r.games.back().main), "d4 d5");
   }
+}
+
+// Variations nest at most kMaxVariationDepth deep: a deeper game is malformed, reported at the
+// line of the variation too deep, and reading it takes no recursion (7,000 levels here).
+TEST(PgnReader, NestingBeyondTheLimitIsMalformed) {
+  for (size_t depth : {kMaxVariationDepth, kMaxVariationDepth + 1, size_t{7000}}) {
+    SCOPED_TRACE(depth);
+    std::string text = "[Event \"deep\"]\n\n1. e4 ";
+    for (size_t i = 0; i < depth; ++i) text += "(1. d4 \n";
+    text += std::string(depth, ')') + " *\n\n[Event \"next\"]\n\n1. c4 *\n";
+    Read r = read_all(text);
+    ASSERT_FALSE(r.games.empty());
+    EXPECT_EQ(render(r.games.back().main), "c4");
+    if (depth <= kMaxVariationDepth) {
+      EXPECT_TRUE(r.errors.empty());
+      EXPECT_EQ(r.games.size(), 2u);
+    } else {
+      ASSERT_EQ(r.errors.size(), 1u);
+      EXPECT_EQ(r.errors[0].line, static_cast<int>(3 + kMaxVariationDepth));
+      EXPECT_EQ(r.errors[0].message, "variations nested deeper than 1000 levels");
+      EXPECT_EQ(r.games.size(), 1u);
+    }
+  }
+}
+
+TEST(PgnReader, NullMovesAndLatin1) {
+  Read r = read_all("1. e4 -- 2. d4 {R\xE9ti, caf\xC3\xA9} *");
+  ASSERT_EQ(r.games.size(), 1u);
+  ASSERT_EQ(r.games[0].main.moves.size(), 3u);
+  EXPECT_TRUE(r.games[0].main.moves[1].null_move);
+  // A Latin-1 byte is read as its character; UTF-8 stays as it is.
+  EXPECT_EQ(r.games[0].main.moves[2].comments[0], "R\xC3\xA9ti, caf\xC3\xA9");
 }
 
 TEST(PgnReader, EmptyAndEscapedInput) {

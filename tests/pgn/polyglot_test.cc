@@ -194,7 +194,7 @@ TEST_F(Book, ReadBackWithTheMovesOfEachPositionInStorageOrder) {
   for (const ReadEntry& e : read) by_key[e.key].push_back(e);
   EXPECT_EQ(static_cast<long>(by_key.size()), stats.positions);
   for (const StdPosition& pos : repertoire_positions()) {
-    SCOPED_TRACE(fen_of(pos));
+    SCOPED_TRACE(fen_text(pos, 1));
     const std::vector<std::string> want = stored_moves(nb.db(), pos);
     std::vector<ReadEntry> got = by_key[polyglot_key(pos)];
     std::stable_sort(got.begin(), got.end(), [](const ReadEntry& a, const ReadEntry& b) { return a.weight > b.weight; });
@@ -240,7 +240,7 @@ TEST_F(Book, ImportBookRebuildsTheSameMovesInTheSameOrder) {
     std::string error;
     ASSERT_TRUE(read_book(book_bytes(make_book(nb.db(), stats)), book, error)) << error;
     for (const StdPosition& pos : repertoire_positions())
-      for (const std::string& m : stored_moves(nb.db(), pos)) want.push_back(fen_of(pos) + " " + m);
+      for (const std::string& m : stored_moves(nb.db(), pos)) want.push_back(fen_text(pos, 1) + " " + m);
   }
   testing::TestNotebook copy("COPY");
   BookImportStats stats;
@@ -251,7 +251,7 @@ TEST_F(Book, ImportBookRebuildsTheSameMovesInTheSameOrder) {
   EXPECT_EQ(stats.stored, static_cast<long>(book.size()));
   std::vector<std::string> got;
   for (const StdPosition& pos : repertoire_positions())
-    for (const std::string& m : stored_moves(copy.db(), pos)) got.push_back(fen_of(pos) + " " + m);
+    for (const std::string& m : stored_moves(copy.db(), pos)) got.push_back(fen_text(pos, 1) + " " + m);
   EXPECT_EQ(got, want);
   // The rows read as typed moves do: both notations, piece letters, flags.
   const std::vector<std::string> rows = testing::dump_moves(copy.db());

@@ -49,7 +49,9 @@ struct Notebook {
   }
 
   std::string export_text(Notation n, ExportStats& stats) {
-    return export_tree(session.db(), n, "T", stats);
+    ExportOptions options;
+    options.notation = n;
+    return export_tree(session.db(), options, "T", stats);
   }
 
   std::vector<std::string> rows() { return testing::dump_moves(session.db()); }
@@ -63,9 +65,12 @@ class RoundTrip : public ::testing::Test {
 TEST_F(RoundTrip, ImportExportImportKeepsEveryRow) {
   Notebook first("FIRST");
   ImportStats s = first.import(fixture("games.pgn"));
-  EXPECT_EQ(s.games, 7);
-  EXPECT_EQ(s.games_skipped, 1);
-  EXPECT_NE(first.report_text.find("games.pgn:49: game skipped: Ke3 is not a valid move here"),
+  // The illegal move ends its game's line; the two moves before it are stored.
+  EXPECT_EQ(s.games, 8);
+  EXPECT_EQ(s.games_skipped, 0);
+  EXPECT_EQ(s.lines_stopped, 1);
+  EXPECT_NE(first.report_text.find(
+                "games.pgn:49: 2. Ke3: not a legal move; 2 moves of this game stored"),
             std::string::npos)
       << first.report_text;
   EXPECT_NE(first.report_text.find("comment cut to 13 lines of 30 characters"), std::string::npos);
@@ -77,7 +82,7 @@ TEST_F(RoundTrip, ImportExportImportKeepsEveryRow) {
 
   ExportStats es;
   std::string exported = first.export_text(Notation::kAlgebraic, es);
-  EXPECT_EQ(es.left_out, 0);
+  EXPECT_TRUE(es.refused.empty());
   EXPECT_GE(es.transpositions, 1);
   EXPECT_NE(exported.find(kTranspositionMark), std::string::npos);
 
@@ -139,10 +144,13 @@ TEST_F(RoundTrip, ResultEntriesAndRefusedMoves) {
   ASSERT_EQ(movedb::ADDAMOVE(nb.session.db(), rec), 0);
   ExportStats standard, descriptive;
   text = nb.export_text(Notation::kAlgebraic, standard);
-  EXPECT_EQ(standard.left_out, 1);
+  ASSERT_EQ(standard.refused.size(), 1u);
+  EXPECT_EQ(standard.refused[0].move, "Ke7 (K-K2)");
+  EXPECT_EQ(standard.refused[0].fen,
+            "r1bqkb1r/pppp1Qpp/2n2n2/4p3/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 0 1");
   EXPECT_EQ(text.find("Ke7"), std::string::npos) << text;
   text = nb.export_text(Notation::kDescriptive, descriptive);
-  EXPECT_EQ(descriptive.left_out, 0);
+  EXPECT_TRUE(descriptive.refused.empty());
   for (char& c : text) c = c == '\n' ? ' ' : c;
   EXPECT_NE(text.find("4. QxBP mate {[result CHECKMATE]} 4... K-K2"), std::string::npos) << text;
 }
@@ -165,6 +173,158 @@ TEST_F(RoundTrip, MissingAndDamagedDatabases) {
   EXPECT_EQ(error.rfind("cannot open database BROKEN: engine error", 0), 0u) << error;
 }
 
+// The move text of every game of an export (tags left out), games joined by " | ".
+std::string move_texts(const std::string& exported) {
+  std::string out;
+  std::istringstream in(exported);
+  std::string line, game;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    if (line[0] == '[') {
+      if (!game.empty()) out += (out.empty() ? "" : " | ") + game;
+      game.clear();
+      continue;
+    }
+    game += (game.empty() ? "" : " ") + line;
+  }
+  if (!game.empty()) out += (out.empty() ? "" : " | ") + game;
+  return out;
+}
+
+// Damaged games: what is stored of each, and the report line that says what was not.
+TEST_F(RoundTrip, DamagedGamesStoreTheirGoodMoves) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* stored;  // the export's move text
+    const char* report;
+  } cases[] = {
+      {"illegal move at ply 1", "1. Ke2 e5 *", "*", "x.pgn:1: 1. Ke2: not a legal move; 0 moves"},
+      {"illegal move mid-game", "1. d4 d5 2. c4 e6\n3. Qe5 Nf6 4. Nc3 *", "1. d4 d5 2. c4 e6 *",
+       "x.pgn:2: 3. Qe5: not a legal move; 4 moves of this game stored"},
+      {"illegal move in a variation", "1. e4 (1. d4 Qxh7 2. c4) 1... e5 2. Nf3 *",
+       "1. e4 (1. d4) 1... e5 2. Nf3 *", "x.pgn:1: 1... Qxh7: not a legal move; 4 moves"},
+      {"its variations still stored", "1. e4 e5 2. Ke3 (2. Nf3 Nc6) 2... Qh4 *",
+       "1. e4 e5 2. Nf3 Nc6 *", "x.pgn:1: 2. Ke3: not a legal move; 4 moves"},
+      {"null move", "1. Nf3 (1. g3 -- 2. Bg2) 1... d5 *", "1. Nf3 (1. g3) 1... d5 *",
+       "x.pgn:1: 1... --: a null move ends its line; 3 moves"},
+      {"FEN start", "[SetUp \"1\"]\n[FEN \"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 30\"]\n\n30. exd6 Kd7 *",
+       "* | 1. exd6 Kd7 *", nullptr},
+      {"unterminated comment", "1. e4 e5 2. Nf3 {never\nclosed\n", "1. e4 e5 2. Nf3 *",
+       "x.pgn:1: comment is not closed: the rest of the game is skipped; 3 moves"},
+      {"missing result", "1. e4 e5 2. Nf3", "1. e4 e5 2. Nf3 *", nullptr},
+      {"unreadable text", "1. e4 e5 2. Xyz9 Nc6 *", "1. e4 e5 *", "x.pgn:1: 2. Xyz9: not a move; 2 moves"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Notebook nb("DAMAGED" + std::to_string(n++));
+    ImportStats s = nb.import(c.text, "x.pgn");
+    EXPECT_EQ(s.games, 1);
+    EXPECT_EQ(s.games_skipped, 0);
+    EXPECT_EQ(s.moves_lost(), c.report != nullptr);
+    if (c.report) {
+      EXPECT_NE(nb.report_text.find(c.report), std::string::npos) << nb.report_text;
+    }
+    ExportStats es;
+    EXPECT_EQ(move_texts(nb.export_text(Notation::kAlgebraic, es)), c.stored);
+  }
+}
+
+// Export's main line at each position is the move stored first, its variations in the order
+// they were stored; key order on request. Import stores a file's main line first.
+TEST_F(RoundTrip, ExportKeepsTheStoredOrder) {
+  Notebook nb("ORDER");
+  const std::string text =
+      "1. e4 (1. c4 e5) (1. a4) 1... e5 2. Nf3 Nc6 3. Bb5 a6 (3... Nf6 4. O-O) 4. Ba4 *";
+  nb.import(text);
+  nb.import("1. h4 *");
+  ExportStats es;
+  EXPECT_EQ(move_texts(nb.export_text(Notation::kAlgebraic, es)),
+            "1. e4 (1. c4 e5) (1. a4) (1. h4) 1... e5 2. Nf3 Nc6 3. Bb5 a6 (3... Nf6 4. O-O) 4. Ba4 *");
+  ExportOptions by_key;
+  by_key.order = MoveOrder::kKey;
+  EXPECT_EQ(move_texts(export_tree(nb.session.db(), by_key, "T", es)),
+            "1. a4 (1. c4 e5) (1. e4 e5 2. Nf3 Nc6 3. Bb5 Nf6 (3... a6 4. Ba4) 4. O-O) (1. h4) *");
+}
+
+// A variation that reaches a main-line position first in the file does not take the main
+// line's place there: the main line is stored and expanded first.
+TEST_F(RoundTrip, TranspositionKeepsTheMainLine) {
+  Notebook nb("TRANS");
+  nb.import("1. d4 (1. Nf3 Nf6 2. d4 d5 3. c4) 1... Nf6 2. Nf3 d5 3. Bf4 *");
+  ExportStats es;
+  EXPECT_EQ(move_texts(nb.export_text(Notation::kAlgebraic, es)),
+            "1. d4 (1. Nf3 Nf6 2. d4 {[transposition: continued elsewhere]}) 1... Nf6 2. Nf3 d5 "
+            "3. Bf4 (3. c4) *");
+}
+
+// Glyphs go into the note as words and come back as NAGs; commands are counted, not stored,
+// unless kept; text is stored in code page 437, unmappable characters counted.
+TEST_F(RoundTrip, AnnotationsCommandsAndAccents) {
+  Notebook nb("NOTES");
+  ImportStats s = nb.import(
+      "[Event \"x\"]\n[White \"R\xC3\xA9ti\"]\n\n1. e4! {[%eval 0.3] [%clk 0:03:00] Caf\xC3\xA9 "
+      "\xE2\x80\x93 na\xC3\xAFve} 1... e5 $2 $16 2. Nf3 $22 {B\xE9la} (2. f4 {[%clk 0:02:00]}) 1-0");
+  EXPECT_EQ(s.tags, 2);
+  EXPECT_EQ(s.results, 1);
+  EXPECT_EQ(s.commands["%clk"], 2);
+  EXPECT_EQ(s.commands["%eval"], 1);
+  EXPECT_EQ(s.characters_replaced, 1);  // the dash
+  const std::string summary = import_summary(s);
+  EXPECT_NE(summary.find("not kept (no place in a notebook): 2 tags, 1 game results, "
+                         "2 [%clk] commands, 1 [%eval] commands\n"),
+            std::string::npos) << summary;
+  ExportStats es;
+  EXPECT_EQ(move_texts(nb.export_text(Notation::kAlgebraic, es)),
+            "1. e4 $1 {Caf\xC3\xA9 ? na\xC3\xAFve} 1... e5 $2 $16 2. Nf3 $22 {B\xC3\xA9la} (2. f4) *");
+  // The note holds the glyph words and code page 437.
+  chess::MoveRecord e5 = testing::stored_move(nb.session.db(), "e4", "e5");
+  movedb::LOADNOTE(nb.session.db(), e5);
+  EXPECT_EQ(std::string(nb.session.db().note_space[0], 30), "? +/-" + std::string(25, ' '));
+
+  Notebook kept("KEPT");
+  Importer importer(kept.session.db(), stderr, ReadOptions{true});
+  std::string error;
+  ASSERT_TRUE(importer.import_text("k.pgn", "1. e4 {[%clk 0:03:00] fast} *", error));
+  EXPECT_TRUE(importer.stats().commands.empty());
+  EXPECT_EQ(move_texts(kept.export_text(Notation::kAlgebraic, es)), "1. e4 {[%clk 0:03:00] fast} *");
+}
+
+// A full note line runs on into the next without a blank; a shorter one is followed by one.
+TEST(NoteComment, FullLinesRunOn) {
+  auto padded = [](std::string l) { return l + std::string(30 - l.size(), ' '); };
+  EXPECT_EQ(note_comment({padded("The Berlin is solid; see the B"), padded("erlin wall."), padded("Next")}),
+            "The Berlin is solid; see the Berlin wall. Next");
+  EXPECT_EQ(note_comment({padded("short"), padded(""), padded("after a gap")}), "short after a gap");
+}
+
+// 7,000 nested variations: import and convert report the game as malformed, without
+// running out of stack; 1,000 levels are read.
+TEST_F(RoundTrip, DeepNestingEndsCleanly) {
+  auto nested = [](int depth) {
+    std::string t = "[Event \"deep\"]\n\n1. e4 ";
+    for (int i = 0; i < depth; ++i) t += "(1. d4 ";
+    return t + std::string(static_cast<size_t>(depth), ')') + " *\n";
+  };
+  Notebook nb("DEEP");
+  ImportStats s = nb.import(nested(7000), "deep.pgn");
+  EXPECT_EQ(s.games_skipped, 1);
+  EXPECT_NE(nb.report_text.find("deep.pgn:3: game skipped: variations nested deeper than 1000 levels"),
+            std::string::npos) << nb.report_text;
+  ConvertStats cs;
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  EXPECT_EQ(convert_text("deep.pgn", nested(7000), Notation::kAlgebraic, sink, cs), "");
+  EXPECT_EQ(cs.games_skipped, 1);
+  s = nb.import(nested(1000), "ok.pgn");
+  EXPECT_EQ(s.games, 1);
+  EXPECT_EQ(s.moves_stored, 2);
+  ConvertStats ok;
+  EXPECT_NE(convert_text("ok.pgn", nested(1000), Notation::kDescriptive, sink, ok), "");
+  std::fclose(sink);
+  EXPECT_EQ(ok.games, 1);
+}
+
 // Converting to descriptive and back gives the same moves, variations and comments.
 TEST(Convert, DescriptiveAndBack) {
   std::string games = fixture("games.pgn");
@@ -174,9 +334,10 @@ TEST(Convert, DescriptiveAndBack) {
   std::string back = convert_text("desc.pgn", desc, Notation::kAlgebraic, sink, s2);
   std::string again = convert_text("back.pgn", back, Notation::kAlgebraic, sink, s3);
   std::fclose(sink);
-  EXPECT_EQ(s1.games, 7);
-  EXPECT_EQ(s1.games_skipped, 1);
-  EXPECT_EQ(s2.games, 7);
+  EXPECT_EQ(s1.games, 8);
+  EXPECT_EQ(s1.games_skipped, 0);
+  EXPECT_EQ(s1.lines_stopped, 1);  // the illegal move: the game is written up to it
+  EXPECT_EQ(s2.games, 8);
   EXPECT_EQ(s2.games_skipped, 0);
   EXPECT_EQ(back, again);
   EXPECT_NE(desc.find("1. P-K4 N-KB3 2. P-K5 P-Q4 3. PxP e.p."), std::string::npos) << desc;
@@ -187,6 +348,36 @@ TEST(Convert, DescriptiveAndBack) {
   // Every move of the algebraic original reads back the same through the descriptive text.
   std::string original_again = convert_text("games.pgn", games, Notation::kAlgebraic, std::fopen("/dev/null", "w"), s3);
   EXPECT_EQ(back, original_again);
+}
+
+}  // namespace
+}  // namespace kly::pgn
+
+namespace kly::pgn {
+namespace {
+
+// Convert writes a line up to the move that stops it, then goes on with that move's variations
+// (the first in its place, the others as its variations): no good move is left out.
+TEST(Convert, StoppedLinesGoOnWithTheirVariations) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* written;
+  } cases[] = {
+      {"illegal move with variations", "1. e4 e5 2. Ke3 (2. Nf3 Nc6) (2. Bc4 Bc5) 2... Qh4 *",
+       "1. e4 e5 2. Nf3 (2. Bc4 Bc5) 2... Nc6 *\n"},
+      {"in a variation, itself with variations", "1. d4 (1. Kd2 (1. c4 e5) (1. Nf3)) 1... d5 *",
+       "1. d4 (1. c4 (1. Nf3) 1... e5) 1... d5 *\n"},
+      {"null move without variations", "1. e4 -- 2. d4 *", "1. e4 *\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConvertStats s;
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    EXPECT_EQ(convert_text("x.pgn", c.text, Notation::kAlgebraic, sink, s), c.written);
+    std::fclose(sink);
+    EXPECT_EQ(s.lines_stopped, 1);
+  }
 }
 
 }  // namespace

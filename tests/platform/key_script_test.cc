@@ -12,7 +12,8 @@
 namespace kly::platform {
 namespace {
 
-// A step as text, so a case reads as a list: "k:1c0d" for a key word, "s:NAME" for a shot.
+// A step as text, so a case reads as a list: "k:1c0d" for a key word, "s:NAME" for a shot,
+// "p:e2" / "r:3,24" for a mouse press / release on a square or a text cell.
 std::vector<std::string> describe(const std::vector<ScriptStep>& steps) {
   std::vector<std::string> out;
   for (const ScriptStep& s : steps) {
@@ -20,6 +21,11 @@ std::vector<std::string> describe(const std::vector<ScriptStep>& steps) {
       out.push_back("s:" + s.shot);
     } else if (s.kind == ScriptStep::Kind::kPause) {
       out.push_back("pause");
+    } else if (s.kind == ScriptStep::Kind::kPress || s.kind == ScriptStep::Kind::kRelease) {
+      const std::string place = s.place.square.empty()
+                                    ? std::to_string(s.place.col) + "," + std::to_string(s.place.row)
+                                    : s.place.square;
+      out.push_back((s.kind == ScriptStep::Kind::kPress ? "p:" : "r:") + place);
     } else {
       char buf[16];
       std::snprintf(buf, sizeof buf, "k:%04x", s.key);
@@ -59,6 +65,15 @@ TEST(KeyScript, ReadsKeysStringsAndShots) {
       {"empty string types nothing", "\"\" Esc", {"k:011b"}},
       {"shots between keys", "shot:start Esc shot:end", {"s:start", "k:011b", "s:end"}},
       {"shot names keep their case and slashes", "SHOT:Out/Start", {"s:Out/Start"}},
+      {"UTF-8 letters of code page 437 type their codes",
+       "\"R\xc3\xa9ti \xc3\x9f\xc3\xb1\"",
+       {"k:1352", "k:0082", "k:1474", "k:1769", "k:3920", "k:00e1", "k:00a4"}},
+      {"symbols and box drawing beyond Latin-1", "\"\xc2\xbd\xe2\x89\xa4\xe2\x95\x94\"",
+       {"k:00ab", "k:00f3", "k:00c9"}},
+      {"click on a square", "click:e2", {"p:e2", "r:e2"}},
+      {"click on a text cell", "Click:56,1", {"p:56,1", "r:56,1"}},
+      {"drag between squares", "drag:g1-f3 Enter", {"p:g1", "r:f3", "k:1c0d"}},
+      {"drag between cells", "DRAG:0,0-79,24", {"p:0,0", "r:79,24"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -83,8 +98,17 @@ TEST(KeyScript, RejectsWhatItCannotType) {
       {"string glued to a token", "\"ab\"Enter", "followed by a blank"},
       {"quote inside a token", "ab\"c\"", "quote inside"},
       {"shot without a name", "shot:", "needs a name"},
-      {"character outside ASCII", "\"caf\xc3\xa9\"", "cannot type"},
+      {"character code page 437 lacks", "\"20 \xe2\x82\xac\"", "\xe2\x82\xac (U+20AC, not in code page 437)"},
+      {"picture of a control code", "\"\xe2\x99\xa5\"", "U+2665"},
+      {"bytes that are not UTF-8", "\"R\xe9ti\"", "\\xe9 (not UTF-8)"},
+      {"cut-off UTF-8 sequence", "\"\xc3\"", "\\xc3 (not UTF-8)"},
+      {"overlong UTF-8 form of a letter", "\"\xc1\xa1\"", "not UTF-8"},
       {"tab inside a string", "\"a\tb\"", "cannot type"},
+      {"click off the board", "click:i9", "cannot read the mouse token"},
+      {"click on a cell off the grid", "click:80,0", "cannot read the mouse token"},
+      {"click without a place", "click:", "cannot read the mouse token"},
+      {"drag without its end", "drag:e2", "cannot read the mouse token"},
+      {"upper-case square", "click:E2", "cannot read the mouse token"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -154,7 +154,7 @@ TEST_F(ShotTest, ShotsThatTheProgramNeverReachedShowTheFinalScreen) {
   EXPECT_TRUE(front.errors().empty());
 }
 
-TEST_F(ShotTest, APauseHoldsKeysBackFromALookButNotFromAWait) {
+TEST_F(ShotTest, APauseHoldsKeysBackFromBusyWorkButNotFromTheScreens) {
   Pc pc;
   std::vector<ScriptStep> script;
   std::string error;
@@ -162,12 +162,13 @@ TEST_F(ShotTest, APauseHoldsKeysBackFromALookButNotFromAWait) {
   HeadlessFront front(pc, script, dir);
   pc.keyboard.set_source(&front);
   EXPECT_EQ(pc.keyboard.wait_key(), key::kAltE);
-  EXPECT_FALSE(pc.keyboard.key_ready());
-  EXPECT_FALSE(pc.keyboard.key_ready());
-  EXPECT_FALSE(fs::exists(dir + "/later.txt")) << "the shot waits for the wait";
+  EXPECT_FALSE(pc.keyboard.key_ready_while_busy());
+  EXPECT_FALSE(pc.keyboard.key_ready_while_busy());
+  EXPECT_FALSE(fs::exists(dir + "/later.txt")) << "the shot waits for a screen";
   EXPECT_FALSE(front.closed());
-  EXPECT_EQ(pc.keyboard.wait_key(), key::kEsc);
+  EXPECT_TRUE(pc.keyboard.key_ready());
   EXPECT_TRUE(fs::exists(dir + "/later.txt"));
+  EXPECT_EQ(pc.keyboard.wait_key(), key::kEsc);
 }
 
 TEST_F(ShotTest, ShotThatCannotBeWrittenIsRecorded) {
@@ -178,6 +179,72 @@ TEST_F(ShotTest, ShotThatCannotBeWrittenIsRecorded) {
   HeadlessFront front(pc, script, dir);
   EXPECT_EQ(front.next_key(true), key::kEsc);
   EXPECT_EQ(front.errors().size(), 2u);
+}
+
+TEST_F(ShotTest, TheLastScreenSeenIsTheOneBeforeTheProgramEnded) {
+  Pc pc;
+  pc.video.set_mode(kModeGraphics);
+  std::vector<ScriptStep> script;
+  std::string error;
+  ASSERT_TRUE(parse_key_script("Enter", &script, &error));
+  HeadlessFront front(pc, script, dir);
+  pc.video.teletype('a', 7);
+  EXPECT_EQ(front.next_key(true), key::kEnter);
+  pc.video.teletype('b', 7);
+  EXPECT_EQ(front.next_key(true), std::nullopt);  // the script ran out: "ab" was on the screen
+  pc.video.set_mode(kModeText);                   // the program ends and leaves graphics mode
+  pc.video.teletype('z', 7);
+  EXPECT_EQ(front.next_key(true), std::nullopt);
+  front.finish();
+  EXPECT_EQ(front.last_seen().text.substr(0, 3), "ab ");
+  ASSERT_EQ(save_copy_text(front.last_seen(), dir + "/seen.txt"), "");
+  EXPECT_EQ(slurp(dir + "/seen.txt").substr(0, 3), "ab ");
+  ASSERT_EQ(save_copy_png(front.last_seen(), dir + "/seen.png"), "");
+}
+
+TEST_F(ShotTest, ClicksGoToTheMouseAndEndAPoll) {
+  Pc pc;
+  std::vector<ScriptStep> script;
+  std::string error;
+  ASSERT_TRUE(parse_key_script("click:3,4 drag:e2-e4 Esc", &script, &error));
+  HeadlessFront front(pc, script, dir);
+  front.set_square_locator([](const Pc&, const std::string& name) -> std::optional<ScreenPoint> {
+    return ScreenPoint{name[0] == 'e' ? 100 : 0, name[1] == '2' ? 200 : 300};
+  });
+  EXPECT_EQ(front.next_key(false), std::nullopt);  // a poll sees the click and returns
+  EXPECT_FALSE(front.closed());
+  const auto press = pc.mouse.take_event();
+  const auto release = pc.mouse.take_event();
+  ASSERT_TRUE(press && release);
+  EXPECT_EQ(press->kind, MouseEvent::Kind::kPress);
+  EXPECT_EQ(release->kind, MouseEvent::Kind::kRelease);
+  EXPECT_EQ(press->x, 3 * 8 + 4);
+  EXPECT_EQ(press->y, 4 * 14 + 7);
+  EXPECT_EQ(press->col(), 3);
+  EXPECT_EQ(press->row(), 4);
+  EXPECT_EQ(pc.mouse.buttons(), 0);
+  // Waiting for a key goes past the drag; its events stay for whoever takes them.
+  EXPECT_EQ(front.next_key(true), key::kEsc);
+  const auto down = pc.mouse.take_event();
+  const auto up = pc.mouse.take_event();
+  ASSERT_TRUE(down && up);
+  EXPECT_EQ(down->x, 100);
+  EXPECT_EQ(down->y, 200);
+  EXPECT_EQ(up->y, 300);
+  EXPECT_FALSE(pc.mouse.event_ready());
+  EXPECT_TRUE(front.errors().empty());
+}
+
+TEST_F(ShotTest, AClickOnASquareWithoutABoardIsAnError) {
+  Pc pc;
+  std::vector<ScriptStep> script;
+  std::string error;
+  ASSERT_TRUE(parse_key_script("click:e2 Esc", &script, &error));
+  HeadlessFront front(pc, script, dir);
+  EXPECT_EQ(front.next_key(true), key::kEsc);
+  EXPECT_FALSE(pc.mouse.event_ready());
+  ASSERT_EQ(front.errors().size(), 2u);
+  EXPECT_NE(front.errors()[0].find("e2"), std::string::npos);
 }
 
 }  // namespace

@@ -4,17 +4,7 @@
 # line, variations included, and checks that each move text is exactly its own standard text.
 # Also the tool's refusals: a missing database, an unreadable file, a damaged database.
 # Usage: pgn_chessjs.sh <build-dir> <source-dir>
-set -u
-build=$1
-src=$2
-tool="$build/src/pgn/kly-pgn"
-data="$src/tests/pgn/data"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-cd "$work" || exit 1
-[ -x "$tool" ] || fail "no kly-pgn at $tool"
+. "$(dirname "$0")/pgn_lib.bash" "$@"
 
 # The refusals come first: they need no npm.
 "$tool" export NONE >out.txt 2>err.txt && fail "export of a missing database succeeded"
@@ -22,7 +12,9 @@ grep -q "no database NONE" err.txt || fail "missing database message: $(cat err.
 "$tool" import DB nosuchfile.pgn >out.txt 2>err.txt && fail "import of a missing file succeeded"
 grep -q "cannot read nosuchfile.pgn" err.txt || fail "unreadable file message: $(cat err.txt)"
 [ -e DB.DBF ] && fail "an unreadable file still created the database"
-"$tool" import BAD "$data/games.pgn" >/dev/null 2>&1 || fail "import into a new database failed"
+"$tool" import BAD "$data/games.pgn" >/dev/null 2>&1
+[ $? -eq 1 ] || fail "import of a file with an illegal move did not exit 1"
+[ -e BAD.DBF ] || fail "import did not create the database"
 printf 'garbage' | dd of=BAD.DBF bs=1 seek=0 conv=notrunc status=none
 "$tool" export BAD >out.txt 2>err.txt && fail "export of a damaged database succeeded"
 grep -q "cannot open database BAD" err.txt || fail "damaged database message: $(cat err.txt)"
@@ -31,16 +23,18 @@ grep -q "cannot open database BAD" err.txt || fail "damaged database message: $(
 echo "refusals: ok"
 
 # The files to check.
-"$tool" import NB "$data/games.pgn" "$data/descriptive.pgn" >import.txt 2>import-err.txt ||
-  fail "import: $(cat import-err.txt)"
-grep -q "^9 games, .* 1 games skipped$" import.txt || fail "summary: $(cat import.txt)"
+"$tool" import NB "$data/games.pgn" "$data/descriptive.pgn" >import.txt 2>import-err.txt
+[ $? -eq 1 ] || fail "import: $(cat import-err.txt)"
+grep -q "^10 games, .* 0 games skipped$" import.txt || fail "summary: $(cat import.txt)"
+grep -q "games.pgn:49: 2. Ke3: not a legal move; 2 moves of this game stored" import-err.txt ||
+  fail "stopped line: $(cat import-err.txt)"
 "$tool" export NB -o export.pgn 2>/dev/null || fail "export failed"
 "$tool" convert --to algebraic "$data/descriptive.pgn" -o converted.pgn 2>convert-err.txt || fail "convert failed"
 [ -s convert-err.txt ] && fail "convert: $(cat convert-err.txt)"
 "$tool" convert --to descriptive "$data/games.pgn" -o desc.pgn 2>/dev/null
+[ $? -eq 1 ] || fail "convert of a file with an illegal move did not exit 1"
 "$tool" convert --to algebraic desc.pgn -o back.pgn 2>/dev/null || fail "convert back failed"
 
-modules=${KLY_NPM_MODULES:-$src/.deps/npm/node_modules}
 if [ ! -d "$modules/chess.js" ] || ! command -v node >/dev/null; then
   echo "skipped: chess.js is not installed (scripts/install-deps.sh installs it)"
   exit 77

@@ -43,6 +43,8 @@ for f in out/first.png out/first.txt out/second.png out/second.txt out/final.png
 done
 [ -z "$(ls db)" ] || fail "files written into the program's directory: $(ls db)"
 [ "$(wc -l <out/final.txt)" -eq 25 ] || fail "final.txt is not 25 lines"
+# --png and --text keep the last screen shown while keys were read, not the text-mode end.
+grep -q 'Enter Filename : abc' out/final.txt || fail "final.txt is not the last screen shown"
 
 # A shot after the key that ends the program shows the final screen.
 "$play" --dir db Esc shot:out/after

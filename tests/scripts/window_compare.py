@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Compares a window screenshot (XWD, as xwd writes it) with kly-play's picture of the same
-moment (PNG, 640 x 350). The window shows the screen stretched to a 4:3 area, centred with black
-bars when the window is not 4:3; each window pixel is looked up in the picture at the matching
-place (every second pixel in both directions), and counts as equal when the picture has its colour there or one pixel away (scaling rounds
-differently at the edges of shapes).
+moment (PNG, 640 x 350). The window shows the screen scaled to a 4:3 area, centred with black
+borders when the window is not 4:3; each window pixel is looked up in the picture at the matching
+place (every second pixel in both directions), and counts as equal when the picture has its colour
+there or one pixel away, or a blend of those colours (the sharp scaling blends the one window pixel
+where two screen pixels meet). The borders must be black.
 
 usage: window_compare.py WINDOW.xwd SCREEN.png [max-mismatch-percent]
 Exit 0 when the pictures agree, 1 when not, 2 when a file cannot be read."""
@@ -45,6 +46,16 @@ def read_xwd(path):
     return width, height, pixel
 
 
+def blend_of(got, near):
+    """Whether got lies between two of the near colours, channel by channel (within rounding)."""
+    near = list(near)
+    for i, a in enumerate(near):
+        for b in near[i + 1:]:
+            if all(min(a[c], b[c]) - 2 <= got[c] <= max(a[c], b[c]) + 2 for c in range(3)):
+                return True
+    return False
+
+
 def main():
     if len(sys.argv) < 3:
         print(__doc__)
@@ -69,8 +80,17 @@ def main():
             lit += got != (0, 0, 0)
             near = {pic[min(max(py + dy, 0), ph - 1)][min(max(px + dx, 0), pw - 1)]
                     for dy in (-1, 0, 1) for dx in (-1, 0, 1)}
-            if got not in near:
+            if got not in near and not blend_of(got, near):
                 mismatched += 1
+    lit_borders = 0
+    for y in range(0, wh, 3):
+        for x in range(0, ww, 3):
+            inside = ox - 1 <= x <= ox + vw and oy - 1 <= y <= oy + vh
+            if not inside and window_pixel(x, y) != (0, 0, 0):
+                lit_borders += 1
+    if lit_borders:
+        print("window_compare: %d pixels of the borders are not black" % lit_borders)
+        return 1
     percent = 100.0 * mismatched / max(checked, 1)
     print("window_compare: %dx%d window, %d pixels checked, %.2f%% differ, %.1f%% lit"
           % (ww, wh, checked, percent, 100.0 * lit / max(checked, 1)))

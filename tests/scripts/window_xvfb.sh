@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# The real window: starts kly under a private Xvfb server, checks that the window shows the same
-# picture as kly-play's screenshot of the same moment (the starting position with its labels and
-# the banner), types a database name, Enter, F10 and F1 and checks the window after each against
-# kly-play given the same keys, then sends Esc twice and expects kly to end with status 0; a second
+# The real window: starts kly under a private Xvfb server (no window manager), checks that the
+# window shows the same picture as kly-play's screenshot of the same moment (the starting position
+# with its labels and the banner); at 1000 x 750, where the screen's cells fall on half window
+# pixels in turn, types letters with blanks between them and checks that every copy of a glyph has
+# the same stroke widths (window_strokes.py); types a database name, Enter, F10 and F1 and checks
+# the window after each against kly-play given the same keys; Alt-Enter must cover the whole
+# display and a second Alt-Enter bring the window back to its place and size; a resized window
+# must keep the 4:3 picture with black borders; two clicks on the turned board must enter e4 as
+# kly-play's click:e2 click:e4 does; a note typed with accented letters must show as kly-play's
+# and reach the notes table in code page 437; then Esc twice must end kly with status 0. A second
 # run is ended by closing its window, which must end it the same way. Without a display, kly must
 # say so in one line.
 # Usage: window_xvfb.sh BUILD_DIR SOURCE_DIR
@@ -41,12 +47,15 @@ cleanup() {
 trap cleanup EXIT
 mkdir "$work/db"
 
-# kly-play's pictures of the moments the window is checked at: the start, a new database "games"
-# opened (typed text, Enter, and "c" to create it), the board turned (F10), the help lines (F1).
+# kly-play's pictures of the moments the window is checked at: the start, letters typed at the
+# name prompt, a new database "games" opened (Home, typed text, Enter, and "c" to create it), the
+# board turned (F10), the help lines (F1), e4 entered with the mouse at the move prompt.
 mkdir "$work/db-play"
-(cd "$work" && "$play" --dir db-play shot:start '"games"' Enter '"c"' shot:opened F10 shot:turned \
-  F1 shot:help Esc Esc) || fail "kly-play failed"
-for shot in start opened turned help; do
+letters='e  e  e  e  1  1  1  1'
+(cd "$work" && "$play" --dir db-play shot:start "\"$letters\"" shot:strokes Home '"games"' Enter \
+  '"c"' shot:opened F10 shot:turned F1 shot:help Down Down click:e2 click:e4 shot:mouse Enter F8 \
+  '"Réti: ½ ça"' Esc shot:accents Esc Esc) || fail "kly-play failed"
+for shot in start strokes opened turned help mouse accents; do
   [ -f "$work/$shot.png" ] || fail "kly-play wrote no $shot.png"
 done
 
@@ -64,7 +73,7 @@ else
 fi
 
 # A private X server on a free display number.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do
   [ -s "$work/display" ] && break
@@ -119,9 +128,42 @@ matches() {
   return 1
 }
 
+# The window's place and size as "X,Y WxH".
+geometry() {
+  xwininfo -id "$window" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+    /Width:/ {w = $NF} /Height:/ {h = $NF} END {print x "," y " " w "x" h}'
+}
+# Waits up to 5 s for the window to take a place and size.
+has_geometry() {
+  for _ in $(seq 50); do
+    [ "$(geometry)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  echo "the window is at $(geometry), not $1"
+  return 1
+}
+# Clicks at a pixel of the 640 x 350 screen, found in the window's 4:3 picture.
+click_screen() {
+  local size at
+  size=$(geometry | cut -d' ' -f2)
+  at=$(python3 -c "
+w, h = map(int, '$size'.split('x'))
+s = min(w / 640.0, h / 480.0)
+print(int((w - 640 * s) / 2 + ($1 + 0.5) * s), int((h - 480 * s) / 2 + ($2 + 0.5) * s * 480 / 350))")
+  timeout 5 xdotool mousemove --window "$window" $at click 1
+}
+
 start_kly
 matches "$work/start.png" || fail "the window does not show the starting screen"
 timeout 5 xdotool mousemove --window "$window" 100 100 windowfocus --sync "$window" 2>/dev/null
+timeout 5 xdotool windowsize "$window" 1000 750
+has_geometry "$(geometry | cut -d' ' -f1) 1000x750" || fail "the window cannot be resized"
+timeout 10 xdotool type --delay 50 "$letters"
+matches "$work/strokes.png" || fail "the window does not show the letters typed"
+xwd -id "$window" -silent >"$work/strokes.xwd" || fail "cannot take the window's picture"
+python3 "$src/tests/scripts/window_strokes.py" "$work/strokes.xwd" "$work/strokes.png" \
+  "$work/strokes.txt" || fail "copies of one glyph are drawn with different stroke widths"
+timeout 5 xdotool key --clearmodifiers Home
 timeout 10 xdotool type --delay 50 games
 timeout 5 xdotool key --clearmodifiers Return
 timeout 5 xdotool type --delay 50 c
@@ -130,10 +172,45 @@ timeout 5 xdotool key --clearmodifiers F10
 matches "$work/turned.png" || fail "the window does not show the board turned after F10"
 timeout 5 xdotool key --clearmodifiers F1
 matches "$work/help.png" || fail "the window does not show the help lines after F1"
-timeout 5 xdotool key --clearmodifiers Escape
+
+# Alt-Enter and back, without a window manager.
+windowed=$(geometry)
+timeout 5 xdotool key --clearmodifiers alt+Return
+has_geometry "0,0 1280x1024" || fail "Alt-Enter did not cover the display"
+matches "$work/help.png" || fail "the full screen does not show the screen"
+timeout 5 xdotool key --clearmodifiers alt+Return
+has_geometry "$windowed" || fail "a second Alt-Enter did not bring the window back"
+matches "$work/help.png" || fail "the window does not show the screen after full screen"
+
+# A window of another shape: the 4:3 picture in the middle, black borders around it.
+timeout 5 xdotool windowsize "$window" 1100 700
+has_geometry "$(geometry | cut -d' ' -f1) 1100x700" || fail "the window cannot be resized"
+matches "$work/help.png" || fail "the resized window does not show the screen with black borders"
+
+# The mouse: Down Down reach the move prompt; a click on e2 and one on e4 of the turned board
+# (e2 is drawn at 176,68 and e4 at 176,140 with Black at the bottom) enter e4.
+timeout 5 xdotool key --clearmodifiers Down
+sleep 0.3
+timeout 5 xdotool key --clearmodifiers Down
 sleep 0.5
+click_screen 176 68
+sleep 0.3
+click_screen 176 140
+matches "$work/mouse.png" || fail "two clicks on the board did not enter e4 as kly-play's do"
+timeout 5 xdotool key --clearmodifiers Return F8
+timeout 10 xdotool type --delay 80 'Réti: ½ ça'
 timeout 5 xdotool key --clearmodifiers Escape
+matches "$work/accents.png" || fail "the window does not show the note typed with accents"
+for _ in 1 2; do
+  timeout 5 xdotool key --clearmodifiers Escape
+  sleep 0.5
+done
 expect_clean_end "after Esc"
+# The letters typed through the keyboard layout reached the notes table in code page 437.
+/usr/bin/python3 "$src/tests/scripts/e2e_check.py" rows "$work/db/games.TXT" >"$work/notes.txt" ||
+  fail "cannot read the notes table (python3-dbfread)"
+grep -q 'Réti: ½ ça' "$work/notes.txt" ||
+  fail "the typed note is not in the notes table: $(cat "$work/notes.txt")"
 
 # Closing the window ends the program through its own end path, as Esc does.
 start_kly

@@ -14,20 +14,7 @@
 namespace kly::ui::testing {
 namespace {
 
-class AltMovesTest : public ListScreenTest {
- protected:
-  // The number of moves stored for the starting position with White to move.
-  int stored_first_moves() {
-    const chess::Board saved = ctx.game.board;
-    const uint8_t side = ctx.game.side;
-    chess::board_from_string(ctx.game.board, chess::kInitialBoardString);
-    ctx.game.side = chess::kWhite;
-    const int n = movedb::SCANALTS(db, ctx.game);
-    ctx.game.board = saved;
-    ctx.game.side = side;
-    return n;
-  }
-};
+using AltMovesTest = ListScreenTest;
 
 TEST_F(AltMovesTest, TheOnlyStoredMoveIsTakenAtOnceAtTheEndOfTheLine) {
   play_line({"e4", "e5"});

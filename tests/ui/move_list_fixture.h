@@ -19,6 +19,7 @@
 #include "chess/move_record.h"
 #include "movedb/database.h"
 #include "movedb/database_files.h"
+#include "movedb/moves_store.h"
 #include "platform/bios_keyboard.h"
 #include "platform/pc.h"
 #include "support/temp_cwd.h"
@@ -134,6 +135,19 @@ class ListScreenTest : public ::testing::Test {
   void play_line(std::initializer_list<const char*> texts) {
     if (ctx.game.current == 0) press(key::kDown);
     for (const char* t : texts) play(t);
+  }
+
+  // The number of moves stored for the starting position with White to move (the alternates
+  // array is filled; the board and side flag are left as they were).
+  int stored_first_moves() {
+    const chess::Board saved = ctx.game.board;
+    const uint8_t side = ctx.game.side;
+    chess::board_from_string(ctx.game.board, chess::kInitialBoardString);
+    ctx.game.side = chess::kWhite;
+    const int n = movedb::SCANALTS(db, ctx.game);
+    ctx.game.board = saved;
+    ctx.game.side = side;
+    return n;
   }
 
   // Text of a row of the screen, columns from .. from + width - 1.

@@ -49,13 +49,14 @@ TEST_F(NoteEditorTest, ANoteIsShownAgainAfterReopening) {
   press(key::kDown);
   EXPECT_EQ(text(8), std::string(30, ' '));
   EXPECT_EQ(text(9), "line three" + std::string(20, ' '));
-  EXPECT_EQ(std::string(entry(3).NOTENUM), "00001");
+  // The changed note was written under a new number before the old one's rows were freed.
+  EXPECT_EQ(std::string(entry(3).NOTENUM), "00002");
 }
 
 // The knight hops Nf3 Nf6 Ng1 Ng8 bring the starting position back, so entries 2 and 6 of the line
 // are the same stored move. A note written at one of them is the note of both: it is shown at the
-// other, and editing it there keeps its number instead of giving the move a second one (which
-// would leave the first note with no move to reach it).
+// other, and editing it there gives both entries the note's new number (a changed note is written
+// under a new number) instead of leaving one of them with the old note's freed number.
 TEST_F(NoteEditorTest, ANoteOnAMoveThatComesTwiceInTheLineIsTheSameNoteAtBoth) {
   play_line({"Nf3", "Nf6", "Ng1", "Ng8"});
   press(key::kDown);  // Nf3 is the one move stored for the starting position: taken at once
@@ -68,10 +69,13 @@ TEST_F(NoteEditorTest, ANoteOnAMoveThatComesTwiceInTheLineIsTheSameNoteAtBoth) {
   EXPECT_EQ(text(8), "first" + std::string(25, ' '));
   press(key::kF8, {kShot, key::kEnd, "!", key::kEsc});
   EXPECT_EQ(shot.text(8), "first" + std::string(25, ' '));
-  EXPECT_EQ(std::string(entry(6).NOTENUM), "00001");
-  EXPECT_EQ(std::string(entry(2).NOTENUM), "00001");
+  EXPECT_EQ(std::string(entry(6).NOTENUM), "00002");
+  EXPECT_EQ(std::string(entry(2).NOTENUM), "00002");
+  // Both entries show the changed note.
+  for (int i = 0; i < 4; ++i) press(key::kUp);
+  EXPECT_EQ(text(8), "first" + std::string(24, ' ') + "!");
   reopen();
-  EXPECT_EQ(std::string(entry(0).NOTENUM), "00001");  // no second number was given out
+  EXPECT_EQ(std::string(entry(0).NOTENUM), "00002");
   press(key::kDown);
   press(key::kDown);
   EXPECT_EQ(text(8), "first" + std::string(24, ' ') + "!");

@@ -152,14 +152,14 @@ TEST_F(SelectDbTest, CreatingAgainAfterAStoppedCreation) {
     }
     for (const char* f : {"GAMES.DBF.tmp", "GAMES.NDX.tmp", "GAMES.TXT.tmp"})
       std::ofstream(dir.path() / f) << "cut short";
-    EXPECT_EQ(select("\"GAMES\" Enter \"c\""), kSelectOpen);
+    EXPECT_EQ(select("\"GAMES\" Enter \"c\" Space"), kSelectOpen);
     EXPECT_TRUE(saw("Unable to locate GAMES.DBF"));
     EXPECT_FALSE(saw("ERRRR"));
     // Building files are replaced when their table is made; beside a complete notes table its
-    // leftover is left alone.
-    std::set<std::string> expected = kGamesFiles;
-    if (c.keep_notes) expected.insert("GAMES.TXT.tmp");
-    EXPECT_EQ(files(), expected);
+    // leftover is removed when the notes table is opened, and the user is told in one line.
+    EXPECT_EQ(files(), kGamesFiles);
+    EXPECT_EQ(saw("/ GAMES.TXT.tmp: temporary file left by a stopped program removed."),
+              c.keep_notes);
     EXPECT_EQ(moves[0].stored, 1);
     EXPECT_STREQ(moves[1].TURN, "B");
     movedb::CLOSEDB(db);
@@ -171,8 +171,11 @@ TEST_F(SelectDbTest, AMissingNotesTableEndsInTheErrorLine) {
   movedb::CLOSEDB(db);
   fs::remove(dir.path() / "GAMES.TXT");
   EXPECT_EQ(select("\"GAMES\" Enter Space"), kSelectError);
-  EXPECT_TRUE(saw("ERRRRRRRRRORRRRRRRRRRRRRRRR"));
+  // The cause on the line below names the file.
+  EXPECT_TRUE(saw("ERRRRRRRRRORRRRRRRRRRRRRRRR / Error "));
+  EXPECT_TRUE(saw(": GAMES.TXT"));
   EXPECT_EQ(pc.video.cell(23, 0).colour, kColourError);
+  EXPECT_EQ(pc.video.cell(24, 0).colour, kColourError);
   EXPECT_EQ(db.moves, nullptr);
   EXPECT_EQ(db.notes, nullptr);
 }

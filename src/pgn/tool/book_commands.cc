@@ -18,8 +18,13 @@ namespace kly::pgn {
 namespace {
 
 int usage_error(const std::string& what) {
-  std::fprintf(stderr, "kly-pgn: %s\nusage:\n%s", what.c_str(), kBookUsage);
+  std::fprintf(stderr, "kly-pgn: %s\n(kly-pgn --help shows the usage)\n", what.c_str());
   return 2;
+}
+
+const std::string* option(const ToolOptions& options, const char* name) {
+  auto it = options.find(name);
+  return it == options.end() ? nullptr : &it->second;
 }
 
 int failure(const std::string& message) {
@@ -38,30 +43,20 @@ bool number_arg(const std::string& text, int& value) {
 
 }  // namespace
 
-int run_lookup(const std::vector<std::string>& args) {
-  std::string name, fen, moves;
-  bool have_fen = false, have_moves = false, json = false;
+int run_lookup(const std::vector<std::string>& operands, const ToolOptions& options) {
+  if (operands.size() > 1) return usage_error("lookup: one notebook NAME, not \"" + operands[1] + "\" too");
+  const std::string name = operands.empty() ? "" : operands[0];
+  const std::string* fen_arg = option(options, "--fen");
+  const std::string* moves_arg = option(options, "--moves");
+  const std::string* desc_arg = option(options, "--descriptive");
+  if (moves_arg && desc_arg) return usage_error("lookup: --moves or --descriptive, not both");
+  if (!moves_arg) moves_arg = desc_arg;
+  const bool have_fen = fen_arg != nullptr, have_moves = moves_arg != nullptr;
+  const std::string fen = have_fen ? *fen_arg : "", moves = have_moves ? *moves_arg : "";
+  const bool json = option(options, "--json") != nullptr;
   int max_lines = 10;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool has_value = i + 1 < args.size();
-    if (a == "--fen" && has_value) {
-      fen = args[++i];
-      have_fen = true;
-    } else if ((a == "--moves" || a == "--descriptive") && has_value) {
-      if (have_moves) return usage_error("give the moves once");
-      moves = args[++i];
-      have_moves = true;
-    } else if (a == "--json") {
-      json = true;
-    } else if (a == "--lines" && has_value) {
-      if (!number_arg(args[++i], max_lines)) return usage_error("--lines takes a count, not \"" + args[i] + "\"");
-    } else if (name.empty() && !a.empty() && a[0] != '-') {
-      name = a;
-    } else {
-      return usage_error("lookup: unexpected argument \"" + a + "\"");
-    }
-  }
+  if (const std::string* l = option(options, "--lines"); l && !number_arg(*l, max_lines))
+    return usage_error("lookup: --lines takes a count, not \"" + *l + "\"");
   if (name.empty()) return usage_error("lookup: the notebook NAME is missing");
   if (have_fen == have_moves) return usage_error("lookup: give the position by --fen or by moves, one of them");
   StdPosition pos;
@@ -70,7 +65,7 @@ int run_lookup(const std::vector<std::string>& args) {
   if (have_fen ? !parse_fen(fen, pos, error) : !position_of_line(moves, pos, line, error))
     return usage_error("lookup: " + error);
   DbSession session;
-  if (!session.open(name, false, error)) return failure(error);
+  if (!session.open_copy(name, error)) return failure(error);
   LookupResult result;
   engine::ErrorFrame frame(0);
   const int code = frame.run([&] { result = lookup_position(session.db(), pos, line, max_lines); });
@@ -81,17 +76,14 @@ int run_lookup(const std::vector<std::string>& args) {
   return result.moves.empty() ? 1 : 0;
 }
 
-int run_book(const std::vector<std::string>& args) {
-  std::string name, output;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-o" && i + 1 < args.size()) output = args[++i];
-    else if (name.empty() && !args[i].empty() && args[i][0] != '-') name = args[i];
-    else return usage_error("book: unexpected argument \"" + args[i] + "\"");
-  }
-  if (name.empty() || output.empty()) return usage_error("book: give the notebook NAME and -o FILE.bin");
+int run_book(const std::vector<std::string>& operands, const ToolOptions& options) {
+  const std::string* output = option(options, "-o");
+  if (operands.size() != 1 || output == nullptr || output->empty())
+    return usage_error("book: give the notebook NAME and -o FILE.bin");
+  const std::string& name = operands[0];
   DbSession session;
   std::string error;
-  if (!session.open(name, false, error)) return failure(error);
+  if (!session.open_copy(name, error)) return failure(error);
   BookStats stats;
   std::vector<BookEntry> entries;
   engine::ErrorFrame frame(0);
@@ -99,12 +91,12 @@ int run_book(const std::vector<std::string>& args) {
   if (code != 0) return failure("cannot read notebook " + name + ": " + engine_error_text(code, frame.message()));
   if (!session.close(error)) return failure(error);
   const std::string bytes = book_bytes(entries);
-  std::ofstream out(output, std::ios::binary | std::ios::trunc);
+  std::ofstream out(*output, std::ios::binary | std::ios::trunc);
   out << bytes;
   out.close();
-  if (out.fail()) return failure("cannot write " + output);
+  if (out.fail()) return failure("cannot write " + *output);
   std::printf("%ld positions, %ld book entries written to %s\n", stats.positions, stats.entries,
-              output.c_str());
+              output->c_str());
   if (stats.results > 0) std::printf("%ld result entries left out\n", stats.results);
   if (stats.refused > 0)
     std::printf("%ld stored moves left out with what follows them: the full rules of chess refuse them\n",
@@ -114,21 +106,13 @@ int run_book(const std::vector<std::string>& args) {
   return 0;
 }
 
-int run_import_book(const std::vector<std::string>& args) {
-  std::vector<std::string> plain;
-  std::string fen;
+int run_import_book(const std::vector<std::string>& operands, const ToolOptions& options) {
+  const std::vector<std::string>& plain = operands;
   int depth = -1;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--depth" && i + 1 < args.size()) {
-      if (!number_arg(args[++i], depth)) return usage_error("--depth takes a count, not \"" + args[i] + "\"");
-    } else if (args[i] == "--fen" && i + 1 < args.size()) {
-      fen = args[++i];
-    } else if (!args[i].empty() && args[i][0] != '-') {
-      plain.push_back(args[i]);
-    } else {
-      return usage_error("import-book: unexpected argument \"" + args[i] + "\"");
-    }
-  }
+  if (const std::string* d = option(options, "--depth"); d && !number_arg(*d, depth))
+    return usage_error("import-book: --depth takes a count, not \"" + *d + "\"");
+  const std::string* fen_arg = option(options, "--fen");
+  const std::string fen = fen_arg ? *fen_arg : "";
   if (plain.size() != 2) return usage_error("import-book: give the notebook NAME and one FILE.bin");
   StdPosition start = start_position();
   std::string error;
@@ -139,8 +123,10 @@ int run_import_book(const std::vector<std::string>& args) {
   text << in.rdbuf();
   std::vector<BookEntry> book;
   if (!read_book(text.str(), book, error)) return failure(plain[1] + ": " + error);
+  const bool existed = DbSession::exists(plain[0]);
   DbSession session;
   if (!session.open(plain[0], true, error)) return failure(error);
+  if (!existed) std::printf("new database %s created\n", plain[0].c_str());
   BookImportStats stats;
   const bool ok = import_book(session.db(), book, start, depth, stats, error);
   std::string close_error;

@@ -4,19 +4,17 @@
 // status: 0 done, 1 nothing stored for the position or a database or file problem, 2 bad usage.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
 namespace kly::pgn {
 
-int run_lookup(const std::vector<std::string>& args);
-int run_book(const std::vector<std::string>& args);
-int run_import_book(const std::vector<std::string>& args);
+// Operands and the options given ("" for a switch), as the tool's argument parser splits them.
+using ToolOptions = std::map<std::string, std::string>;
 
-inline constexpr const char* kBookUsage =
-    "       kly-pgn lookup NAME (--fen FEN | --moves \"e4 e5 Nf3\" | --descriptive \"P-K4 P-K4 "
-    "N-KB3\") [--json] [--lines N]\n"
-    "       kly-pgn book NAME -o FILE.bin\n"
-    "       kly-pgn import-book NAME FILE.bin [--depth N] [--fen FEN]\n";
+int run_lookup(const std::vector<std::string>& operands, const ToolOptions& options);
+int run_book(const std::vector<std::string>& operands, const ToolOptions& options);
+int run_import_book(const std::vector<std::string>& operands, const ToolOptions& options);
 
 }  // namespace kly::pgn

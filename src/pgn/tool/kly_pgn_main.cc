@@ -1,15 +1,20 @@
 // kly-pgn: brings games from game files into a notebook database, writes the notebook out as a
 // game file, and converts game files between the two notations.
 //
-//   kly-pgn import NAME FILE...
-//   kly-pgn export NAME [-o FILE] [--notation algebraic|descriptive]
+//   kly-pgn import [--no-create] [--keep-commands] NAME FILE...
+//   kly-pgn export [-o FILE] [--notation algebraic|descriptive] [--order stored|key] NAME
 //   kly-pgn convert --to algebraic|descriptive [-o FILE] FILE...
 //   kly-pgn lookup | book | import-book ... (tool/book_commands.h)
 //
-// Exit status: 0 done, 1 a missing or damaged database or an unreadable file, 2 bad usage.
+// Each subcommand is a row of kCommands: its usage line, its options and its run function, over
+// one argument parser (so a subcommand is added by adding a row). Exit status: 0 done, 1 the
+// data had problems (games or moves that could not be stored or written, a file or database
+// that cannot be read), 2 bad usage. --help prints the usage on standard output.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,13 +30,119 @@ namespace {
 
 using namespace kly::pgn;
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: kly-pgn import NAME FILE...\n"
-               "       kly-pgn export NAME [-o FILE] [--notation algebraic|descriptive]\n"
-               "       kly-pgn convert --to algebraic|descriptive [-o FILE] FILE...\n%s",
-               kBookUsage);
-  return 2;
+constexpr int kDone = 0, kProblems = 1, kUsage = 2;
+
+// What a subcommand accepts.
+struct OptionSpec {
+  const char* name;  // "-o", "--to"
+  bool takes_value;
+};
+
+struct Args {
+  std::map<std::string, std::string> options;  // given options ("" for a switch)
+  std::vector<std::string> operands;
+  bool has(const char* name) const { return options.count(name) != 0; }
+  std::string value(const char* name, const std::string& otherwise = "") const {
+    auto it = options.find(name);
+    return it == options.end() ? otherwise : it->second;
+  }
+};
+
+struct Command {
+  const char* name;
+  const char* usage;
+  std::vector<OptionSpec> options;
+  int (*run)(const Args&);
+};
+
+int run_import(const Args& args);
+int run_export(const Args& args);
+int run_convert(const Args& args);
+int run_lookup_row(const Args& a) { return run_lookup(a.operands, a.options); }
+int run_book_row(const Args& a) { return run_book(a.operands, a.options); }
+int run_import_book_row(const Args& a) { return run_import_book(a.operands, a.options); }
+
+const std::vector<Command>& commands() {
+  static const std::vector<Command> table = {
+      {"import",
+       "kly-pgn import [--no-create] [--keep-commands] NAME FILE...",
+       {{"--no-create", false}, {"--keep-commands", false}},
+       run_import},
+      {"export",
+       "kly-pgn export [-o FILE] [--notation algebraic|descriptive] [--order stored|key] NAME",
+       {{"-o", true}, {"--notation", true}, {"--order", true}},
+       run_export},
+      {"convert",
+       "kly-pgn convert --to algebraic|descriptive [-o FILE] FILE...",
+       {{"--to", true}, {"-o", true}},
+       run_convert},
+      {"lookup",
+       "kly-pgn lookup (--fen FEN | --moves \"e4 e5 Nf3\" | --descriptive \"P-K4 P-K4 N-KB3\") [--json] "
+       "[--lines N] NAME",
+       {{"--fen", true}, {"--moves", true}, {"--descriptive", true}, {"--json", false}, {"--lines", true}},
+       run_lookup_row},
+      {"book", "kly-pgn book -o FILE.bin NAME", {{"-o", true}}, run_book_row},
+      {"import-book",
+       "kly-pgn import-book [--depth N] [--fen FEN] NAME FILE.bin",
+       {{"--depth", true}, {"--fen", true}},
+       run_import_book_row},
+  };
+  return table;
+}
+
+void print_usage(std::FILE* to) {
+  const char* lead = "usage: ";
+  for (const Command& c : commands()) {
+    std::fprintf(to, "%s%s\n", lead, c.usage);
+    lead = "       ";
+  }
+  std::fprintf(to, "       kly-pgn --help\n");
+}
+
+// A usage error: what was wrong, then the usage, on standard error.
+int usage_error(const std::string& what) {
+  std::fprintf(stderr, "kly-pgn: %s\n", what.c_str());
+  print_usage(stderr);
+  return kUsage;
+}
+
+// Splits a subcommand's arguments into options and operands; "--" ends the options. False with
+// the wrong argument named in error.
+bool parse_args(const std::vector<std::string>& words, const Command& command, Args& out,
+                std::string& error) {
+  bool options_end = false;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    if (options_end || w.size() < 2 || w[0] != '-') {
+      out.operands.push_back(w);
+      continue;
+    }
+    if (w == "--") {
+      options_end = true;
+      continue;
+    }
+    const OptionSpec* spec = nullptr;
+    for (const OptionSpec& o : command.options)
+      if (w == o.name) spec = &o;
+    if (spec == nullptr) {
+      error = std::string(command.name) + ": unknown option " + w;
+      return false;
+    }
+    if (out.has(spec->name)) {
+      error = std::string(command.name) + ": " + w + " given twice";
+      return false;
+    }
+    if (spec->takes_value) {
+      if (i + 1 >= words.size()) {
+        error = std::string(command.name) + ": " + w + " needs a value";
+        return false;
+      }
+      out.options[spec->name] = words[++i];
+    } else {
+      out.options[spec->name] = "";
+    }
+  }
+  return true;
 }
 
 bool read_file(const std::string& path, std::string& text) {
@@ -55,30 +166,48 @@ bool write_output(const std::string& path, const std::string& text) {
   return !out.fail();
 }
 
-bool parse_notation(const std::string& word, Notation& n) {
-  if (word == "algebraic") n = Notation::kAlgebraic;
-  else if (word == "descriptive") n = Notation::kDescriptive;
-  else return false;
+// "--to french": false with the argument named.
+bool parse_notation(const std::string& option, const std::string& word, Notation& n,
+                    std::string& error) {
+  if (word == "algebraic") {
+    n = Notation::kAlgebraic;
+  } else if (word == "descriptive") {
+    n = Notation::kDescriptive;
+  } else {
+    error = option + " " + word + ": the notation is algebraic or descriptive";
+    return false;
+  }
   return true;
 }
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "kly-pgn: %s\n", message.c_str());
-  return 1;
+  return kProblems;
 }
 
-int run_import(const std::vector<std::string>& args) {
-  if (args.size() < 2) return usage();
-  const std::string& name = args[0];
-  std::vector<std::string> files(args.begin() + 1, args.end());
+int run_import(const Args& args) {
+  if (args.operands.size() < 2)
+    return usage_error(args.operands.empty() ? "import: NAME and FILE missing"
+                                             : "import: no FILE given");
+  const std::string& name = args.operands[0];
+  std::vector<std::string> files(args.operands.begin() + 1, args.operands.end());
   for (const std::string& f : files) {
     std::ifstream probe(f, std::ios::binary);
     if (!probe) return fail("cannot read " + f + ": " + std::strerror(errno));
   }
+  const bool exists = DbSession::exists(name);
+  if (!exists && args.has("--no-create"))
+    return fail("no database " + name + ": not created (--no-create)");
   DbSession session;
   std::string error;
   if (!session.open(name, true, error)) return fail(error);
-  Importer importer(session.db(), stderr);
+  if (!exists) {
+    std::printf("new database %s created\n", name.c_str());
+    std::fflush(stdout);
+  }
+  ReadOptions options;
+  options.keep_commands = args.has("--keep-commands");
+  Importer importer(session.db(), stderr, options);
   bool ok = true;
   for (const std::string& f : files) {
     std::string text;
@@ -97,94 +226,105 @@ int run_import(const std::vector<std::string>& args) {
     error = close_error;
     ok = false;
   }
-  const ImportStats& s = importer.stats();
-  std::printf("%ld games, %ld moves stored, %ld moves already present, %ld notes written, "
-              "%ld games skipped\n",
-              s.games, s.moves_stored, s.moves_present, s.notes_written, s.games_skipped);
-  if (s.notes_cut > 0) std::printf("%ld comments cut to fit a note\n", s.notes_cut);
-  return ok ? 0 : fail(error);
+  std::fputs(import_summary(importer.stats()).c_str(), stdout);
+  std::fflush(stdout);
+  if (!ok) return fail(error);
+  return importer.stats().moves_lost() ? kProblems : kDone;
 }
 
-int run_export(const std::vector<std::string>& args) {
-  std::string name, output;
-  Notation notation = Notation::kAlgebraic;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-o" && i + 1 < args.size()) {
-      output = args[++i];
-    } else if (args[i] == "--notation" && i + 1 < args.size()) {
-      if (!parse_notation(args[++i], notation)) return usage();
-    } else if (name.empty() && !args[i].empty() && args[i][0] != '-') {
-      name = args[i];
-    } else {
-      return usage();
-    }
-  }
-  if (name.empty()) return usage();
-  DbSession session;
+int run_export(const Args& args) {
+  if (args.operands.empty()) return usage_error("export: NAME missing");
+  if (args.operands.size() > 1)
+    return usage_error("export: unexpected argument " + args.operands[1]);
+  const std::string& name = args.operands[0];
+  ExportOptions options;
   std::string error;
-  if (!session.open(name, false, error)) return fail(error);
+  if (args.has("--notation") &&
+      !parse_notation("--notation", args.value("--notation"), options.notation, error))
+    return usage_error("export: " + error);
+  const std::string order = args.value("--order", "stored");
+  if (order == "key") {
+    options.order = MoveOrder::kKey;
+  } else if (order != "stored") {
+    return usage_error("export: --order " + order + ": the order is stored or key");
+  }
+  const std::string output = args.value("-o");
+  DbSession session;
+  if (!session.open_copy(name, error)) return fail(error);
   ExportStats stats;
   std::string text;
   kly::engine::ErrorFrame frame(0);
-  int code = frame.run([&] { text = export_tree(session.db(), notation, name, stats); });
-  if (code != 0) return fail("cannot read database " + name + ": " + engine_error_text(code, frame.message()));
+  int code = frame.run([&] { text = export_tree(session.db(), options, name, stats); });
+  if (code != 0)
+    return fail("cannot read database " + name + ": " + engine_error_text(code, frame.message()));
   if (!session.close(error)) return fail(error);
   if (!write_output(output, text)) return fail("cannot write " + output);
-  std::fprintf(stderr, "kly-pgn: %ld moves, %ld positions, %ld transpositions, %ld notes, %ld results\n",
-               stats.moves, stats.positions, stats.transpositions, stats.notes, stats.results);
-  if (stats.left_out > 0)
+  std::fprintf(stderr,
+               "kly-pgn: %ld games, %ld moves, %ld positions, %ld transpositions, %ld notes, "
+               "%ld results\n",
+               stats.games, stats.moves, stats.positions, stats.transpositions, stats.notes,
+               stats.results);
+  if (stats.fallbacks > 0)
     std::fprintf(stderr,
-                 "kly-pgn: %ld stored moves left out with what follows them: the full rules of "
-                 "chess refuse them\n",
-                 stats.left_out);
-  return 0;
+                 "kly-pgn: %ld moves written in algebraic: no descriptive text singles them out\n",
+                 stats.fallbacks);
+  if (stats.refused.empty()) return kDone;
+  // The list goes to standard output unless the game file itself does.
+  std::FILE* list = output.empty() ? stderr : stdout;
+  std::fprintf(list, "%zu stored moves left out: the rules of chess refuse them\n",
+               stats.refused.size());
+  for (const RefusedMove& r : stats.refused)
+    std::fprintf(list, "  %s  %s\n", r.fen.c_str(), r.move.c_str());
+  return kProblems;
 }
 
-int run_convert(const std::vector<std::string>& args) {
-  std::string output;
+int run_convert(const Args& args) {
+  if (!args.has("--to")) return usage_error("convert: --to missing");
   Notation to = Notation::kAlgebraic;
-  bool have_to = false;
-  std::vector<std::string> files;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--to" && i + 1 < args.size()) {
-      if (!parse_notation(args[++i], to)) return usage();
-      have_to = true;
-    } else if (args[i] == "-o" && i + 1 < args.size()) {
-      output = args[++i];
-    } else if (!args[i].empty() && args[i][0] == '-') {
-      return usage();
-    } else {
-      files.push_back(args[i]);
-    }
-  }
-  if (!have_to || files.empty()) return usage();
+  std::string error;
+  if (!parse_notation("--to", args.value("--to"), to, error))
+    return usage_error("convert: " + error);
+  if (args.operands.empty()) return usage_error("convert: no FILE given");
   std::string result;
   ConvertStats stats;
-  for (const std::string& f : files) {
+  for (const std::string& f : args.operands) {
     std::string text;
     if (!read_file(f, text)) return fail("cannot read " + f + ": " + std::strerror(errno));
     std::string converted = convert_text(f, text, to, stderr, stats);
     if (!result.empty() && !converted.empty()) result += "\n";
     result += converted;
   }
+  const std::string output = args.value("-o");
   if (!write_output(output, result)) return fail("cannot write " + output);
-  if (stats.games_skipped > 0)
-    std::fprintf(stderr, "kly-pgn: %ld games converted, %ld skipped\n", stats.games,
-                 stats.games_skipped);
-  return 0;
+  if (stats.games_skipped > 0 || stats.lines_stopped > 0)
+    std::fprintf(stderr, "kly-pgn: %ld games converted, %ld skipped, %ld lines cut short\n",
+                 stats.games, stats.games_skipped, stats.lines_stopped);
+  return stats.games_skipped > 0 || stats.lines_stopped > 0 ? kProblems : kDone;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return usage();
-  const std::string command = argv[1];
-  std::vector<std::string> args(argv + 2, argv + argc);
-  if (command == "import") return run_import(args);
-  if (command == "export") return run_export(args);
-  if (command == "convert") return run_convert(args);
-  if (command == "lookup") return run_lookup(args);
-  if (command == "book") return run_book(args);
-  if (command == "import-book") return run_import_book(args);
-  return usage();
+  std::vector<std::string> words(argv + 1, argv + argc);
+  for (const std::string& w : words) {
+    if (w == "--help" || w == "-h") {
+      print_usage(stdout);
+      return kDone;
+    }
+    if (w == "--") break;
+  }
+  if (words.empty()) return usage_error("no command given");
+  if (words[0] == "help") {
+    print_usage(stdout);
+    return kDone;
+  }
+  for (const Command& c : commands()) {
+    if (words[0] != c.name) continue;
+    Args args;
+    std::string error;
+    if (!parse_args(std::vector<std::string>(words.begin() + 1, words.end()), c, args, error))
+      return usage_error(error);
+    return c.run(args);
+  }
+  return usage_error("unknown command " + words[0]);
 }

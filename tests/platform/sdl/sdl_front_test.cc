@@ -1,6 +1,6 @@
 // The window front end's keyboard, on SDL's dummy video driver (no display needed): key-down and
-// text events become BIOS key words, Alt-Enter is no key, and closing the window closes the
-// source.
+// text events become BIOS key words (typed characters of code page 437 their 437 codes),
+// Alt-Enter is no key, and closing the window closes the source.
 #include "platform/sdl_front.h"
 
 #include <SDL.h>
@@ -97,6 +97,29 @@ TEST_F(SdlFrontTest, TypedTextCarriesUsScanCodes) {
   text(" ");
   text("e4");
   EXPECT_EQ(keys(), (std::vector<uint16_t>{0x2E63, 0x2E43, key::kSpace, 0x1265, 0x0534}));
+}
+
+TEST_F(SdlFrontTest, TypedCharactersOfCodePage437ArriveAsTheirCodes) {
+  struct Case {
+    const char* name;
+    const char* text;
+    std::vector<uint16_t> words;
+  };
+  const Case cases[] = {
+      {"e acute on a French layout", "\xc3\xa9", {0x0082}},
+      {"a word with accents", "R\xc3\xa9ti", {0x1352, 0x0082, 0x1474, 0x1769}},
+      {"sharp s and u umlaut", "\xc3\x9f\xc3\xbc", {0x00E1, 0x0081}},
+      {"capital N tilde", "\xc3\x91", {0x00A5}},
+      {"pound and degree signs", "\xc2\xa3\xc2\xb0", {0x009C, 0x00F8}},
+      {"a character 437 lacks is dropped", "\xe2\x82\xac", {}},
+      {"a picture of a control code is no key", "\xe2\x99\xa5\xe2\x86\x91", {}},
+      {"bytes that are not UTF-8 are dropped", "a\xe9" "b", {0x1E61, 0x3062}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    text(c.text);
+    EXPECT_EQ(keys(), c.words);
+  }
 }
 
 TEST_F(SdlFrontTest, AltCombinationsTypeNoText) {

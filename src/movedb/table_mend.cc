@@ -1,0 +1,174 @@
+#include "movedb/table_mend.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/dbf_sync.h"
+#include "engine/error.h"
+#include "engine/error_codes.h"
+#include "engine/table_format.h"
+#include "platform/dos_files.h"
+
+namespace kly::movedb {
+
+namespace {
+
+constexpr uint8_t kEndOfFile = 0x1A;  // other programs may end a table with it
+
+[[noreturn]] void refuse(const std::string& path, const std::string& problem) {
+  engine::raise(engine::kErrBadHeader, (path + ": " + problem).c_str());
+}
+
+// A positioned read or write (pread, pwrite) carried on until every byte is done; a failure
+// raises the system error with the path.
+template <typename Byte, typename Io>
+void whole_at(int fd, uint64_t offset, Byte* p, size_t size, const std::string& path, Io io) {
+  while (size > 0) {
+    ssize_t n = io(fd, p, size, static_cast<off_t>(offset));
+    if (n <= 0) engine::raise_errno(path.c_str());
+    p += n;
+    offset += static_cast<uint64_t>(n);
+    size -= static_cast<size_t>(n);
+  }
+}
+
+void read_at(int fd, uint64_t offset, void* out, size_t size, const std::string& path) {
+  whole_at(fd, offset, static_cast<uint8_t*>(out), size, path, ::pread);
+}
+
+void write_at(int fd, uint64_t offset, const void* data, size_t size, const std::string& path) {
+  whole_at(fd, offset, static_cast<const uint8_t*>(data), size, path, ::pwrite);
+}
+
+// Closes the descriptor when the scope ends.
+struct Fd {
+  int fd;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// What is wrong with the header for this definition (empty when it fits): the version, the sizes
+// and every field's name, type and width.
+std::string header_problem(const std::vector<uint8_t>& header, const TableDef& def) {
+  if ((header[0] & 7) != 3) return "not a table file";
+  const uint16_t header_length = engine::get_le16(header.data() + engine::kOffHeaderLength);
+  const uint16_t record_length = engine::get_le16(header.data() + engine::kOffRecordLength);
+  const size_t descriptors_end =
+      engine::kHeaderPrefix + static_cast<size_t>(def.field_count) * engine::kDescriptorSize;
+  if (header_length <= descriptors_end || header_length > header.size() ||
+      header[descriptors_end] != 0x0D)
+    return "fields are not those of this table";
+  int expected_length = 1;
+  for (int i = 0; i < def.field_count; ++i) {
+    const uint8_t* d = header.data() + engine::kHeaderPrefix + i * engine::kDescriptorSize;
+    const engine::FieldDescriptor& want = def.fields[i];
+    if (std::strncmp(reinterpret_cast<const char*>(d), want.name, sizeof want.name) != 0 ||
+        d[engine::kOffFieldType] != static_cast<uint8_t>(want.type) ||
+        d[engine::kOffFieldWidth] != want.width)
+      return "fields are not those of this table";
+    expected_length += want.width;
+  }
+  if (record_length != expected_length)
+    return "record length " + std::to_string(record_length) + " is not " +
+           std::to_string(expected_length);
+  return "";
+}
+
+bool record_flag(uint8_t flag) { return flag == ' ' || flag == '*' || flag == '+' || flag == '-'; }
+
+// Appends the bytes to the side file and puts them on the disk.
+void keep_aside(const std::string& side, const std::vector<uint8_t>& bytes) {
+  const std::string real = platform::dos_resolve(side);
+  Fd out{::open(real.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644)};
+  if (out.fd < 0) engine::raise_errno(side.c_str());
+  write_at(out.fd, 0, bytes.data(), bytes.size(), side);  // O_APPEND: written at the end
+  if (::fsync(out.fd) != 0) engine::raise_errno(side.c_str());
+  engine::sync_folder_of(real.c_str());
+}
+
+}  // namespace
+
+std::string cut_record_file(const std::string& table) { return table + ".part"; }
+
+std::vector<std::string> mend_table(const std::string& path, const TableDef& def) {
+  const std::string real = platform::dos_resolve(path);
+  Fd f{::open(real.c_str(), O_RDWR)};
+  if (f.fd < 0) engine::raise_errno(path.c_str());
+  const off_t end = ::lseek(f.fd, 0, SEEK_END);
+  if (end < 0) engine::raise_errno(path.c_str());
+  const uint64_t size = static_cast<uint64_t>(end);
+  if (size < engine::kHeaderPrefix) refuse(path, "shorter than a table header");
+  uint8_t prefix[engine::kHeaderPrefix];
+  read_at(f.fd, 0, prefix, sizeof prefix, path);
+  const uint16_t stated_length = engine::get_le16(prefix + engine::kOffHeaderLength);
+  if (size < stated_length) refuse(path, "cut short inside its header");
+  std::vector<uint8_t> header(std::max<size_t>(stated_length, engine::kHeaderPrefix));
+  read_at(f.fd, 0, header.data(), header.size(), path);
+  const std::string problem = header_problem(header, def);
+  if (!problem.empty()) refuse(path, problem);
+
+  const uint16_t header_length = engine::get_le16(header.data() + engine::kOffHeaderLength);
+  const uint16_t record_length = engine::get_le16(header.data() + engine::kOffRecordLength);
+  const uint32_t count = engine::get_le32(header.data() + engine::kOffRecordCount);
+  const uint64_t data = size - header_length;
+  const uint64_t whole = data / record_length;
+  const uint64_t records_end = header_length + static_cast<uint64_t>(count) * record_length;
+  // Sound: the count's records and nothing after them, or one end-of-file byte.
+  if (whole == count && size == records_end) return {};
+  if (whole == count && size == records_end + 1) {
+    uint8_t last = 0;
+    read_at(f.fd, records_end, &last, 1, path);
+    if (last == kEndOfFile) return {};
+  }
+
+  // The count follows the whole records the file holds; records past the count are taken in
+  // while they begin with a record's flag.
+  uint64_t new_count = std::min<uint64_t>(whole, count);
+  while (new_count < whole) {
+    uint8_t flag = 0;
+    read_at(f.fd, header_length + new_count * record_length, &flag, 1, path);
+    if (!record_flag(flag)) break;
+    ++new_count;
+  }
+  if (new_count > 0xFFFFFFFFull) refuse(path, "more records than a table can count");
+  const uint64_t kept_end = header_length + new_count * record_length;
+  std::vector<uint8_t> tail(static_cast<size_t>(size - kept_end));
+  if (!tail.empty()) read_at(f.fd, kept_end, tail.data(), tail.size(), path);
+  const bool only_end_mark = tail.size() == 1 && tail[0] == kEndOfFile;
+
+  std::string done;
+  if (new_count != count) {
+    done = " record count " + std::to_string(count) + " set to the " + std::to_string(new_count) +
+           " whole records the file holds";
+  }
+  if (!tail.empty() && !only_end_mark) {
+    const std::string side = cut_record_file(path);
+    keep_aside(side, tail);
+    done += std::string(done.empty() ? "" : ";") + " " + std::to_string(tail.size()) +
+            " bytes after the last record moved to " + side;
+    if (::ftruncate(f.fd, static_cast<off_t>(kept_end)) != 0) engine::raise_errno(path.c_str());
+  }
+  uint8_t count_bytes[4];
+  engine::put_le32(count_bytes, static_cast<uint32_t>(new_count));
+  write_at(f.fd, engine::kOffRecordCount, count_bytes, sizeof count_bytes, path);
+  if (::fdatasync(f.fd) != 0) engine::raise_errno(path.c_str());
+  const std::string line = path + " mended after a stop:" + done + ".";
+  return {line};
+}
+
+std::vector<std::string> remove_leftovers(const std::string& table, const std::string& index) {
+  std::vector<std::string> lines;
+  for (const std::string& name : {table + ".tmp", index + ".tmp", index + ".new"}) {
+    if (!platform::dos_find_file(name)) continue;
+    if (std::remove(platform::dos_resolve(name).c_str()) != 0) engine::raise_errno(name.c_str());
+    lines.push_back(name + ": temporary file left by a stopped program removed.");
+  }
+  return lines;
+}
+
+}  // namespace kly::movedb

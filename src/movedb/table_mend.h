@@ -1,0 +1,30 @@
+// The checks a table file passes before it is opened, and the mends of what a program stopped in
+// the middle of writing can leave. The records are written before the record count, so a stop can
+// leave whole records past the count (taken in), a record cut short at the end of the file (moved
+// to a side file NAME.part, never deleted) or, after a power cut, a count ahead of the records the
+// file holds (lowered to them). Temporary files of a stopped creation or index rebuild are
+// removed. Each mend is reported as one line for the user. A table that is not this table at all
+// is refused before anything is written.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "movedb/schema.h"
+
+namespace kly::movedb {
+
+// Checks the table file at path against its definition and mends it as above: returns the line
+// that tells the mend, none when the file was sound. Raises
+// kErrBadHeader with "PATH: problem" (nothing written) when the header is not that of the
+// definition, and the file error when it cannot be read or written.
+std::vector<std::string> mend_table(const std::string& path, const TableDef& def);
+
+// Removes the temporary files a stopped program can leave beside a table and its index (NAME.tmp
+// of a creation, NAME.new of an index rebuild); one line per file removed.
+std::vector<std::string> remove_leftovers(const std::string& table, const std::string& index);
+
+// The side file that takes the bytes of a cut record at the end of a table.
+std::string cut_record_file(const std::string& table);
+
+}  // namespace kly::movedb

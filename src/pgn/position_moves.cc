@@ -1,0 +1,54 @@
+#include "pgn/position_moves.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+#include "chess/board.h"
+#include "engine/error.h"
+#include "movedb/row_access.h"
+#include "movedb/schema.h"
+
+namespace kly::pgn {
+
+bool is_result_row(const chess::MoveRecord& rec) {
+  return (rec.flags & chess::kResultMask) != 0;
+}
+
+std::vector<StoredRow> position_rows(movedb::Database& db, const std::string& key,
+                                     MoveOrder order) {
+  std::vector<StoredRow> rows;
+  if (movedb::SEEKMOVE(db, key.c_str()) == 0) return rows;
+  for (;;) {
+    StoredRow row;
+    if (movedb::GETMOVE(db, row.rec) != 0) engine::raise(kErrRowRead, "a moves row cannot be read");
+    if (std::memcmp(row.rec.FRS, key.data(), 64) != 0 || row.rec.TURN[0] != key[64]) break;
+    row.rec.stored = 1;
+    row.record = movedb::moves_table(db).current;
+    rows.push_back(row);
+    if (movedb::NEXTMOVE(db) == 0) break;
+  }
+  if (order == MoveOrder::kStored)
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const StoredRow& a, const StoredRow& b) { return a.record < b.record; });
+  return rows;
+}
+
+std::vector<std::pair<std::string, uint32_t>> stored_positions(movedb::Database& db) {
+  // In record order, straight through the table file: the first record of a position is its
+  // lowest number. FRS and TURN are the record's first 65 characters.
+  engine::DbfTable& t = movedb::moves_table(db);
+  std::vector<std::pair<std::string, uint32_t>> out;
+  std::unordered_set<std::string> seen;
+  const uint32_t count = engine::dbf_record_count(t);
+  for (uint32_t n = 1; n <= count; ++n) {
+    engine::dbf_goto(t, static_cast<int32_t>(n), 0);
+    const uint8_t* r = engine::dbf_read_record(t);
+    std::string key(reinterpret_cast<const char*>(r), 65);
+    if (key[0] == movedb::kFreeMark || key.compare(0, 64, chess::kBlankPosition) == 0) continue;
+    if (seen.insert(key).second) out.emplace_back(std::move(key), n);
+  }
+  return out;
+}
+
+}  // namespace kly::pgn

@@ -1,0 +1,35 @@
+// The stored rows of one position (board string and side letter) in either of two orders: the
+// order they were stored in (record number, which is the order a user typed or imported them)
+// or key order (source then destination square, the order the alternates screen lists). Result
+// entries are rows of the position too. Reading only; an unreadable row raises kErrRowRead.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "chess/move_record.h"
+#include "movedb/database.h"
+
+namespace kly::pgn {
+
+inline constexpr uint16_t kErrRowRead = 9301;
+
+enum class MoveOrder { kStored, kKey };
+
+struct StoredRow {
+  chess::MoveRecord rec;  // stored flag set
+  uint32_t record = 0;    // record number in the moves table
+};
+
+// REQUIRES: key is 65 characters (board string + "W" or "B").
+std::vector<StoredRow> position_rows(movedb::Database& db, const std::string& key, MoveOrder order);
+
+// Whether a row is a result entry rather than a move.
+bool is_result_row(const chess::MoveRecord& rec);
+
+// The 65-character position key of every live row in the moves table (header and free rows left
+// out), each with the lowest record number of its rows, ordered by that number.
+std::vector<std::pair<std::string, uint32_t>> stored_positions(movedb::Database& db);
+
+}  // namespace kly::pgn

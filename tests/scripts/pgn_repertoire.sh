@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# kly-pgn on a repertoire: the command line (help, usage errors naming the wrong argument,
+# --no-create, export of a read-only notebook), then tests/pgn/data/repertoire.pgn imported and
+# exported, and the export read back by two independent readers from the npm registry (pinned,
+# installed by scripts/install-deps.sh): chess.js plays every move of every line from each game's
+# start (FEN included), and @mliebelt/pgn-parser gives both files' trees, which must have the same
+# main lines, variation order, NAGs and comments ([%...] commands aside).
+# Usage: pgn_repertoire.sh <build-dir> <source-dir>
+. "$(dirname "$0")/pgn_lib.bash" "$@"
+
+# The command line.
+"$tool" --help >out.txt 2>err.txt; [ $? -eq 0 ] || fail "--help did not exit 0"
+grep -q "^usage: kly-pgn import" out.txt || fail "--help: no usage on standard output"
+[ -s err.txt ] && fail "--help wrote to standard error"
+check_usage() {  # expected text, then the arguments
+  local want=$1; shift
+  "$tool" "$@" >out.txt 2>err.txt; local rc=$?
+  [ $rc -eq 2 ] || fail "$*: exit $rc, not 2"
+  grep -qF -e "$want" err.txt || fail "$*: no \"$want\" in: $(cat err.txt)"
+}
+check_usage "unknown command frobnicate" frobnicate
+check_usage "--to french: the notation is algebraic or descriptive" convert --to french x.pgn
+check_usage "unknown option --frob" export --frob NB
+check_usage "-o needs a value" export NB -o
+check_usage "--order sideways" export --order sideways NB
+"$tool" import --no-create NB "$data/repertoire.pgn" >out.txt 2>err.txt; [ $? -eq 1 ] || fail "--no-create: exit not 1"
+[ -e NB.DBF ] && fail "--no-create created the notebook"
+grep -q "not created" err.txt || fail "--no-create message: $(cat err.txt)"
+echo "command line: ok"
+
+# Import: the first line says the notebook is new; the summary counts what had no place.
+"$tool" import NB "$data/repertoire.pgn" >import.txt 2>import-err.txt || fail "import: $(cat import-err.txt)"
+[ "$(head -1 import.txt)" = "new database NB created" ] || fail "first line: $(head -1 import.txt)"
+grep -q "^2 games, 36 moves stored, 0 moves already present, 11 notes written, 0 games skipped$" import.txt ||
+  fail "summary: $(cat import.txt)"
+grep -q "^not kept (no place in a notebook): 9 tags, 1 game results, 2 \[%clk\] commands, 1 \[%eval\] commands$" import.txt ||
+  fail "not kept: $(cat import.txt)"
+"$tool" import NB "$data/repertoire.pgn" >again.txt 2>&1 || fail "second import failed"
+grep -q "^new database" again.txt && fail "second import says the notebook is new"
+
+# Export from a read-only notebook, which it leaves exactly as it was (a check that holds for
+# root too, whom the permissions do not stop).
+before=$(md5sum NB.*; stat -c '%n %Y' NB.*)
+chmod a-w NB.* .
+"$tool" export NB -o export.pgn 2>export-err.txt || fail "read-only export: $(cat export-err.txt)"
+chmod u+w .
+[ "$(md5sum NB.*; stat -c '%n %Y' NB.*)" = "$before" ] || fail "export changed the notebook"
+grep -q '^\[FEN "8/8/8/4k3/8/8/4P3/4K3 w - - 0 1"\]$' export.pgn || fail "the FEN game is not exported"
+echo "import and export: ok"
+
+if [ ! -d "$modules/chess.js" ] || [ ! -d "$modules/@mliebelt/pgn-parser" ] || ! command -v node >/dev/null; then
+  echo "skipped: chess.js or @mliebelt/pgn-parser is not installed (scripts/install-deps.sh installs them)"
+  exit 77
+fi
+
+cat >check.js <<'JS'
+const fs = require('fs');
+const modules = process.argv[2];
+const { Chess } = require(modules + '/chess.js');
+const { parse } = require(modules + '/@mliebelt/pgn-parser');
+const games = (file) => parse(fs.readFileSync(file, 'utf8'), { startRule: 'games' });
+let failures = 0;
+const fail = (m) => { failures++; console.log(m); };
+// chess.js plays every move of every line.
+let played = 0;
+const play = (moves, fen, where) => {
+  const board = new Chess(fen);
+  for (const m of moves) {
+    const before = board.fen();
+    for (const v of m.variations) play(v, before, where);
+    let ok = null;
+    try { ok = board.move(m.notation.notation, { strict: true }); } catch (e) { ok = null; }
+    if (!ok) { fail(`${where}: chess.js refused ${m.notation.notation} at ${before}`); return; }
+    played++;
+  }
+};
+const exported = games(process.argv[4]);
+for (const g of exported) play(g.moves, g.tags.FEN || undefined, process.argv[4]);
+console.log(`chess.js played ${played} moves`);
+// Same trees: moves, NAGs, comments (commands aside), variations in order.
+const comment = (c) => (c || '').replace(/\[%[^\]]*\]/g, ' ').replace(/\s+/g, ' ').trim();
+const same = (a, b, path) => {
+  if (a.length !== b.length) { fail(`${path}: ${a.length} moves in the original, ${b.length} exported`); return; }
+  a.forEach((m, i) => {
+    const n = b[i], here = `${path} ${m.notation.notation}`;
+    if (m.notation.notation !== n.notation.notation) fail(`${here}: exported ${n.notation.notation}`);
+    if ((m.nag || []).join() !== (n.nag || []).join()) fail(`${here}: NAGs ${m.nag} became ${n.nag}`);
+    if (comment(m.commentAfter) !== comment(n.commentAfter))
+      fail(`${here}: comment "${comment(m.commentAfter)}" became "${comment(n.commentAfter)}"`);
+    if (m.variations.length !== n.variations.length) fail(`${here}: ${m.variations.length} variations became ${n.variations.length}`);
+    else m.variations.forEach((v, k) => same(v, n.variations[k], `${here} (${k + 1})`));
+  });
+};
+const original = games(process.argv[3]);
+if (original.length !== exported.length) fail(`${original.length} games in, ${exported.length} out`);
+original.forEach((g, i) => exported[i] && same(g.moves, exported[i].moves, `game ${i + 1}:`));
+process.exit(failures ? 1 : 0);
+JS
+node check.js "$modules" "$data/repertoire.pgn" export.pgn || fail "the export differs from the repertoire"
+echo "1 passed, 0 failed"
