@@ -18,12 +18,18 @@
 #include "pgn/move_text.h"
 #include "pgn/note_text.h"
 #include "pgn/pgn_reader.h"
-#include "pgn/position_rows.h"
+#include "pgn/position_moves.h"
 #include "pgn/text_codec.h"
 
 namespace kly::pgn {
 
 namespace {
+
+std::string trimmed_field(const char* field) {
+  std::string s(field);
+  const size_t end = s.find_last_not_of(' ');
+  return end == std::string::npos ? "" : s.substr(0, end + 1);
+}
 
 class NoPainter : public chess::SquarePainter {
  public:
@@ -57,13 +63,13 @@ std::string child_key(const chess::MoveRecord& rec) {
 // by the program's writers where the row has none.
 void texts_of(const StdPosition* pos, const chess::MoveRecord& row, std::string& alg,
               std::string& desc) {
-  if (pos != nullptr && !is_result_entry(row) && is_legal(*pos, std_move_of(row))) {
+  if (pos != nullptr && !is_result_row(row) && is_legal(*pos, std_move_of(row))) {
     alg = san_text(*pos, std_move_of(row));
     desc = descriptive_text(*pos, row);
     return;
   }
   chess::MoveRecord rec = row;
-  if (!is_result_entry(rec) && (trimmed_field(rec.DN).empty() || trimmed_field(rec.AN).empty())) {
+  if (!is_result_row(rec) && (trimmed_field(rec.DN).empty() || trimmed_field(rec.AN).empty())) {
     chess::MoveRecord list[2];
     chess::GameState g = state_of(rec, list);
     notation::Workspace ws;
@@ -71,7 +77,7 @@ void texts_of(const StdPosition* pos, const chess::MoveRecord& row, std::string&
     if (trimmed_field(rec.AN).empty()) notation::WRITEALG(g, ws, rec);
   }
   desc = trimmed_field(rec.DN);
-  alg = is_result_entry(rec) ? desc : trimmed_field(rec.AN);
+  alg = is_result_row(rec) ? desc : trimmed_field(rec.AN);
 }
 
 std::string note_of(movedb::Database& db, const chess::MoveRecord& rec) {
@@ -129,19 +135,19 @@ constexpr size_t kLineSearchCap = 1000;
 // first line found is a shortest one. Shorter lines are listed first.
 void find_lines(movedb::Database& db, const std::string& target,
                 const std::vector<chess::MoveRecord>& given, int max_lines, LookupResult& out) {
-  const std::vector<StoredRow> rows = all_live_rows(db);
+  const std::vector<StoredRow> rows = every_row(db);
   const auto parent_of = [&](size_t i) {
     return std::string(rows[i].rec.FRS, 64) + rows[i].rec.TURN[0];
   };
   std::unordered_map<std::string, std::vector<size_t>> moves_from, moves_into;
   std::vector<std::string> child(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
-    if (is_result_entry(rows[i].rec)) continue;
+    if (is_result_row(rows[i].rec)) continue;
     child[i] = child_key(rows[i].rec);
     moves_from[parent_of(i)].push_back(i);
     moves_into[child[i]].push_back(i);
   }
-  const std::string start = position_key(start_position());
+  const std::string start = position_key(start_position().board, chess::kWhite);
   std::unordered_map<std::string, int> distance{{start, 0}};
   std::deque<std::string> queue{start};
   while (!queue.empty()) {
@@ -156,7 +162,7 @@ void find_lines(movedb::Database& db, const std::string& target,
     std::erase_if(list, [&](size_t i) { return !distance.count(parent_of(i)); });
     std::stable_sort(list.begin(), list.end(), [&](size_t a, size_t b) {
       const int da = distance[parent_of(a)], db_ = distance[parent_of(b)];
-      return da != db_ ? da < db_ : rows[a].number < rows[b].number;
+      return da != db_ ? da < db_ : rows[a].record < rows[b].record;
     });
   }
   std::vector<std::vector<size_t>> found;
@@ -245,11 +251,11 @@ LookupResult lookup_position(movedb::Database& db, const StdPosition& pos,
                              const std::vector<chess::MoveRecord>& given, int max_lines) {
   LookupResult out;
   out.pos = pos;
-  const std::string key = position_key(pos);
-  for (const StoredRow& row : rows_in_storage_order(db, key)) {
+  const std::string key = position_key(pos.board, pos.side);
+  for (const StoredRow& row : position_rows(db, key, MoveOrder::kStored)) {
     LookupMove m;
     texts_of(&pos, row.rec, m.algebraic, m.descriptive);
-    m.result = is_result_entry(row.rec);
+    m.result = is_result_row(row.rec);
     m.note = note_of(db, row.rec);
     out.moves.push_back(m);
   }

@@ -13,7 +13,7 @@
 #include "pgn/move_text.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/polyglot_keys.h"
-#include "pgn/position_rows.h"
+#include "pgn/position_moves.h"
 
 namespace kly::pgn {
 
@@ -53,9 +53,9 @@ std::vector<BookEntry> make_book(movedb::Database& db, BookStats& stats) {
     const StdPosition pos = queue.front();
     queue.pop_front();
     std::vector<StdMove> moves;
-    for (const StoredRow& row : rows_in_storage_order(db, position_key(pos))) {
+    for (const StoredRow& row : position_rows(db, position_key(pos.board, pos.side), MoveOrder::kStored)) {
       const bool first = seen_rows.insert(row_key(row.rec)).second;
-      if (is_result_entry(row.rec)) {
+      if (is_result_row(row.rec)) {
         if (first) ++stats.results;
         continue;
       }
@@ -80,7 +80,7 @@ std::vector<BookEntry> make_book(movedb::Database& db, BookStats& stats) {
   }
   stats.entries = static_cast<long>(entries.size());
   long live = 0;
-  for (const StoredRow& row : all_live_rows(db)) {
+  for (const StoredRow& row : every_row(db)) {
     (void)row;
     ++live;
   }

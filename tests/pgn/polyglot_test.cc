@@ -15,7 +15,7 @@
 #include "pgn/notebook_fixture.h"
 #include "pgn/polyglot.h"
 #include "pgn/polyglot_keys.h"
-#include "pgn/position_rows.h"
+#include "pgn/position_moves.h"
 #include "support/temp_cwd.h"
 
 namespace kly::pgn {
@@ -133,8 +133,8 @@ std::vector<ReadEntry> read_entries(const std::string& bytes) {
 // result entries and the moves the full rules refuse left out.
 std::vector<std::string> stored_moves(movedb::Database& db, const StdPosition& pos) {
   std::vector<std::string> out;
-  for (const StoredRow& row : rows_in_storage_order(db, position_key(pos))) {
-    if (is_result_entry(row.rec) || !is_legal(pos, std_move_of(row.rec)))
+  for (const StoredRow& row : position_rows(db, position_key(pos.board, pos.side), MoveOrder::kStored)) {
+    if (is_result_row(row.rec) || !is_legal(pos, std_move_of(row.rec)))
       continue;
     std::string text = square_text(chess::file_of(row.rec.src) - 1, chess::rank_of(row.rec.src) - 1) +
                        square_text(chess::file_of(row.rec.dst) - 1, chess::rank_of(row.rec.dst) - 1);
