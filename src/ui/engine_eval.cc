@@ -18,7 +18,6 @@ namespace kly::ui {
 namespace {
 
 constexpr int kStopGraceMs = 3000;  // past the search time, or after stop, before giving up
-constexpr int kKeyGraceMs = 1000;   // after a key, for an engine that has not yet answered
 constexpr int kPollMs = 30;
 constexpr int kEvalRow = 23, kLineRow = 24, kRowWidth = 79;
 
@@ -215,7 +214,8 @@ void ENGINEEVAL(UiContext& ctx, const std::vector<const chess::MoveRecord*>& mad
     if (!stop_asked && ctx.pc.keyboard.key_ready_while_busy()) {
       ctx.pc.keyboard.wait_key();
       stop_asked = true;
-      greeting_end = std::min(greeting_end, Clock::now() + std::chrono::milliseconds(kKeyGraceMs));
+      const auto grace = std::chrono::milliseconds(ctx.engine.key_grace_ms);
+      greeting_end = std::min(greeting_end, Clock::now() + grace);
     }
   }
   if (greeting != UciEngine::Greeting::kReady) {

@@ -12,8 +12,10 @@ struct EngineSettings {
   std::string path;
   int time_ms = kDefaultEngineTime;
   // How long an engine may take to answer its greeting (it loads its tables first); not read
-  // from KLY.CFG. A key gives up waiting earlier.
+  // from KLY.CFG. A key gives up waiting earlier: key_grace_ms after it, long enough for an
+  // engine still loading its evaluation data on a busy machine.
   int greeting_ms = 10000;
+  int key_grace_ms = 5000;
 };
 
 }  // namespace kly::ui

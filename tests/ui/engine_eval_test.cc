@@ -93,6 +93,7 @@ class EngineEval : public testing::ListScreenTest {
     ctx.engine.path = "/usr/games/scripted";
     ctx.engine.time_ms = 250;
     ctx.engine.greeting_ms = 300;
+    ctx.engine.key_grace_ms = 300;
   }
   // Alt-E on the move list with the keyboard open.
   void alt_e() {
