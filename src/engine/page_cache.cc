@@ -130,11 +130,22 @@ Page* get_page(PageFile* f, uint32_t number, uint16_t mask) {
     push_front(c, p);
     ++c->page_count;
   }
-  disown(c, p);  // until the read succeeds the page belongs to nobody
+  // The map's entry of a reused page moves to its new key, so a cache that is full takes nothing
+  // from the heap (a record read stays free of allocations).
+  decltype(c->owned)::node_type entry;
+  if (p->owner != nullptr) entry = c->owned.extract(PageKey{p->owner, p->number});
+  p->owner = nullptr;  // until the read succeeds the page belongs to nobody
+  p->changed = false;
   p->state = f->reader(f->owner, p->data, number);
   p->owner = f;
   p->number = number;
-  c->owned[PageKey{f, number}] = p;
+  if (entry.empty()) {
+    c->owned.emplace(PageKey{f, number}, p);
+  } else {
+    entry.key() = PageKey{f, number};
+    entry.mapped() = p;
+    c->owned.insert(std::move(entry));
+  }
   return p;
 }
 
