@@ -12,6 +12,7 @@ pkgs=(
   x11-apps
   python3 python3-dbfread libdbd-xbase-perl
   libsqlite3-dev
+  emscripten node-acorn chromium
   dpkg-dev desktop-file-utils
 )
 
@@ -28,11 +29,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# npm packages the tests use as independent readers and drivers, pinned, installed once into
+# npm packages the tests use as independent readers and drivers (puppeteer-core drives Debian's
+# headless Chromium for the web page's tests), pinned, installed once into
 # .deps/npm (ignored by git); tests find them through KLY_NPM_MODULES and report themselves
 # skipped when a package is missing. Nothing is downloaded at test time.
 npm_pkgs=(
   chess.js@1.4.0
+  puppeteer-core@24.22.0
   @mliebelt/pgn-parser@1.4.19
 )
 npm_dir="$(cd "$(dirname "$0")/.." && pwd)/.deps/npm"

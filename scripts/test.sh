@@ -43,6 +43,14 @@ ctest_run() {
   fi
 }
 
+# The web page is built once, before the tests that load it in Chromium (web_page_*).
+echo "== web page (emscripten)"
+if command -v emcc >/dev/null; then
+  KLY_WEB_SKIP_DEPS=1 bash scripts/web.sh build
+else
+  echo "no emscripten: the web page's tests will be skipped"
+fi
+
 echo "== build and test (release)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKLY_WERROR=ON "${launcher[@]}" >/dev/null
 cmake --build build -j"$jobs"

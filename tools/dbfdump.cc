@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   ErrorFrame frame;
   if (frame.run([&] { dump(argv[1], first, last); }) != 0) {
     std::fflush(stdout);
-    std::printf("error %u: %s", frame.code(), error_text(frame.code()));
+    std::printf("error %u: %s", frame.code(), error_text(frame.code()).c_str());
     if (frame.message() != nullptr) std::printf(" (%s)", frame.message());
     std::printf("\n");
     return 1;

@@ -34,7 +34,7 @@ int error_frame_depth() { return g_depth; }
 void raise(uint16_t code, const char* message) { throw EngineError(code, message); }
 
 int report_uncaught(const EngineError& e) {
-  std::printf("Error: %s\n", error_text(e.code()));
+  std::printf("Error: %s\n", error_text(e.code()).c_str());
   if (e.message() != nullptr) std::printf("Message: %s\n", e.message());
   std::fflush(stdout);
   return 1;

@@ -30,8 +30,8 @@ class EngineError : public std::exception {
 [[noreturn]] void raise(uint16_t code, const char* message = nullptr);
 [[noreturn]] void raise_errno(const char* message = nullptr);  // errno as the code
 [[noreturn]] void raise_at(uint16_t code, const char* module, int line);
-// The code's text; valid until the next call.
-const char* error_text(uint16_t code);
+// The code's text.
+std::string error_text(uint16_t code);
 
 // For a program's main, the one place an error nothing caught arrives: prints "Error: <text>"
 // and, with a message, "Message: <message>" on standard output, and returns the exit status 1.

@@ -112,23 +112,16 @@ constexpr CodeText kTexts[] = {
 };
 static_assert(sizeof kTexts / sizeof kTexts[0] == 94);
 
-char g_text[96];
-
 }  // namespace
 
-const char* error_text(uint16_t code) {
-  if (code < 37) {
-    std::snprintf(g_text, sizeof g_text, "%s", std::strerror(code));
-    return g_text;
-  }
+std::string error_text(uint16_t code) {
+  if (code < 37) return std::strerror(code);
   for (const CodeText& t : kTexts) {
-    if (t.code == code) {
-      std::snprintf(g_text, sizeof g_text, "%s", t.text);
-      return g_text;
-    }
+    if (t.code == code) return t.text;
   }
-  std::snprintf(g_text, sizeof g_text, "Unknown exception: %X", code);
-  return g_text;
+  char text[32];
+  std::snprintf(text, sizeof text, "Unknown exception: %X", code);
+  return text;
 }
 
 }  // namespace kly::engine

@@ -4,6 +4,7 @@
 #include "engine/expr_funcs.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -140,22 +141,23 @@ int first_char(const Value& v) {
 bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
 
 // The integer at the start of a text as atol reads it: white space, a sign, digits. Saturates.
-long read_long(const char* text, long len) {
+// (64 bits, where long may be only 32.)
+int64_t read_long(const char* text, long len) {
   long i = 0;
   while (i < len && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
   bool negative = false;
   if (i < len && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  long n = 0;
+  int64_t n = 0;
   while (i < len && text[i] >= '0' && text[i] <= '9') {
-    if (n < 100000000000L) n = n * 10 + (text[i] - '0');
+    if (n < 100000000000) n = n * 10 + (text[i] - '0');
     ++i;
   }
   return negative ? -n : n;
 }
 
-int32_t clamp_to_int32(long n) {
-  if (n > 2147483647L) return 2147483647;
-  if (n < -2147483647L) return -2147483647;
+int32_t clamp_to_int32(int64_t n) {
+  if (n > 2147483647) return 2147483647;
+  if (n < -2147483647) return -2147483647;
   return static_cast<int32_t>(n);
 }
 

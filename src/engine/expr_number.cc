@@ -1,8 +1,9 @@
 // Decimal number reading and bounded truncation.
 #include "engine/expr_number.h"
 
-#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace kly::engine {
 
@@ -58,14 +59,14 @@ int read_decimal(const char* text, int len, bool allow_sign, double* value) {
       i = j;
     }
   }
-  double v = 0;
-  const std::errc ec =
-      std::from_chars(text + mantissa_start, text + i, v, std::chars_format::general).ec;
-  if (ec == std::errc::result_out_of_range) {
-    // An overflow when the number's decimal magnitude is positive, else an underflow.
+  // The text is a checked decimal number here; strtod rounds it correctly (the C library's
+  // reading is the one every build of the program has, the standard library's need not be).
+  const std::string number(text + mantissa_start, text + i);
+  double v = std::strtod(number.c_str(), nullptr);
+  if (std::isinf(v) || (v == 0 && !leading_zeros)) {
+    // Out of range: an overflow when the number's decimal magnitude is positive, else an
+    // underflow.
     v = (!leading_zeros && magnitude + exponent > 0) ? HUGE_VAL : 0.0;
-  } else if (ec != std::errc()) {
-    v = 0;
   }
   *value = negative ? -v : v;
   return i;

@@ -3,6 +3,7 @@
 // before it reaches the C library.
 #include "engine/memory.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_set>
@@ -30,12 +31,14 @@ BlockHeader* header_of(const void* block) {
 }
 
 // No engine structure comes near this; larger requests are refused before they reach the heap.
-constexpr size_t kLargestBlock = size_t{1} << 32;
+// (On a 32-bit build no request can reach it.)
+constexpr uint64_t kLargestBlock = uint64_t{1} << 32;
+bool too_large(size_t size) { return static_cast<uint64_t>(size) > kLargestBlock; }
 
 }  // namespace
 
 void* mem_alloc(size_t size, int16_t tag) {
-  if (size > kLargestBlock) raise(kErrNoMemory);
+  if (too_large(size)) raise(kErrNoMemory);
   auto* h = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
   if (h == nullptr) raise(kErrNoMemory);
   h->tag = tag;
@@ -55,7 +58,7 @@ void* mem_calloc(size_t count, size_t size, int16_t tag) {
 void* mem_realloc(void* block, size_t size) {
   if (block == nullptr) return mem_alloc(size, kTagFieldText);
   if (live_blocks().count(block) == 0) raise_at(kErrInternal, "xfree", 60);
-  if (size > kLargestBlock) raise(kErrResize);
+  if (too_large(size)) raise(kErrResize);
   BlockHeader* old = header_of(block);
   auto* h = static_cast<BlockHeader*>(std::realloc(old, sizeof(BlockHeader) + size));
   if (h == nullptr) raise(kErrResize);

@@ -6,6 +6,7 @@
 
 
 #include <cstring>
+#include <memory>
 
 #include "engine/engine.h"
 #include "engine/error.h"
@@ -166,10 +167,19 @@ void flush_indexes(DbfTable& t) {
 
 const IndexHooks kHooks = {flush_indexes, keep_old_keys, write_back, close_slot, key_length};
 
+// Releases an index whatever fails on the way: a page that cannot be written back still leaves
+// the descriptor closed and the object freed (the failure then goes on).
 void release_partial(NdxIndex* ix) {
-  if (ix->file != nullptr) cache_detach(ix->file);
-  if (ix->fd >= 0) engine_close(ix->engine->files(), ix->fd);
-  delete ix;
+  std::unique_ptr<NdxIndex> owned(ix);
+  struct CloseFd {
+    NdxIndex* ix;
+    ~CloseFd() {
+      if (ix->fd >= 0) engine_close(ix->engine->files(), ix->fd);
+    }
+  } close_fd{ix};
+  PageFile* file = ix->file;
+  ix->file = nullptr;
+  if (file != nullptr) cache_detach(file);
 }
 
 }  // namespace

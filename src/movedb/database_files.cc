@@ -227,26 +227,28 @@ void CLOSEDB(Database& db) {
   db.notes = nullptr;
   uint16_t first = 0;
   std::string message;
+  // Returns true when the work succeeded; the first failure is raised after both tables.
+  auto step = [&](auto&& work) {
+    engine::ErrorFrame frame(0);
+    if (frame.run(work) == 0) return true;
+    if (first == 0) {
+      first = frame.code() == 0 ? 1 : frame.code();
+      if (frame.message() != nullptr) message = frame.message();
+    }
+    return false;
+  };
   const DatabasePaths& at = db.open_paths;
   const std::pair<engine::DbfTable*, std::pair<std::string, std::string>> tables[] = {
       {moves, {at.moves, at.moves_index}}, {notes, {at.notes, at.notes_index}}};
   for (const auto& [t, files] : tables) {
     if (t == nullptr) continue;
-    // Everything is synced (the indexes too) before the table is closed; only a close that
-    // succeeded whole leaves the clean-close mark. A mark that cannot be written costs the next
-    // open its walk, nothing else: its failure is not the user's.
-    auto failed = [&](int rc, const engine::ErrorFrame& frame) {
-      if (rc == 0) return false;
-      if (first == 0) {
-        first = frame.code() == 0 ? 1 : frame.code();
-        if (frame.message() != nullptr) message = frame.message();
-      }
-      return true;
-    };
-    engine::ErrorFrame syncing(0), closing(0);
-    const bool sync_failed = failed(syncing.run([&] { engine::dbf_sync(*t); }), syncing);
-    const bool close_failed = failed(closing.run([&] { engine::dbf_close(t); }), closing);
-    if (sync_failed || close_failed) continue;
+    // What the engine still holds reaches the disk (the indexes too) before the close is
+    // reported complete; only a close that succeeded whole leaves the clean-close mark. A mark
+    // that cannot be written costs the next open its walk, nothing else: its failure is not the
+    // user's.
+    const bool synced = step([&] { engine::dbf_sync(*t); });
+    const bool closed = step([&] { engine::dbf_close(t); });
+    if (!synced || !closed) continue;
     engine::ErrorFrame marking(0);
     marking.run([&] { clean_mark_write(db.engine, files.first, files.second); });
   }

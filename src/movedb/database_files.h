@@ -30,8 +30,9 @@ int MAKEDB(Database& db, chess::GameState& game);
 // left behind unsound or out of step by a stopped program is rebuilt from its table first.
 void OPENMOVES(Database& db);
 void OPENNOTES(Database& db);
-// Closes the moves table and then the notes table (each only when open) and empties both handles.
-// Both are closed even when the first close fails; the first failure is then raised.
+// Closes the moves table and then the notes table (each only when open, each written and synced
+// to the disk first) and empties both handles. Both are closed even when the first fails; the
+// first failure is then raised.
 void CLOSEDB(Database& db);
 // Marks every move-list and alternates entry free.
 void CLEARSTORED(chess::GameState& game);

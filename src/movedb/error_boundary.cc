@@ -6,8 +6,8 @@ namespace kly::movedb {
 
 std::string describe(const DbError& error, const char* lead) {
   std::string text = lead + (" " + std::to_string(error.code));
-  const char* what = engine::error_text(error.code);
-  if (what != nullptr && *what) text += std::string(" (") + what + ")";
+  const std::string what = engine::error_text(error.code);
+  if (!what.empty()) text += " (" + what + ")";
   if (!error.message.empty()) text += ": " + error.message;
   return text;
 }

@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "chess/board.h"
-#include "engine/error.h"
+#include "movedb/error_boundary.h"
 #include "movedb/row_access.h"
 #include "movedb/schema.h"
 
@@ -21,7 +21,8 @@ std::vector<StoredRow> position_rows(movedb::Database& db, const std::string& ke
   if (movedb::SEEKMOVE(db, key.c_str()) == 0) return rows;
   for (;;) {
     StoredRow row;
-    if (movedb::GETMOVE(db, row.rec) != 0) engine::raise(kErrRowRead, "a moves row cannot be read");
+    if (movedb::GETMOVE(db, row.rec) != 0)
+      movedb::raise_db_error(kErrRowRead, "a moves row cannot be read");
     if (std::memcmp(row.rec.FRS, key.data(), 64) != 0 || row.rec.TURN[0] != key[64]) break;
     row.rec.stored = 1;
     row.record = movedb::moves_table(db).current;

@@ -170,11 +170,11 @@ TEST(ErrorFrames, UncaughtErrorOutput) {
 }
 
 TEST(ErrorTexts, LibraryOwnAndUnknown) {
-  EXPECT_STREQ(error_text(2), std::strerror(2));
-  EXPECT_STREQ(error_text(0), std::strerror(0)) << "every number below 37 is the library's";
-  EXPECT_STREQ(error_text(36), std::strerror(36));
-  EXPECT_STREQ(error_text(7000), "Unknown exception: 1B58");
-  EXPECT_STREQ(error_text(0x3002), "Unknown exception: 3002");
+  EXPECT_EQ(error_text(2), std::string(std::strerror(2)));
+  EXPECT_EQ(error_text(0), std::string(std::strerror(0))) << "every number below 37 is the library's";
+  EXPECT_EQ(error_text(36), std::string(std::strerror(36)));
+  EXPECT_EQ(error_text(7000), "Unknown exception: 1B58");
+  EXPECT_EQ(error_text(0x3002), "Unknown exception: 3002");
 }
 
 TEST(ErrorTexts, EveryEngineCodeHasItsOwnText) {

@@ -1,0 +1,384 @@
+// What a failing disk leaves in a notebook. Every routine that stores a change (MAKEDB, ADDAMOVE,
+// DELALT, SAVENOTE, CLOSEDB, the index mend at open, and an import of game files) is run once on
+// a healthy file system to count its file calls and to learn what the notebook holds after it;
+// then once for every call N of every kind, with that call failing in each way a disk fails (no
+// space, an I/O error, a short write, a failed fdatasync, a power loss). After each run:
+//   - the routine reported the failure (its error line, its result or its message), or finished;
+//     an engine error that no routine caught reached the main boundary, which ends the program;
+//   - the notebook opens again, and both index checks find nothing;
+//   - it holds what it held before or what the healthy run left (a failed change whole or
+//     absent; for an import, whole games), and exactly the latter when the routine said it was
+//     done; so a note whose save failed keeps its earlier text and no other note is touched.
+// Every case starts from a copy of fixtures built once.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "movedb/database_open.h"
+#include "movedb/index_mend.h"
+#include "movedb/movedb_fixture.h"
+#include "pgn/importer.h"
+#include "support/faulty_file_system.h"
+#include "support/test_engine.h"
+
+namespace kly::faults {
+namespace {
+
+namespace fs = std::filesystem;
+using movedb::testing::move_on;
+using movedb::testing::RecordedMessages;
+using test::Fault;
+using test::FaultyFileSystem;
+using test::FileCall;
+
+const char* const kFiles[] = {"GAMES.DBF", "GAMES.NDX", "GAMES.TXT", "GAMES.NTX"};
+
+// Two games for the import: the second shares its first move with the first.
+const char* const kGames =
+    "[Event \"one\"]\n\n1. e4 e5 {the open game} 2. Nf3 Nc6 *\n\n"
+    "[Event \"two\"]\n\n1. e4 c5 {the Sicilian} 2. Nf3 d6 *\n";
+
+// One program's hold on the notebook GAMES in the current folder.
+struct Notebook {
+  Notebook() : db(test_engine(), messages) {
+    game.moves = moves;
+    game.alternates = alternates;
+    for (chess::MoveRecord& r : moves) chess::clear_record(r);
+    for (chess::MoveRecord& r : alternates) chess::clear_record(r);
+    chess::board_from_string(game.board, chess::kInitialBoardString);
+    db.paths = movedb::database_paths("GAMES");
+  }
+  ~Notebook() { movedb::close_database(db); }
+  bool open(bool create = false) {
+    return movedb::open_database(db, game, create, &error) == movedb::OpenResult::kOpen;
+  }
+  chess::MoveRecord& alternate(const char* src, const char* dst) {
+    const int n = movedb::SCANALTS(db, game);
+    for (int i = 0; i < n; ++i) {
+      chess::MoveRecord& a = alternates[i];
+      if (a.src == movedb::testing::sq(src) && a.dst == movedb::testing::sq(dst)) return a;
+    }
+    ADD_FAILURE() << "no stored move " << src << "-" << dst;
+    return alternates[0];
+  }
+  void write_note(std::initializer_list<const char*> lines) {
+    std::memset(db.note_space, ' ', sizeof db.note_space);
+    int i = 0;
+    for (const char* l : lines) std::memcpy(db.note_space[i++], l, std::strlen(l));
+  }
+
+  RecordedMessages messages;
+  movedb::Database db;
+  chess::MoveRecord moves[chess::kMoveListSize];
+  chess::MoveRecord alternates[chess::kAlternatesSize];
+  chess::GameState game;
+  movedb::DbError error;
+  chess::MoveRecord target{};  // the move a routine works on, chosen before its window
+};
+
+// A move record of the start position with both notations.
+chess::MoveRecord start_move(Notebook& nb, const char* from, const char* to, const char* dn,
+                             const char* an) {
+  chess::MoveRecord r = move_on(nb.game, from, to);
+  chess::set_field(r.DN, 10, dn);
+  chess::set_field(r.AN, 6, an);
+  return r;
+}
+
+// The notebook's stored moves and notes as sorted lines (free rows and the header rows left
+// out), or "absent" when there is no moves table; fails the test when it does not open or when
+// an index check finds anything.
+std::string contents() {
+  if (!movedb::moves_file_exists(movedb::database_paths("GAMES"))) return "absent";
+  Notebook nb;
+  if (!nb.open()) {
+    ADD_FAILURE() << "the notebook does not open: " << movedb::describe(nb.error);
+    return "unreadable";
+  }
+  std::vector<std::string> lines;
+  for (const auto& r : movedb::testing::table_rows(*nb.db.moves, false))
+    if (r.text[0] != '~' && r.text[0] != ' ') lines.push_back("move " + r.text);
+  for (const auto& r : movedb::testing::table_rows(*nb.db.notes, false))
+    if (r.text[0] != '~' && r.text.compare(0, 5, "00000") != 0) lines.push_back("note " + r.text);
+  EXPECT_TRUE(movedb::close_database(nb.db));
+  for (const auto& [table, index, def] :
+       {std::tuple{"GAMES.DBF", "GAMES.NDX", movedb::kMovesTable},
+        std::tuple{"GAMES.TXT", "GAMES.NTX", movedb::kNotesTable}}) {
+    std::vector<std::string> problems = movedb::index_problems(table, index, def);
+    EXPECT_TRUE(problems.empty()) << index << ": " << problems.front();
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  return text;
+}
+
+// What a routine told its user.
+enum class Outcome {
+  kDone,     // reported complete
+  kRefused,  // reported failed: the screens' error line, or the open, close or import result
+  kSilent,   // a screen routine failed without an error line
+  kEnded,    // an engine error reached the program's main boundary
+};
+
+struct Routine {
+  const char* name;
+  const char* fixture;                     // folder of the files it starts from
+  bool opens;                              // opened healthy before the counted window
+  std::function<void(Notebook&)> prepare;  // healthy work before the window
+  std::function<Outcome(Notebook&)> run;   // the counted window
+  // A failure may leave any whole part of the change (an import stores move by move and note
+  // by note): every stored move of the healthy run or of before, every note whole.
+  bool whole_parts = false;
+};
+
+// The lines of a contents() text, and its notes grouped by number.
+std::set<std::string> lines_of(const std::string& text) {
+  std::set<std::string> out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    out.insert(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+std::map<std::string, std::set<std::string>> notes_of(const std::set<std::string>& lines) {
+  std::map<std::string, std::set<std::string>> out;
+  for (const std::string& l : lines)
+    if (l.rfind("note ", 0) == 0) out[l.substr(5, 5)].insert(l);
+  return out;
+}
+
+// True when now holds only moves of before or after (a move stored before its note was given
+// a number counts) and every note a move names is there whole, as before or after holds it.
+// Rows no move names (a note written but never given to its move, or the rest of a note being
+// freed) are left-overs the program never shows; they are not a part of any note.
+bool made_of_whole_parts(const std::string& now, const std::string& before,
+                         const std::string& after) {
+  const std::set<std::string> n = lines_of(now), b = lines_of(before), a = lines_of(after);
+  auto move_part = [](const std::string& l) { return l.substr(0, l.size() - 6); };  // no NOTENUM
+  std::set<std::string> known;
+  for (const std::set<std::string>* side : {&b, &a})
+    for (const std::string& l : *side)
+      if (l.rfind("move ", 0) == 0) known.insert(move_part(l));
+  const auto nn = notes_of(n), nb = notes_of(b), na = notes_of(a);
+  for (const std::string& l : n) {
+    if (l.rfind("move ", 0) != 0) continue;
+    if (known.count(move_part(l)) == 0) return false;
+    const std::string number = l.substr(l.size() - 5);
+    if (number == "00000") continue;
+    const auto in_n = nn.find(number), in_b = nb.find(number), in_a = na.find(number);
+    if (in_n == nn.end()) return false;  // names a missing note
+    const bool as_before = in_b != nb.end() && in_b->second == in_n->second;
+    const bool as_after = in_a != na.end() && in_a->second == in_n->second;
+    if (!as_before && !as_after) return false;
+  }
+  return true;
+}
+
+// A screen routine's result: 0 done, else failed, which the user must see as an error line.
+Outcome screen_result(const Notebook& nb, int result) {
+  if (result == 0) return Outcome::kDone;
+  return nb.messages.errors.empty() ? Outcome::kSilent : Outcome::kRefused;
+}
+
+// Builds the fixture folders: "base" (three moves, two notes), "stale" (base whose moves index
+// lost step with its table, as a stop between their writes leaves it) and "empty".
+void build_fixtures(const fs::path& root) {
+  fs::create_directories(root / "base");
+  fs::create_directories(root / "empty");
+  fs::current_path(root / "base");
+  {
+    Notebook nb;
+    ASSERT_TRUE(nb.open(true));
+    chess::MoveRecord e4 = start_move(nb, "e2", "e4", "P-K4", "e4");
+    ASSERT_EQ(movedb::ADDAMOVE(nb.db, e4), 0);
+    chess::MoveRecord d4 = start_move(nb, "d2", "d4", "P-Q4", "d4");
+    ASSERT_EQ(movedb::ADDAMOVE(nb.db, d4), 0);
+    chess::MoveRecord nf3 = start_move(nb, "g1", "f3", "N-KB3", "Nf3");
+    ASSERT_EQ(movedb::ADDAMOVE(nb.db, nf3), 0);
+    nb.write_note({"the king's pawn", "", "open games follow"});
+    ASSERT_EQ(movedb::SAVENOTE(nb.db, nb.alternate("e2", "e4")), 0);
+    nb.write_note({"the queen's pawn"});
+    ASSERT_EQ(movedb::SAVENOTE(nb.db, nb.alternate("d2", "d4")), 0);
+  }
+  fs::create_directories(root / "stale");
+  for (const char* f : kFiles) fs::copy_file(root / "base" / f, root / "stale" / f);
+  // The stale index: the moves index of the notebook before its last move was stored.
+  fs::current_path(root / "stale");
+  {
+    Notebook nb;
+    ASSERT_TRUE(nb.open());
+    nb.db.defer_commits = true;
+    chess::MoveRecord c3 = start_move(nb, "b1", "c3", "N-QB3", "Nc3");
+    ASSERT_EQ(movedb::ADDAMOVE(nb.db, c3), 0);
+    ASSERT_TRUE(movedb::close_database(nb.db));
+  }
+  fs::copy_file(root / "base" / "GAMES.NDX", root / "stale" / "GAMES.NDX",
+                fs::copy_options::overwrite_existing);
+  ASSERT_FALSE(movedb::index_problems("GAMES.DBF", "GAMES.NDX", movedb::kMovesTable).empty());
+}
+
+std::vector<Routine> routines() {
+  return {
+      {"MAKEDB", "empty", false, nullptr,
+       [](Notebook& nb) { return nb.open(true) ? Outcome::kDone : Outcome::kRefused; }},
+      {"ADDAMOVE", "base", true, nullptr,
+       [](Notebook& nb) {
+         chess::MoveRecord c3 = start_move(nb, "b1", "c3", "N-QB3", "Nc3");
+         return screen_result(nb, movedb::ADDAMOVE(nb.db, c3));
+       }},
+      {"DELALT", "base", true, nullptr,
+       [](Notebook& nb) {
+         const int n = movedb::SCANALTS(nb.db, nb.game);
+         for (int i = 0; i < n; ++i)
+           if (nb.alternates[i].src == movedb::testing::sq("d2"))
+             return screen_result(nb, movedb::DELALT(nb.db, nb.game, i));
+         return Outcome::kRefused;
+       }},
+      // Rewriting a note: the new text goes under a new number, so a failure may leave rows no
+      // move points at (whole parts), never a move without its note.
+      {"SAVENOTE", "base", true, [](Notebook& nb) { nb.target = nb.alternate("e2", "e4"); },
+       [](Notebook& nb) {
+         nb.write_note({"the king's pawn, rewritten", "a second line", "", "", "and a fifth"});
+         return screen_result(nb, movedb::SAVENOTE(nb.db, nb.target));
+       },
+       true},
+      {"CLOSEDB", "base", true,
+       [](Notebook& nb) {
+         nb.db.defer_commits = true;  // the changes below are still in the engine's caches
+         chess::MoveRecord c3 = start_move(nb, "b1", "c3", "N-QB3", "Nc3");
+         ASSERT_EQ(movedb::ADDAMOVE(nb.db, c3), 0);
+       },
+       [](Notebook& nb) {
+         return movedb::close_database(nb.db) ? Outcome::kDone : Outcome::kRefused;
+       }},
+      {"index mend at open", "stale", false, nullptr,
+       [](Notebook& nb) { return nb.open() ? Outcome::kDone : Outcome::kRefused; }},
+      {"kly-pgn import", "base", true, nullptr,
+       [](Notebook& nb) {
+         std::FILE* report = std::fopen("/dev/null", "w");
+         pgn::Importer importer(nb.db, report);
+         std::string error;
+         const bool ok = importer.import_text("games.pgn", kGames, error);
+         std::fclose(report);
+         if (ok) return Outcome::kDone;
+         return error.empty() ? Outcome::kSilent : Outcome::kRefused;
+       },
+       true},
+  };
+}
+
+// The fault kinds worth trying on a call of that kind.
+std::vector<Fault> faults_for(FileCall kind) {
+  switch (kind) {
+    case FileCall::kWrite:
+      return {Fault::kNoSpace, Fault::kIoError, Fault::kShortWrite, Fault::kPowerLoss};
+    case FileCall::kSync:
+      return {Fault::kNoSpace, Fault::kIoError, Fault::kPowerLoss};
+    default:
+      return {Fault::kIoError, Fault::kPowerLoss};
+  }
+}
+
+class FaultMatrix : public ::testing::Test {
+ protected:
+  // A fresh folder holding a copy of the fixture, made the current folder.
+  void fresh_copy(const char* fixture) {
+    const fs::path dir = root_.path() / ("case" + std::to_string(++cases_));
+    fs::create_directories(dir);
+    for (const auto& f : fs::directory_iterator(root_.path() / fixture))
+      fs::copy_file(f.path(), dir / f.path().filename());
+    fs::current_path(dir);
+  }
+
+  // Runs the routine on a fresh copy with the file system given; returns what it told its user.
+  // Then the program goes on and closes the notebook (on a disk with room again), or, when it
+  // ended or lost its power, writes nothing more.
+  // counts (when given) receives the calls of each kind the routine itself made.
+  Outcome run(const Routine& r, FaultyFileSystem& files, const std::function<void()>& arm,
+              std::array<long, test::kFileCallKinds>* counts = nullptr) {
+    test::FilesInPlace in_place(test_engine(), files);
+    Notebook nb;
+    if (r.opens) {
+      EXPECT_TRUE(nb.open()) << movedb::describe(nb.error);
+    }
+    if (r.prepare) r.prepare(nb);
+    files.reset_counts();
+    arm();
+    Outcome outcome = Outcome::kEnded;
+    movedb::DbError escaped;
+    if (!movedb::guarded([&] { outcome = r.run(nb); }, &escaped)) {
+      outcome = Outcome::kEnded;  // main prints the error and ends the program
+      files.stop();
+    }
+    if (counts != nullptr)
+      for (int k = 0; k < test::kFileCallKinds; ++k)
+        (*counts)[k] = files.calls(static_cast<FileCall>(k));
+    if (!files.dead()) files.heal();
+    return outcome;
+  }
+
+  test::TempCwd root_;
+  int cases_ = 0;
+};
+
+TEST_F(FaultMatrix, EveryStepOfEveryStoringRoutineUnderEveryFault) {
+  build_fixtures(root_.path());
+  if (HasFatalFailure()) return;
+  for (const Routine& r : routines()) {
+    SCOPED_TRACE(r.name);
+    const bool mend = std::string(r.fixture) == "stale";  // changes the index, not the rows
+    fresh_copy(r.fixture);
+    const std::string before = contents();
+    fresh_copy(r.fixture);
+    FaultyFileSystem counting;
+    std::array<long, test::kFileCallKinds> counts{};
+    ASSERT_EQ(run(
+                  r, counting, [] {}, &counts),
+              Outcome::kDone);
+    ASSERT_GT(counts[static_cast<int>(FileCall::kWrite)], 0) << "the routine writes";
+    const std::string after = contents();
+    if (mend) {
+      ASSERT_EQ(after, before);
+    } else {
+      ASSERT_NE(after, before) << "the routine changes the notebook";
+    }
+
+    for (int k = 0; k < test::kFileCallKinds; ++k) {
+      const FileCall kind = static_cast<FileCall>(k);
+      for (long n = 1; n <= counts[k]; ++n) {
+        for (Fault fault : faults_for(kind)) {
+          SCOPED_TRACE(std::string(test::file_call_name(kind)) + " #" + std::to_string(n) + ": " +
+                       test::fault_name(fault));
+          fresh_copy(r.fixture);
+          FaultyFileSystem files;
+          const Outcome outcome = run(r, files, [&] { files.fail(kind, n, fault); });
+          EXPECT_TRUE(files.fault_hit());
+          EXPECT_NE(outcome, Outcome::kSilent) << "a failure the user was not told of";
+          const std::string now = contents();
+          if (outcome == Outcome::kDone) {
+            EXPECT_EQ(now, after) << "reported complete, but the change is not all there";
+          } else if (r.whole_parts) {
+            EXPECT_TRUE(made_of_whole_parts(now, before, after))
+                << "a failed change left a broken part of itself:\n"
+                << now;
+          } else {
+            EXPECT_TRUE(now == before || now == after) << "a failed change left part of itself:\n"
+                                                       << now;
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kly::faults
