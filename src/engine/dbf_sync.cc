@@ -46,7 +46,9 @@ void dbf_sync(DbfTable& t) {
 }
 
 void dbf_sync_table(DbfTable& t) {
-  commit_and_start(t);
+  // The index files are not started toward the disk here: their writes would share the disk
+  // with the table's, which is the one waited for.
+  dbf_commit(t);
   FileSystem& fs = t.engine->files();
   sync_fd(fs, t.fd, t.path);
   sync_fd(fs, t.memo_fd, t.path);
