@@ -1,5 +1,7 @@
 #include "app/config.h"
 
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/dos_files.h"
@@ -114,13 +116,40 @@ void apply_config_line(ui::DisplaySettings& settings, const char* line) {
   }
 }
 
-int READCFG(ui::DisplaySettings& settings) {
+void apply_engine_line(ui::EngineSettings& engine, const std::string& line) {
+  const size_t equals = line.find('=');
+  if (equals == std::string::npos) return;
+  std::string keyword;
+  for (char c : line.substr(0, equals))
+    if (c != ' ' && c != '\t') keyword += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const size_t first = line.find_first_not_of(" \t", equals + 1);
+  const size_t last = line.find_last_not_of(" \t\r\n");
+  const std::string value = first == std::string::npos || last < first ? "" : line.substr(first, last - first + 1);
+  if (keyword == "ENGINE") {
+    engine.path = value;
+  } else if (keyword == "ENGINETIME") {
+    char* end = nullptr;
+    const long ms = std::strtol(value.c_str(), &end, 10);
+    if (!value.empty() && *end == '\0' && ms >= 1 && ms <= 3600000) engine.time_ms = static_cast<int>(ms);
+  }
+}
+
+int READCFG(ui::DisplaySettings& settings, ui::EngineSettings* engine) {
   if (!platform::dos_find_file(kConfigFileName)) return 0;
   const int fd = platform::dos_open(kConfigFileName, platform::DosAccess::kRead);
   if (fd < 0) return 0;
   TextReader reader(fd);
   char piece[kConfigPiece + 1];
-  while (reader.read_piece(piece)) apply_config_line(settings, piece);
+  std::string line;  // the whole line, for the engine lines
+  while (reader.read_piece(piece)) {
+    apply_config_line(settings, piece);
+    line += piece;
+    if (!line.empty() && line.back() == '\n') {
+      if (engine) apply_engine_line(*engine, line);
+      line.clear();
+    }
+  }
+  if (engine && !line.empty()) apply_engine_line(*engine, line);
   platform::dos_close(fd);
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "chess/move_record.h"
 #include "movedb/database.h"
 #include "movedb/error_boundary.h"
+#include "platform/child_process.h"
 #include "ui/banner.h"
 #include "ui/db_messages_screen.h"
 #include "ui/screen.h"
@@ -47,7 +48,9 @@ int run_program(platform::Pc& pc, ArrayAllocator allocate) {
   ui::UiContext ctx(pc);
   ui::GRAPHMODE(pc);
   // The blank position every header row carries is the constant chess::kBlankPosition.
-  READCFG(ctx.settings);
+  READCFG(ctx.settings, &ctx.engine);
+  platform::PosixLauncher launcher;
+  ctx.launcher = &launcher;
   ui::BANNER(ctx);
 
   RecordArray moves = allocate_records(allocate, 1, chess::kMoveListSize);

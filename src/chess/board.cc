@@ -45,6 +45,43 @@ void BOARDSTR(const Board& board, char* out) {
   out[64] = '\0';
 }
 
+std::string fen_placement(const Board& board) {
+  std::string out;
+  for (int rank = 8; rank >= 1; --rank) {
+    int empty = 0;
+    for (int file = 1; file <= 8; ++file) {
+      const uint8_t code = board[square_of(file, rank)];
+      if (code == kEmpty) {
+        ++empty;
+        continue;
+      }
+      if (empty) out += static_cast<char>('0' + empty);
+      empty = 0;
+      out += PIECECHR(code);
+    }
+    if (empty) out += static_cast<char>('0' + empty);
+    if (rank > 1) out += '/';
+  }
+  return out;
+}
+
+std::string standard_position_problem(const Board& board) {
+  int kings[2] = {0, 0};
+  for (int i = 0; i < 64; ++i) {
+    const int sq = square_of_index(i);
+    const uint8_t code = board[sq];
+    if ((code & 0x0F) == kKing) ++kings[(code & 0x80) ? 1 : 0];
+    if ((code & 0x0F) == kPawn && (rank_of(sq) == 1 || rank_of(sq) == 8))
+      return "a pawn stands on " + square_name(sq);
+  }
+  if (kings[0] != 1 || kings[1] != 1) return "each side needs exactly one king";
+  return "";
+}
+
+std::string square_name(int sq) {
+  return std::string(1, static_cast<char>('a' + file_of(sq) - 1)) + static_cast<char>('0' + rank_of(sq));
+}
+
 std::string board_ok(const Board& board) {
   std::string problems;
   for (int sq = 0; sq < 120; ++sq) {

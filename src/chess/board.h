@@ -48,6 +48,15 @@ void board_from_string(Board& board, const char* text);
 std::string board_string(const Board& board);
 // The 65-character form with its terminator: out must hold 65 characters.
 void BOARDSTR(const Board& board, char* out);
+// The placement field of a FEN text, as other chess programs write positions: rank 8 first,
+// ranks joined by "/", runs of empty squares as digits ("rnbqkbnr/pppppppp/8/.../RNBQKBNR").
+std::string fen_placement(const Board& board);
+// Why the board is no position of standard chess that other programs accept ("" when it is
+// one): not exactly one king of each side ("each side needs exactly one king"), or a pawn on the
+// first or last rank ("a pawn stands on a8"). The program's own rules never need this.
+std::string standard_position_problem(const Board& board);
+// "e4" for square 65. REQUIRES: a playing square.
+std::string square_name(int sq);
 
 // Checks the board's invariants (border cells 0xFF, every playing square empty or a piece code);
 // returns the problems found, one per line, or an empty string.

@@ -22,4 +22,11 @@ std::string fen_text(const StdPosition& pos, int move_number);
 // A stored position: board string and side letter "W"/"B", castling rights from the board.
 StdPosition position_of_key(const std::string& key);
 
+// A FEN text given by the user (kly-pgn lookup, import-book), read strictly: false with the
+// fault named in error (a rank that does not hold 8 squares, a letter that is no piece, a side
+// other than w or b, unknown castling letters, an en passant square the side to move cannot
+// have, not one king of each side, a pawn on its first or last rank). Castling rights whose
+// king or rook is not at home are dropped. Move counters are not kept.
+bool parse_fen(const std::string& text, StdPosition& pos, std::string& error);
+
 }  // namespace kly::pgn

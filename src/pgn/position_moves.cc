@@ -52,4 +52,17 @@ std::vector<std::pair<std::string, uint32_t>> stored_positions(movedb::Database&
   return out;
 }
 
+std::vector<StoredRow> every_row(movedb::Database& db) {
+  std::vector<StoredRow> rows;
+  for (const auto& [key, first] : stored_positions(db)) {
+    (void)first;
+    for (StoredRow& row : position_rows(db, key, MoveOrder::kStored)) rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::string position_key(const chess::Board& board, uint8_t side) {
+  return chess::board_string(board) + (side == chess::kWhite ? 'W' : 'B');
+}
+
 }  // namespace kly::pgn

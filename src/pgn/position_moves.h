@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "chess/board.h"
 #include "chess/move_record.h"
 #include "movedb/database.h"
 
@@ -27,6 +28,13 @@ std::vector<StoredRow> position_rows(movedb::Database& db, const std::string& ke
 
 // Whether a row is a result entry rather than a move.
 bool is_result_row(const chess::MoveRecord& rec);
+
+// Every live row of the moves table (header and free rows left out), position by position in
+// the order of stored_positions, each position's rows in storage order.
+std::vector<StoredRow> every_row(movedb::Database& db);
+
+// "board string + W/B": the 65 characters that begin the keys of a position's rows.
+std::string position_key(const chess::Board& board, uint8_t side);
 
 // The 65-character position key of every live row in the moves table (header and free rows left
 // out), each with the lowest record number of its rows, ordered by that number.

@@ -74,10 +74,14 @@ uint16_t BiosKeyboard::wait_key() {
   return closed_key();
 }
 
-bool BiosKeyboard::key_ready() {
+bool BiosKeyboard::key_ready() { return look(false); }
+
+bool BiosKeyboard::key_ready_while_busy() { return look(true); }
+
+bool BiosKeyboard::look(bool busy) {
   if (pending_) return true;
   if (!closing()) {
-    pending_ = source_->next_key(false);
+    pending_ = busy ? source_->next_key_while_busy() : source_->next_key(false);
     if (pending_) return true;
     if (!closing()) return false;
   }

@@ -73,8 +73,11 @@ void HeadlessFront::mouse_step(const ScriptStep& step) {
 std::optional<uint16_t> HeadlessFront::next_key(bool wait) {
   if (!closed_) remember_screen();
   while (next_ < script_.size()) {
+    if (script_[next_].kind == ScriptStep::Kind::kPause && busy_look_) return std::nullopt;
     const ScriptStep& step = script_[next_++];
     switch (step.kind) {
+      case ScriptStep::Kind::kPause:
+        break;
       case ScriptStep::Kind::kShot:
         take_shot(step.shot);
         break;
@@ -91,6 +94,13 @@ std::optional<uint16_t> HeadlessFront::next_key(bool wait) {
   }
   closed_ = true;
   return std::nullopt;
+}
+
+std::optional<uint16_t> HeadlessFront::next_key_while_busy() {
+  busy_look_ = true;
+  std::optional<uint16_t> k = next_key(false);
+  busy_look_ = false;
+  return k;
 }
 
 void HeadlessFront::finish() {

@@ -46,7 +46,11 @@ class HeadlessFront : public KeySource {
   // Takes the shots and gives the mouse the clicks that stand before the next key, then hands
   // out the key; once the script is used up the source is closed. Never blocks. Without wait it
   // returns nullopt after a mouse step, so a screen polling for keys and the mouse sees it.
+  // A pause step is passed by every request but a busy one.
   std::optional<uint16_t> next_key(bool wait) override;
+  // As next_key(false), except that a pause step answers no key and stays (an engine's search
+  // polling for a key that stops it runs to its end).
+  std::optional<uint16_t> next_key_while_busy() override;
   bool closed() const override { return closed_; }
 
   // After the program has ended: takes the shots it never reached (it ended before asking for
@@ -74,6 +78,7 @@ class HeadlessFront : public KeySource {
   size_t next_ = 0;
   std::string shot_dir_;
   bool closed_ = false;
+  bool busy_look_ = false;  // within next_key_while_busy
   std::vector<std::string> errors_;
 };
 

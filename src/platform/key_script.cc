@@ -26,7 +26,7 @@ constexpr NamedKey kNamedKeys[] = {
     {"Up", key::kUp},       {"Down", key::kDown},
     {"Left", key::kLeft},   {"Right", key::kRight},
     {"Alt-I", key::kAltI},  {"Alt-D", key::kAltD},
-    {"Alt-K", key::kAltK},
+    {"Alt-K", key::kAltK},  {"Alt-E", key::kAltE},
 };
 
 bool equal_ignoring_case(const std::string& a, const char* b) {
@@ -181,6 +181,10 @@ bool parse_key_script(const std::string& text, std::vector<ScriptStep>* steps, s
     const std::string token = text.substr(start, i - start);
     if (token.size() > 5 && equal_ignoring_case(token.substr(0, 5), "shot:")) {
       steps->push_back({ScriptStep::Kind::kShot, 0, token.substr(5), {}});
+      continue;
+    }
+    if (equal_ignoring_case(token, "pause")) {
+      steps->push_back({ScriptStep::Kind::kPause, 0, {}, {}});
       continue;
     }
     if (read_mouse_token(token, steps)) continue;

@@ -13,6 +13,7 @@
 #include "notation/write_desc.h"
 #include "platform/bios_keyboard.h"
 #include "ui/board_picture.h"
+#include "ui/engine_eval.h"
 #include "ui/enter_move.h"
 #include "ui/move_list.h"
 #include "ui/note_editor.h"
@@ -261,6 +262,17 @@ KeyOutcome alt_key(UiContext& ctx, movedb::Database& db, chess::MoveRecord& rec,
       ctx.orientation = ctx.orientation == 0 ? 1 : 0;
       DRAWBOARD(ctx, ctx.orientation);
       break;
+    case key::kAltE: {
+      // The board shows the line before the record's entry and the selected alternate, made
+      // unless it is shown taken back.
+      std::vector<const chess::MoveRecord*> made;
+      for (int i = 2; i < ctx.game.current; ++i) made.push_back(&ctx.game.moves[i]);
+      const bool shown_made = alt.stored && !st.taken_back;
+      if (shown_made) made.push_back(&alt);
+      const uint8_t other = ctx.game.side == chess::kWhite ? chess::kBlack : chess::kWhite;
+      ENGINEEVAL(ctx, made, shown_made ? other : ctx.game.side);
+      break;
+    }
     default: break;
   }
   return KeyOutcome::kGoOn;

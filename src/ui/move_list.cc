@@ -5,6 +5,7 @@
 #include "ui/alt_moves.h"
 #include "ui/banner.h"
 #include "ui/board_picture.h"
+#include "ui/engine_eval.h"
 #include "ui/note_editor.h"
 #include "ui/screen.h"
 
@@ -277,6 +278,15 @@ bool move_list_key(UiContext& ctx, movedb::Database& db, MoveListState& st, uint
     case key::kSpace:
       if (on_move && !is_result_entry(current_entry(ctx))) toggle_current(ctx, st);
       break;
+    case key::kAltE: {
+      // The board shows the position after entry `shown`; the side of the entry after it moves.
+      const int shown = g.current - (st.taken_back ? 1 : 0);
+      std::vector<const chess::MoveRecord*> made;
+      for (int i = kFirstMove; i <= shown; ++i) made.push_back(&ctx.game.moves[i]);
+      const bool white = shown < kFirstMove || (shown + 1) % 2 == 0;
+      ENGINEEVAL(ctx, made, white ? chess::kWhite : chess::kBlack);
+      break;
+    }
     default: break;
   }
   return true;

@@ -126,3 +126,45 @@ TEST_F(ReadConfig, NoFileOrNoReadableFileLeavesTheSettings) {
 
 }  // namespace
 }  // namespace kly::app
+
+namespace kly::app {
+namespace {
+
+TEST_F(ReadConfig, EngineLines) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string path;
+    int time_ms;
+  };
+  const std::string long_path = "/opt/" + std::string(90, 'e') + "/My Engine";
+  const Case cases[] = {
+      {"none", "MOVES=RED\n", "", ui::kDefaultEngineTime},
+      {"path kept as written, blanks around it dropped", "engine =  /usr/games/Stockfish 15 \r\n",
+       "/usr/games/Stockfish 15", ui::kDefaultEngineTime},
+      {"time", "ENGINE=/e\nEngineTime = 2500\n", "/e", 2500},
+      {"a bad time is skipped", "ENGINETIME=fast\nENGINETIME=0\nENGINETIME=99999999\n", "",
+       ui::kDefaultEngineTime},
+      {"later lines win", "ENGINE=/a\nENGINE=/b\n", "/b", ui::kDefaultEngineTime},
+      {"a path longer than a read piece", "ENGINE=" + long_path + "\n", long_path, ui::kDefaultEngineTime},
+      {"no line end at the end", "ENGINETIME=300", "", 300},
+      {"a similar keyword is not it", "ENGINES=/x\nENGINETIMES=5\n", "", ui::kDefaultEngineTime},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.write("KLY.CFG", c.file);
+    DisplaySettings s;
+    ui::EngineSettings e;
+    EXPECT_EQ(READCFG(s, &e), 0);
+    EXPECT_EQ(e.path, c.path);
+    EXPECT_EQ(e.time_ms, c.time_ms);
+  }
+  // The display settings do not see the engine lines.
+  dir.write("KLY.CFG", "ENGINE=RED\nENGINETIME=BLUE\n");
+  DisplaySettings s;
+  READCFG(s);
+  EXPECT_TRUE(same(s, DisplaySettings{})) << describe(s);
+}
+
+}  // namespace
+}  // namespace kly::app

@@ -19,6 +19,8 @@ std::vector<std::string> describe(const std::vector<ScriptStep>& steps) {
   for (const ScriptStep& s : steps) {
     if (s.kind == ScriptStep::Kind::kShot) {
       out.push_back("s:" + s.shot);
+    } else if (s.kind == ScriptStep::Kind::kPause) {
+      out.push_back("pause");
     } else if (s.kind == ScriptStep::Kind::kPress || s.kind == ScriptStep::Kind::kRelease) {
       const std::string place = s.place.square.empty()
                                     ? std::to_string(s.place.col) + "," + std::to_string(s.place.row)
@@ -51,6 +53,7 @@ TEST(KeyScript, ReadsKeysStringsAndShots) {
        "F1 F8 F9 F10 Alt-I Alt-D Alt-K",
        {"k:3b00", "k:4200", "k:4300", "k:4400", "k:1700", "k:2000", "k:2500"}},
       {"names in any case", "esc ENTER alt-i f10", {"k:011b", "k:1c0d", "k:1700", "k:4400"}},
+      {"Alt-E and a pause", "Alt-E pause shot:x PAUSE Esc", {"k:1200", "pause", "s:x", "pause", "k:011b"}},
       {"a string types its characters with blanks",
        "\"Go d\"",
        {"k:2247", "k:186f", "k:3920", "k:2064"}},

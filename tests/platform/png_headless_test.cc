@@ -154,6 +154,23 @@ TEST_F(ShotTest, ShotsThatTheProgramNeverReachedShowTheFinalScreen) {
   EXPECT_TRUE(front.errors().empty());
 }
 
+TEST_F(ShotTest, APauseHoldsKeysBackFromBusyWorkButNotFromTheScreens) {
+  Pc pc;
+  std::vector<ScriptStep> script;
+  std::string error;
+  ASSERT_TRUE(parse_key_script("Alt-E pause shot:later Esc", &script, &error));
+  HeadlessFront front(pc, script, dir);
+  pc.keyboard.set_source(&front);
+  EXPECT_EQ(pc.keyboard.wait_key(), key::kAltE);
+  EXPECT_FALSE(pc.keyboard.key_ready_while_busy());
+  EXPECT_FALSE(pc.keyboard.key_ready_while_busy());
+  EXPECT_FALSE(fs::exists(dir + "/later.txt")) << "the shot waits for a screen";
+  EXPECT_FALSE(front.closed());
+  EXPECT_TRUE(pc.keyboard.key_ready());
+  EXPECT_TRUE(fs::exists(dir + "/later.txt"));
+  EXPECT_EQ(pc.keyboard.wait_key(), key::kEsc);
+}
+
 TEST_F(ShotTest, ShotThatCannotBeWrittenIsRecorded) {
   Pc pc;
   std::vector<ScriptStep> script;

@@ -4,6 +4,7 @@
 //   kly-pgn import [--no-create] [--keep-commands] NAME FILE...
 //   kly-pgn export [-o FILE] [--notation algebraic|descriptive] [--order stored|key] NAME
 //   kly-pgn convert --to algebraic|descriptive [-o FILE] FILE...
+//   kly-pgn lookup | book | import-book ... (tool/book_commands.h)
 //
 // Each subcommand is a row of kCommands: its usage line, its options and its run function, over
 // one argument parser (so a subcommand is added by adding a row). Exit status: 0 done, 1 the
@@ -23,6 +24,7 @@
 #include "pgn/db_session.h"
 #include "pgn/exporter.h"
 #include "pgn/importer.h"
+#include "pgn/tool/book_commands.h"
 
 namespace {
 
@@ -57,6 +59,11 @@ struct Command {
 int run_import(const Args& args);
 int run_export(const Args& args);
 int run_convert(const Args& args);
+int run_lookup_row(const Args& a) { return run_lookup(*a.engine, a.operands, a.options); }
+int run_book_row(const Args& a) { return run_book(*a.engine, a.operands, a.options); }
+int run_import_book_row(const Args& a) {
+  return run_import_book(*a.engine, a.operands, a.options);
+}
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -72,6 +79,16 @@ const std::vector<Command>& commands() {
        "kly-pgn convert --to algebraic|descriptive [-o FILE] FILE...",
        {{"--to", true}, {"-o", true}},
        run_convert},
+      {"lookup",
+       "kly-pgn lookup (--fen FEN | --moves \"e4 e5 Nf3\" | --descriptive \"P-K4 P-K4 N-KB3\") [--json] "
+       "[--lines N] NAME",
+       {{"--fen", true}, {"--moves", true}, {"--descriptive", true}, {"--json", false}, {"--lines", true}},
+       run_lookup_row},
+      {"book", "kly-pgn book -o FILE.bin NAME", {{"-o", true}}, run_book_row},
+      {"import-book",
+       "kly-pgn import-book [--depth N] [--fen FEN] NAME FILE.bin",
+       {{"--depth", true}, {"--fen", true}},
+       run_import_book_row},
   };
   return table;
 }

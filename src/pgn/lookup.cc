@@ -1,0 +1,315 @@
+#include "pgn/lookup.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <sstream>
+#include <unordered_map>
+
+#include "chess/make_move.h"
+#include "movedb/notes_store.h"
+#include "movedb/row_access.h"
+#include "movedb/schema.h"
+#include "notation/write_alg.h"
+#include "notation/write_desc.h"
+#include "pgn/fen.h"
+#include "pgn/move_reader.h"
+#include "pgn/move_text.h"
+#include "pgn/note_text.h"
+#include "pgn/pgn_reader.h"
+#include "pgn/position_moves.h"
+#include "pgn/text_codec.h"
+
+namespace kly::pgn {
+
+namespace {
+
+std::string trimmed_field(const char* field) {
+  std::string s(field);
+  const size_t end = s.find_last_not_of(' ');
+  return end == std::string::npos ? "" : s.substr(0, end + 1);
+}
+
+class NoPainter : public chess::SquarePainter {
+ public:
+  void draw_square(int, uint8_t) override {}
+};
+
+// A game state over the row's position (no move before it).
+chess::GameState state_of(const chess::MoveRecord& rec, chess::MoveRecord (&list)[2]) {
+  chess::GameState g;
+  chess::board_from_string(g.board, rec.FRS);
+  g.side = rec.TURN[0] == 'B' ? chess::kBlack : chess::kWhite;
+  chess::clear_record(list[0]);
+  chess::clear_record(list[1]);
+  g.moves = list;
+  g.current = 2;
+  return g;
+}
+
+// The key of the position the row's move leads to, as the program makes it.
+std::string child_key(const chess::MoveRecord& rec) {
+  chess::MoveRecord list[2];
+  chess::GameState g = state_of(rec, list);
+  chess::MoveRecord copy = rec;
+  NoPainter painter;
+  chess::MAKEMOVE(g, painter, copy);
+  return position_key(g.board, g.side == chess::kWhite ? chess::kBlack : chess::kWhite);
+}
+
+// Both texts of a stored row: the standard ones where the full rules allow the move in pos
+// (promotion piece, en passant and check marks written out), else the row's own texts, written
+// by the program's writers where the row has none.
+void texts_of(const StdPosition* pos, const chess::MoveRecord& row, std::string& alg,
+              std::string& desc) {
+  if (pos != nullptr && !is_result_row(row) && is_legal(*pos, std_move_of(row))) {
+    alg = san_text(*pos, std_move_of(row));
+    desc = descriptive_text(*pos, row);
+    return;
+  }
+  chess::MoveRecord rec = row;
+  if (!is_result_row(rec) && (trimmed_field(rec.DN).empty() || trimmed_field(rec.AN).empty())) {
+    chess::MoveRecord list[2];
+    chess::GameState g = state_of(rec, list);
+    notation::Workspace ws;
+    if (trimmed_field(rec.DN).empty()) notation::WRITEDESC(g, ws, rec);
+    if (trimmed_field(rec.AN).empty()) notation::WRITEALG(g, ws, rec);
+  }
+  desc = trimmed_field(rec.DN);
+  alg = is_result_row(rec) ? desc : trimmed_field(rec.AN);
+}
+
+std::string note_of(movedb::Database& db, const chess::MoveRecord& rec) {
+  if (std::string(rec.NOTENUM, 5) == "00000") return "";
+  movedb::LOADNOTE(db, rec);
+  std::vector<std::string> lines;
+  for (int i = 0; i < movedb::kNoteLines; ++i) lines.emplace_back(db.note_space[i], movedb::kNoteWidth);
+  return utf8_from_cp437(note_comment(lines));
+}
+
+std::string row_key(const chess::MoveRecord& rec) {
+  char key[70];
+  movedb::move_key(rec, key);
+  return std::string(key, 69);
+}
+
+// "1. e4 e5 2. Nf3" from the texts of a line that starts at the initial position.
+std::string numbered(const std::vector<std::string>& texts) {
+  std::string out;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (!out.empty()) out += ' ';
+    if (i % 2 == 0) out += std::to_string(i / 2 + 1) + ". ";
+    out += texts[i];
+  }
+  return out;
+}
+
+std::string json_string(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string padded(const std::string& s, size_t width) {
+  return s.size() >= width ? s + " " : s + std::string(width - s.size(), ' ');
+}
+
+// Lines found before the search stops counting further ones.
+constexpr size_t kLineSearchCap = 1000;
+
+// The lines of stored moves from the start that reach `target`, each passing no position twice:
+// a walk back from the target over the stored moves into each position, trying first the moves
+// from positions nearest the start (their distance from a breadth-first walk), so that the
+// first line found is a shortest one. Shorter lines are listed first.
+void find_lines(movedb::Database& db, const std::string& target,
+                const std::vector<chess::MoveRecord>& given, int max_lines, LookupResult& out) {
+  const std::vector<StoredRow> rows = every_row(db);
+  const auto parent_of = [&](size_t i) {
+    return std::string(rows[i].rec.FRS, 64) + rows[i].rec.TURN[0];
+  };
+  std::unordered_map<std::string, std::vector<size_t>> moves_from, moves_into;
+  std::vector<std::string> child(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (is_result_row(rows[i].rec)) continue;
+    child[i] = child_key(rows[i].rec);
+    moves_from[parent_of(i)].push_back(i);
+    moves_into[child[i]].push_back(i);
+  }
+  const std::string start = position_key(start_position().board, chess::kWhite);
+  std::unordered_map<std::string, int> distance{{start, 0}};
+  std::deque<std::string> queue{start};
+  while (!queue.empty()) {
+    const std::string key = queue.front();
+    queue.pop_front();
+    auto it = moves_from.find(key);
+    if (it == moves_from.end()) continue;
+    for (size_t i : it->second)
+      if (distance.emplace(child[i], distance[key] + 1).second) queue.push_back(child[i]);
+  }
+  for (auto& [key, list] : moves_into) {
+    std::erase_if(list, [&](size_t i) { return !distance.count(parent_of(i)); });
+    std::stable_sort(list.begin(), list.end(), [&](size_t a, size_t b) {
+      const int da = distance[parent_of(a)], db_ = distance[parent_of(b)];
+      return da != db_ ? da < db_ : rows[a].record < rows[b].record;
+    });
+  }
+  std::vector<std::vector<size_t>> found;
+  std::vector<size_t> path;  // rows from the target back
+  std::unordered_map<std::string, bool> on_path;
+  const std::function<void(const std::string&)> walk = [&](const std::string& key) {
+    if (found.size() >= kLineSearchCap) return;
+    if (key == start) {
+      found.emplace_back(path.rbegin(), path.rend());
+      return;
+    }
+    auto it = moves_into.find(key);
+    if (it == moves_into.end()) return;
+    on_path[key] = true;
+    for (size_t i : it->second) {
+      if (on_path[parent_of(i)]) continue;
+      path.push_back(i);
+      walk(parent_of(i));
+      path.pop_back();
+    }
+    on_path[key] = false;
+  };
+  if (target != start) walk(target);
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.size() < b.size(); });
+  std::vector<std::string> given_keys;
+  for (const chess::MoveRecord& r : given) given_keys.push_back(row_key(r));
+  for (const std::vector<size_t>& line : found) {
+    if (static_cast<int>(out.lines.size()) >= max_lines) {
+      ++out.more_lines;
+      continue;
+    }
+    std::vector<std::string> alg, desc, keys;
+    StdPosition pos = start_position();
+    bool legal = true;  // the full rules allow the line so far
+    for (size_t i : line) {
+      std::string a, d;
+      const StdMove m = std_move_of(rows[i].rec);
+      legal = legal && is_legal(pos, m);
+      texts_of(legal ? &pos : nullptr, rows[i].rec, a, d);
+      if (legal) play(pos, m);
+      alg.push_back(a);
+      desc.push_back(d);
+      keys.push_back(row_key(rows[i].rec));
+    }
+    out.lines.push_back(LookupLine{numbered(alg), numbered(desc), keys == given_keys});
+  }
+}
+
+}  // namespace
+
+bool position_of_line(const std::string& moves, StdPosition& pos,
+                      std::vector<chess::MoveRecord>& line, std::string& error) {
+  ReadPoint at = start_point();
+  notation::Workspace ws;
+  std::istringstream in(moves);
+  line.clear();
+  int ply = 0;
+  for (std::string text; in >> text;) {
+    // Move numbers ("1.", "1...", "12.") are skipped; "1.e4" keeps its move.
+    size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    if (digits > 0 && digits < text.size() && text[digits] == '.') {
+      text.erase(0, text.find_first_not_of('.', digits));
+      if (text.empty()) continue;
+    }
+    PgnMove m;
+    split_move_marks(text, m);
+    chess::MoveRecord rec;
+    StdMove move;
+    std::string why;
+    if (!read_move(at, ws, m, rec, move, why)) {
+      error = "move " + std::to_string(ply / 2 + 1) + (ply % 2 ? "..." : ".") + " " + text +
+              ": " + why;
+      return false;
+    }
+    line.push_back(rec);
+    at = next_point(at, rec, move);
+    ++ply;
+  }
+  pos = at.pos;
+  return true;
+}
+
+LookupResult lookup_position(movedb::Database& db, const StdPosition& pos,
+                             const std::vector<chess::MoveRecord>& given, int max_lines) {
+  LookupResult out;
+  out.pos = pos;
+  const std::string key = position_key(pos.board, pos.side);
+  for (const StoredRow& row : position_rows(db, key, MoveOrder::kStored)) {
+    LookupMove m;
+    texts_of(&pos, row.rec, m.algebraic, m.descriptive);
+    m.result = is_result_row(row.rec);
+    m.note = note_of(db, row.rec);
+    out.moves.push_back(m);
+  }
+  find_lines(db, key, given, max_lines, out);
+  return out;
+}
+
+std::string lookup_text(const LookupResult& r) {
+  std::string out = "Position: " + fen_text(r.pos, 1) + " (" +
+                    (r.pos.side == chess::kWhite ? "White" : "Black") + " to move)\n";
+  if (r.moves.empty()) {
+    out += "No moves stored for this position.\n";
+  } else {
+    out += std::to_string(r.moves.size()) + (r.moves.size() == 1 ? " move" : " moves") +
+           " stored, in the order they were stored:\n";
+    for (const LookupMove& m : r.moves) {
+      std::string row = "  " + padded(m.algebraic, 8) + padded(m.descriptive, 12);
+      if (m.result) row += "(result)";
+      if (!m.note.empty()) row += m.note;
+      out += row.substr(0, row.find_last_not_of(' ') + 1) + "\n";
+    }
+  }
+  if (!r.lines.empty()) {
+    out += "Reached in the notebook by:\n";
+    for (const LookupLine& l : r.lines) {
+      out += "  " + l.algebraic + "  (" + l.descriptive + ")";
+      if (l.given) out += "  [the line given]";
+      out += "\n";
+    }
+    if (r.more_lines > 0) out += "  and " + std::to_string(r.more_lines) + " more\n";
+  }
+  return out;
+}
+
+std::string lookup_json(const LookupResult& r) {
+  std::string out = "{\"fen\": " + json_string(fen_text(r.pos, 1)) + ", \"side\": " +
+                    json_string(r.pos.side == chess::kWhite ? "white" : "black") + ",\n \"moves\": [";
+  for (size_t i = 0; i < r.moves.size(); ++i) {
+    const LookupMove& m = r.moves[i];
+    out += i ? ",\n  " : "\n  ";
+    out += "{\"algebraic\": " + json_string(m.algebraic) + ", \"descriptive\": " +
+           json_string(m.descriptive) + ", \"note\": " + json_string(m.note) +
+           ", \"result\": " + (m.result ? "true" : "false") + "}";
+  }
+  out += r.moves.empty() ? "],\n \"lines\": [" : "\n ],\n \"lines\": [";
+  for (size_t i = 0; i < r.lines.size(); ++i) {
+    const LookupLine& l = r.lines[i];
+    out += i ? ",\n  " : "\n  ";
+    out += "{\"algebraic\": " + json_string(l.algebraic) + ", \"descriptive\": " +
+           json_string(l.descriptive) + ", \"given\": " + (l.given ? "true" : "false") + "}";
+  }
+  out += r.lines.empty() ? "]" : "\n ]";
+  out += ",\n \"more_lines\": " + std::to_string(r.more_lines) + "}\n";
+  return out;
+}
+
+}  // namespace kly::pgn

@@ -1,0 +1,193 @@
+#include "pgn/polyglot.h"
+
+#include <algorithm>
+#include <deque>
+#include <unordered_set>
+
+#include "movedb/error_boundary.h"
+#include "movedb/moves_store.h"
+#include "movedb/row_access.h"
+#include "notation/workspace.h"
+#include "pgn/db_session.h"
+#include "pgn/move_reader.h"
+#include "pgn/move_text.h"
+#include "pgn/pgn_reader.h"
+#include "pgn/polyglot_keys.h"
+#include "pgn/position_moves.h"
+
+namespace kly::pgn {
+
+namespace {
+
+std::string row_key(const chess::MoveRecord& rec) {
+  char key[70];
+  movedb::move_key(rec, key);
+  return std::string(key, 69);
+}
+
+void put_be(std::string& out, uint64_t value, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+uint64_t get_be(const std::string& in, size_t at, int bytes) {
+  uint64_t value = 0;
+  for (int i = 0; i < bytes; ++i) value = value << 8 | static_cast<unsigned char>(in[at + static_cast<size_t>(i)]);
+  return value;
+}
+
+bool by_key(const BookEntry& a, const BookEntry& b) { return a.key < b.key; }
+
+struct StoreFailure {
+  std::string message;
+};
+
+}  // namespace
+
+std::vector<BookEntry> make_book(movedb::Database& db, BookStats& stats) {
+  std::vector<BookEntry> entries;
+  std::unordered_set<uint64_t> expanded;
+  std::unordered_set<std::string> seen_rows;
+  std::deque<StdPosition> queue{start_position()};
+  expanded.insert(polyglot_key(queue.front()));
+  while (!queue.empty()) {
+    const StdPosition pos = queue.front();
+    queue.pop_front();
+    std::vector<StdMove> moves;
+    for (const StoredRow& row : position_rows(db, position_key(pos.board, pos.side), MoveOrder::kStored)) {
+      const bool first = seen_rows.insert(row_key(row.rec)).second;
+      if (is_result_row(row.rec)) {
+        if (first) ++stats.results;
+        continue;
+      }
+      const StdMove m = std_move_of(row.rec);
+      if (!is_legal(pos, m)) {
+        if (first) ++stats.refused;
+        continue;
+      }
+      moves.push_back(m);
+    }
+    if (moves.empty()) continue;
+    ++stats.positions;
+    const uint64_t key = polyglot_key(pos);
+    const size_t n = std::min<size_t>(moves.size(), 0xFFFF);
+    for (size_t i = 0; i < moves.size(); ++i) {
+      const size_t weight = i < n ? n - i : 1;
+      entries.push_back(BookEntry{key, polyglot_move(moves[i]), static_cast<uint16_t>(weight), 0});
+      StdPosition next = pos;
+      play(next, moves[i]);
+      if (expanded.insert(polyglot_key(next)).second) queue.push_back(next);
+    }
+  }
+  stats.entries = static_cast<long>(entries.size());
+  long live = 0;
+  for (const StoredRow& row : every_row(db)) {
+    (void)row;
+    ++live;
+  }
+  stats.unreached = live - static_cast<long>(seen_rows.size());
+  std::stable_sort(entries.begin(), entries.end(), by_key);
+  return entries;
+}
+
+std::string book_bytes(const std::vector<BookEntry>& entries) {
+  std::string out;
+  out.reserve(entries.size() * kBookEntrySize);
+  for (const BookEntry& e : entries) {
+    put_be(out, e.key, 8);
+    put_be(out, e.move, 2);
+    put_be(out, e.weight, 2);
+    put_be(out, e.learn, 4);
+  }
+  return out;
+}
+
+bool read_book(const std::string& bytes, std::vector<BookEntry>& entries, std::string& error) {
+  if (bytes.size() % kBookEntrySize != 0) {
+    error = "not a Polyglot book: its size (" + std::to_string(bytes.size()) +
+            " bytes) is not a multiple of 16";
+    return false;
+  }
+  entries.clear();
+  for (size_t at = 0; at < bytes.size(); at += kBookEntrySize) {
+    BookEntry e;
+    e.key = get_be(bytes, at, 8);
+    e.move = static_cast<uint16_t>(get_be(bytes, at + 8, 2));
+    e.weight = static_cast<uint16_t>(get_be(bytes, at + 10, 2));
+    e.learn = static_cast<uint32_t>(get_be(bytes, at + 12, 4));
+    entries.push_back(e);
+  }
+  std::stable_sort(entries.begin(), entries.end(), by_key);
+  return true;
+}
+
+bool import_book(movedb::Database& db, const std::vector<BookEntry>& book, const StdPosition& start,
+                 int depth, BookImportStats& stats, std::string& error) {
+  struct Node {
+    ReadPoint at;
+    int ply;
+  };
+  ReadPoint first = start_point();
+  first.pos = start;
+  std::deque<Node> queue{{first, 0}};
+  std::unordered_set<uint64_t> expanded{polyglot_key(start)};
+  notation::Workspace ws;
+  std::string failure;
+  movedb::DbError db_error;
+  db.defer_commits = true;
+  const bool ok = movedb::guarded([&] {
+    try {
+      while (!queue.empty() && depth != 0) {
+        const Node node = queue.front();
+        queue.pop_front();
+        const StdPosition& pos = node.at.pos;
+        BookEntry probe;
+        probe.key = polyglot_key(pos);
+        auto [lo, hi] = std::equal_range(book.begin(), book.end(), probe, by_key);
+        if (lo == hi) continue;
+        ++stats.positions;
+        std::vector<BookEntry> here(lo, hi);
+        std::stable_sort(here.begin(), here.end(),
+                         [](const BookEntry& a, const BookEntry& b) { return a.weight > b.weight; });
+        for (const BookEntry& e : here) {
+          StdMove m;
+          if (!polyglot_decode(pos, e.move, m)) {
+            ++stats.refused;
+            continue;
+          }
+          PgnMove written;
+          split_move_marks(san_text(pos, m), written);
+          chess::MoveRecord rec;
+          StdMove read;
+          std::string why;
+          if (!read_move(node.at, ws, written, rec, read, why)) {
+            ++stats.refused;
+            continue;
+          }
+          char key[70];
+          movedb::move_key(rec, key);
+          if (movedb::SEEKMOVE(db, key) != 0) {
+            ++stats.present;
+          } else {
+            if (movedb::ADDAMOVE(db, rec) != 0) throw StoreFailure{"a move could not be stored"};
+            ++stats.stored;
+          }
+          if (depth >= 0 && node.ply + 1 >= depth) continue;
+          Node next{next_point(node.at, rec, read), node.ply + 1};
+          if (expanded.insert(polyglot_key(next.at.pos)).second) queue.push_back(next);
+        }
+      }
+    } catch (const StoreFailure& f) {
+      failure = f.message;
+    }
+    movedb::commit_batch(db, movedb::kCommitMoves);
+  }, &db_error);
+  db.defer_commits = false;
+  if (!ok) failure = movedb::describe(db_error);
+  if (!failure.empty()) {
+    error = failure;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kly::pgn

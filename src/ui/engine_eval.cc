@@ -1,0 +1,275 @@
+#include "ui/engine_eval.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "chess/make_move.h"
+#include "notation/workspace.h"
+#include "notation/write_alg.h"
+#include "notation/write_desc.h"
+#include "platform/bios_keyboard.h"
+#include "ui/screen.h"
+
+namespace kly::ui {
+
+namespace {
+
+constexpr int kStopGraceMs = 3000;  // past the search time, or after stop, before giving up
+constexpr int kKeyGraceMs = 1000;   // after a key, for an engine that has not yet answered
+constexpr int kPollMs = 30;
+constexpr int kEvalRow = 23, kLineRow = 24, kRowWidth = 79;
+
+class NoPainter : public chess::SquarePainter {
+ public:
+  void draw_square(int, uint8_t) override {}
+};
+
+struct Home {
+  int king, rook;
+  char right;
+};
+constexpr Home kHomes[4] = {{95, 98, 'K'}, {95, 91, 'Q'}, {25, 28, 'k'}, {25, 21, 'q'}};
+
+std::string trimmed(const char* field) {
+  std::string s(field);
+  const size_t end = s.find_last_not_of(' ');
+  return end == std::string::npos ? "" : s.substr(0, end + 1);
+}
+
+int square_of_name(const std::string& text, size_t at) {
+  if (text.size() < at + 2) return 0;
+  const char f = text[at], r = text[at + 1];
+  if (f < 'a' || f > 'h' || r < '1' || r > '8') return 0;
+  return chess::square_of(f - 'a' + 1, r - '0');
+}
+
+// The move record of an engine move on the board; false when the text is no move there.
+bool record_of(const chess::GameState& g, const std::string& text, chess::MoveRecord& rec) {
+  const int from = square_of_name(text, 0), to = square_of_name(text, 2);
+  if (!from || !to || from == to) return false;
+  const uint8_t piece = g.board[from];
+  if (piece == chess::kEmpty || (piece & 0x80) != g.side) return false;
+  chess::clear_record(rec);
+  chess::BOARDSTR(g.board, rec.FRS);
+  rec.TURN[0] = g.side == chess::kWhite ? 'W' : 'B';
+  rec.src = static_cast<uint8_t>(from);
+  rec.dst = static_cast<uint8_t>(to);
+  const uint8_t type = piece & 0x0F;
+  if (type == chess::kKing && (to - from == 2 || from - to == 2 || g.board[to] == (chess::kRook | g.side))) {
+    const bool king_side = to > from;
+    rec.flags = king_side ? chess::kCastleKingSide : chess::kCastleQueenSide;
+    rec.dst = static_cast<uint8_t>(king_side ? from + 3 : from - 4);
+  } else if (type == chess::kPawn && chess::file_of(from) != chess::file_of(to) &&
+             g.board[to] == chess::kEmpty) {
+    rec.flags = chess::kEnPassant | (to % 10 < from % 10 ? chess::kEnPassantLeft : 0);
+  } else if (text.size() == 5) {
+    switch (text[4]) {
+      case 'q': rec.flags = chess::kPromoQueen; break;
+      case 'r': rec.flags = chess::kPromoRook; break;
+      case 'b': rec.flags = chess::kPromoBishop; break;
+      case 'n': rec.flags = chess::kPromoKnight; break;
+      default: return false;
+    }
+  }
+  rec.PM[0] = chess::PIECECHR(g.board[rec.src]);
+  rec.PC[0] = chess::PIECECHR(g.board[rec.dst]);
+  chess::encode_record(rec);
+  rec.stored = 1;
+  return true;
+}
+
+void error_line(UiContext& ctx, const std::string& text) {
+  CLRMSGS(ctx);
+  SETCURSOR(ctx, kEvalRow, 0);
+  PRINTCLR(ctx, kColourError, "%.79s", text.c_str());
+}
+
+void show(UiContext& ctx, const EngineReport& r, uint8_t to_move, const std::string& line, bool running) {
+  CLRMSGS(ctx);
+  SETCURSOR(ctx, kEvalRow, 0);
+  std::string head = "Engine (White's view): ";
+  if (r.scored) head += evaluation_text(r, to_move) + "  depth " + std::to_string(r.depth);
+  else head += running ? "thinking" : "stopped before an evaluation";
+  if (running) head += "   any key stops";
+  PRINTCLR(ctx, ctx.settings.messages, "%.79s", head.c_str());
+  if (!line.empty()) {
+    SETCURSOR(ctx, kLineRow, 0);
+    PRINTCLR(ctx, ctx.settings.messages, "%s", line.c_str());
+  }
+}
+
+}  // namespace
+
+std::string position_fen(const chess::Board& board, uint8_t to_move,
+                         const std::vector<const chess::MoveRecord*>& made) {
+  std::string out = chess::fen_placement(board);
+  out += to_move == chess::kWhite ? " w " : " b ";
+  std::string rights;
+  for (const Home& h : kHomes) {
+    const uint8_t side = h.king == 95 ? chess::kWhite : chess::kBlack;
+    bool held = board[h.king] == (chess::kKing | side) && board[h.rook] == (chess::kRook | side);
+    for (const chess::MoveRecord* m : made) {
+      if (m->flags & chess::kResultMask) continue;
+      if (m->src == h.king || m->src == h.rook || m->dst == h.rook) held = false;
+    }
+    if (held) rights += h.right;
+  }
+  out += rights.empty() ? "-" : rights;
+  std::string ep = "-";
+  if (!made.empty()) {
+    const chess::MoveRecord& last = *made.back();
+    if ((last.flags & chess::kResultMask) == 0 && (last.PM[0] == 'P' || last.PM[0] == 'p') &&
+        (last.dst - last.src == 20 || last.src - last.dst == 20))
+      ep = chess::square_name((last.src + last.dst) / 2);
+  }
+  return out + " " + ep + " 0 1";
+}
+
+std::string evaluation_text(const EngineReport& r, uint8_t to_move) {
+  const int score = to_move == chess::kWhite ? r.score : -r.score;
+  char text[32];
+  if (r.mate) {
+    if (r.score == 0) return to_move == chess::kWhite ? "-M0" : "+M0";
+    std::snprintf(text, sizeof text, "%sM%d", score > 0 ? "+" : "-", score > 0 ? score : -score);
+  } else {
+    std::snprintf(text, sizeof text, "%+.2f", score / 100.0);
+  }
+  return text;
+}
+
+std::string line_text(const chess::Board& board, uint8_t to_move, const chess::MoveRecord* last,
+                      const std::vector<std::string>& moves, bool descriptive, int next_entry) {
+  chess::MoveRecord list[3];
+  chess::clear_record(list[0]);
+  if (last) list[1] = *last;
+  else chess::clear_record(list[1]);
+  chess::GameState g;
+  g.board = board;
+  g.side = to_move;
+  g.moves = list;
+  g.current = 2;
+  notation::Workspace ws;
+  NoPainter painter;
+  std::string out;
+  int entry = next_entry;
+  for (size_t i = 0; i < moves.size(); ++i, ++entry) {
+    chess::MoveRecord& rec = list[2];
+    if (!record_of(g, moves[i], rec)) break;
+    if (descriptive) notation::WRITEDESC(g, ws, rec);
+    else notation::WRITEALG(g, ws, rec);
+    std::string text = trimmed(descriptive ? rec.DN : rec.AN);
+    if (text.empty()) text = moves[i];
+    // The writers leave the promotion piece to the promotion question; the line names it.
+    if (rec.flags & chess::kPromoMask) text += std::string("=") + static_cast<char>(std::toupper(moves[i][4]));
+    std::string piece;
+    if (entry % 2 == 0) piece = std::to_string(entry / 2) + ". ";
+    else if (i == 0) piece = std::to_string(entry / 2) + "... ";
+    piece += text;
+    if (out.size() + 1 + piece.size() > static_cast<size_t>(kRowWidth)) break;
+    if (!out.empty()) out += ' ';
+    out += piece;
+    chess::MAKEMOVE(g, painter, rec);
+    list[1] = rec;
+    g.side = g.side == chess::kWhite ? chess::kBlack : chess::kWhite;
+  }
+  return out;
+}
+
+void ENGINEEVAL(UiContext& ctx, const std::vector<const chess::MoveRecord*>& made, uint8_t to_move) {
+  if (ctx.engine.path.empty()) {
+    error_line(ctx, kNoEngineText);
+    return;
+  }
+  if (const std::string why_not = chess::standard_position_problem(ctx.game.board); !why_not.empty()) {
+    error_line(ctx, "The engine cannot take this position: " + why_not);
+    return;
+  }
+  std::string why = "no way to start programs";
+  std::unique_ptr<platform::ChildProcess> child =
+      ctx.launcher ? ctx.launcher->start(ctx.engine.path, why) : nullptr;
+  if (!child) {
+    error_line(ctx, "The engine cannot be started: " + why);
+    return;
+  }
+  UciEngine engine(*child);
+  using Clock = std::chrono::steady_clock;
+  // Engines load their tables before they answer. A key while they do asks for the search to
+  // stop at once; an engine that has not answered within a moment of it is given up.
+  auto greeting_end = Clock::now() + std::chrono::milliseconds(ctx.engine.greeting_ms);
+  UciEngine::Greeting greeting = engine.send_greeting() ? UciEngine::Greeting::kWaiting
+                                                        : UciEngine::Greeting::kFailed;
+  bool stop_asked = false;
+  for (;;) {
+    if (greeting == UciEngine::Greeting::kWaiting) greeting = engine.greeted(kPollMs);
+    if (greeting != UciEngine::Greeting::kWaiting) break;
+    if (Clock::now() >= greeting_end) {
+      if (stop_asked) {
+        error_line(ctx, "The engine was given up before it answered: " + ctx.engine.path);
+        return;
+      }
+      break;
+    }
+    if (!stop_asked && ctx.pc.keyboard.key_ready_while_busy()) {
+      ctx.pc.keyboard.wait_key();
+      stop_asked = true;
+      greeting_end = std::min(greeting_end, Clock::now() + std::chrono::milliseconds(kKeyGraceMs));
+    }
+  }
+  if (greeting != UciEngine::Greeting::kReady) {
+    error_line(ctx, "The engine does not answer as a UCI engine: " + ctx.engine.path);
+    return;
+  }
+  const std::string fen = position_fen(ctx.game.board, to_move, made);
+  if (!engine.start_search(fen, ctx.engine.time_ms)) {
+    error_line(ctx, "The engine ended before its search: " + ctx.engine.path);
+    return;
+  }
+  const bool descriptive = ctx.settings.display_notation == kNotationDescriptive;
+  const chess::MoveRecord* last = made.empty() ? nullptr : made.back();
+  const int next_entry = 2 + static_cast<int>(made.size());
+  const auto line_of = [&](const EngineReport& r) {
+    std::vector<std::string> moves = r.line;
+    if (moves.empty() && !r.best.empty()) moves.push_back(r.best);
+    return line_text(ctx.game.board, to_move, last, moves, descriptive, next_entry);
+  };
+  EngineReport report;
+  show(ctx, report, to_move, "", true);
+  auto give_up = Clock::now() + std::chrono::milliseconds(ctx.engine.time_ms + kStopGraceMs);
+  bool stopped = false;
+  if (stop_asked) {
+    engine.stop();
+    stopped = true;
+    give_up = Clock::now() + std::chrono::milliseconds(kStopGraceMs);
+  }
+  for (;;) {
+    if (!stopped && ctx.pc.keyboard.key_ready_while_busy()) {
+      ctx.pc.keyboard.wait_key();
+      engine.stop();
+      stopped = true;
+      give_up = Clock::now() + std::chrono::milliseconds(kStopGraceMs);
+    }
+    bool changed = false;
+    const UciEngine::Progress p = engine.poll(kPollMs, report, changed);
+    if (p == UciEngine::Progress::kDone) break;
+    if (p == UciEngine::Progress::kGone) {
+      error_line(ctx, "The engine ended during its search: " + ctx.engine.path);
+      return;
+    }
+    if (changed) show(ctx, report, to_move, line_of(report), true);
+    if (Clock::now() > give_up) {
+      if (stopped) {
+        error_line(ctx, "The engine does not end its search: " + ctx.engine.path);
+        return;
+      }
+      engine.stop();
+      stopped = true;
+      give_up = Clock::now() + std::chrono::milliseconds(kStopGraceMs);
+    }
+  }
+  show(ctx, report, to_move, line_of(report), false);
+}
+
+}  // namespace kly::ui

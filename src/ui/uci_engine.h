@@ -1,0 +1,48 @@
+// Talking to a chess engine in the UCI protocol over a child process: the greeting (uci / uciok,
+// isready / readyok), a timed search of a position given as a FEN text, and the engine's reports
+// read from its info lines (depth, score from the side to move, the best line) until its
+// bestmove line. A search can be stopped early; the engine then answers with what it has.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/child_process.h"
+
+namespace kly::ui {
+
+struct EngineReport {
+  bool scored = false;   // an info line with a score has been read
+  bool mate = false;     // score is moves to mate (negative: the side to move is mated)
+  int score = 0;         // centipawns or moves to mate, from the side to move
+  int depth = 0;
+  std::vector<std::string> line;  // the best line in UCI long algebraic ("e2e4", "e7e8q")
+  std::string best;               // the bestmove, once the search has ended
+};
+
+// Takes what an info line says into the report (lines without a score, and lines of other
+// principal variations than the first, change nothing). Returns true when it changed the report.
+bool read_info_line(const std::string& line, EngineReport& report);
+
+class UciEngine {
+ public:
+  explicit UciEngine(platform::ChildProcess& child) : child_(child) {}
+
+  // The greeting, sent once; then greeted() reads the answers for up to wait_ms each call.
+  bool send_greeting();
+  enum class Greeting { kWaiting, kReady, kFailed };
+  Greeting greeted(int wait_ms);
+  bool start_search(const std::string& fen, int time_ms);
+  void stop();
+
+  enum class Progress { kRunning, kDone, kGone };
+  // Reads the engine's lines for up to wait_ms: kDone after its bestmove line, kGone when it has
+  // ended. `changed` is set when the report changed.
+  Progress poll(int wait_ms, EngineReport& report, bool& changed);
+
+ private:
+  platform::ChildProcess& child_;
+  bool uciok_ = false;
+};
+
+}  // namespace kly::ui
