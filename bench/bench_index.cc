@@ -33,6 +33,8 @@
 
 #ifdef KLY_HAVE_SQLITE
 #include <sqlite3.h>
+
+#include "bench_sqlite.h"
 #endif
 
 using namespace kly::engine;
@@ -162,12 +164,7 @@ Sample engine_seek(const Workload& w, const std::string& dir, Result& r) {
 }
 
 #ifdef KLY_HAVE_SQLITE
-void sql_ok(int rc, sqlite3* db, int want = SQLITE_OK) {
-  if (rc != want) {
-    std::fprintf(stderr, "sqlite (%d): %s\n", rc, db ? sqlite3_errmsg(db) : "");
-    std::exit(1);
-  }
-}
+using kly::bench::sql_ok;
 
 sqlite3* sqlite_open(const std::string& path) {
   sqlite3* db = nullptr;

@@ -34,6 +34,8 @@
 
 #ifdef KLY_HAVE_SQLITE
 #include <sqlite3.h>
+
+#include "bench_sqlite.h"
 #endif
 
 using namespace kly;
@@ -98,12 +100,7 @@ class MoveWalk {
 };
 
 #ifdef KLY_HAVE_SQLITE
-void sql_ok(int rc, sqlite3* db, int want = SQLITE_OK) {
-  if (rc != want) {
-    std::fprintf(stderr, "sqlite (%d): %s\n", rc, db ? sqlite3_errmsg(db) : "");
-    std::exit(1);
-  }
-}
+using kly::bench::sql_ok;
 
 // The peer: the same moves in one SQLite table keyed by position, side and squares.
 class Peer {

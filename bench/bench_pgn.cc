@@ -22,6 +22,8 @@
 
 #ifdef KLY_HAVE_SQLITE
 #include <sqlite3.h>
+
+#include "bench_sqlite.h"
 #endif
 
 #include "bench_stats.h"
@@ -145,12 +147,7 @@ kly::bench::Sample import_run(const std::string& text, const char* name, bool pe
 }
 
 #ifdef KLY_HAVE_SQLITE
-void sql_ok(int rc, sqlite3* db, int want = SQLITE_OK) {
-  if (rc != want) {
-    std::fprintf(stderr, "sqlite (%d): %s\n", rc, db ? sqlite3_errmsg(db) : "");
-    std::exit(1);
-  }
-}
+using kly::bench::sql_ok;
 
 // The peer's storage of the same games: one durable transaction per game. Returns the moves
 // stored (a move already in the table is not stored again).
