@@ -1,14 +1,16 @@
 // Keys per second of the moves index key "FRS+TURN+SRC+DST" computed by the expression parser
 // (parsed afresh for every key, as the index layer does), against the same 69-byte key built by
-// plain concatenation of the four field texts of the record, in the same run.
+// plain concatenation of the four field texts of the record, in the same run: the two sides
+// alternate in batches, each rate the median (with minimum and maximum) of CPU and wall time.
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "bench_stats.h"
 #include "engine/dbf_table.h"
 #include "engine/engine.h"
 #include "engine/expr_parse.h"
@@ -23,7 +25,6 @@ kly::engine::Engine& program_engine() {
 namespace {
 
 using kly::engine::FieldDescriptor;
-using Clock = std::chrono::steady_clock;
 
 FieldDescriptor field(const char* name, int width) {
   FieldDescriptor d = {};
@@ -33,19 +34,14 @@ FieldDescriptor field(const char* name, int width) {
   return d;
 }
 
-// Runs fn in batches until about a second has passed; returns calls per second.
+constexpr int kBatch = 200000;
+
+// Times one batch of calls.
 template <class Fn>
-double per_second(Fn&& fn) {
-  constexpr int kBatch = 10000;
-  long calls = 0;
-  const auto start = Clock::now();
-  double seconds = 0;
-  do {
+kly::bench::Sample batch(Fn&& fn) {
+  return kly::bench::measure([&] {
     for (int i = 0; i < kBatch; ++i) fn();
-    calls += kBatch;
-    seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  } while (seconds < 1.0);
-  return static_cast<double>(calls) / seconds;
+  });
 }
 
 }  // namespace
@@ -70,10 +66,10 @@ int main() {
   dbf_commit(*t);
 
   unsigned long checksum = 0;
-  const double expr_rate = per_second([&] {
+  auto expr_key = [&] {
     const Value* v = expr_eval("FRS+TURN+SRC+DST", nullptr, t);
     checksum += static_cast<unsigned char>(v->chars.text[v->chars.length - 1]) + v->chars.length;
-  });
+  };
 
   // The four fields' places in the record, found once.
   const char* names[] = {"FRS", "TURN", "SRC", "DST"};
@@ -85,7 +81,7 @@ int main() {
     width[i] = d.width;
   }
   char key[128];
-  const double concat_rate = per_second([&] {
+  auto concat_key = [&] {
     const uint8_t* record = dbf_read_record(*t);
     size_t n = 0;
     for (int i = 0; i < 4; ++i) {
@@ -94,13 +90,18 @@ int main() {
     }
     key[n] = '\0';
     checksum += static_cast<unsigned char>(key[n - 1]) + n;
-  });
+  };
+  kly::bench::Figure expr_fig, concat_fig;
+  for (int rep = 0; rep < std::max(kly::bench::repetitions(), 5); ++rep) {
+    expr_fig.add(batch(expr_key));
+    concat_fig.add(batch(concat_key));
+  }
 
   dbf_close(t);
   std::filesystem::remove_all(dir);
-  std::printf("bench expr_key: %.0f keys/s\n", expr_rate);
-  std::printf("bench concat_key: %.0f keys/s\n", concat_rate);
-  std::printf("ratio expr_key_vs_concat: %.4f\n", expr_rate / concat_rate);
+  kly::bench::print_rate("expr_key", expr_fig, kBatch, "keys/s");
+  kly::bench::print_rate("concat_key", concat_fig, kBatch, "keys/s");
+  kly::bench::print_rate_ratio("expr_key_vs_concat", expr_fig, kBatch, concat_fig, kBatch);
   std::fprintf(stderr, "checksum %lu\n", checksum);
   return 0;
 }

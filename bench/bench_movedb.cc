@@ -1,14 +1,15 @@
-// The move database under the program's own routines. Builds a database of B moves (default
-// 100,000) of real-looking positions (random piece walks from the start position, restarted
-// every 40 plies, so openings repeat and later positions spread out) with commits batched, then
-// times S more moves (default 50,000) stored one by one through ADDAMOVE with its commit (the
-// table and index synced to disk), and L listings of alternates through SCANALTS (default
-// 50,000). Prints the median and 99th percentile of each operation. With SQLite present, the
-// first 5,000 of the same stores are timed as one INSERT OR REPLACE transaction each
-// (synchronous FULL) for a ratio. Last, the time to open the database, which walks both indexes
-// against their tables.
+// The move database under the program's own routines, against SQLite doing the same storage work.
+// For each size B (10,000, 100,000 and 1,000,000 moves; see bench_stats.h for a short run) builds a
+// database of B moves (random piece walks from the start position, restarted every 40 plies, so
+// openings repeat and later positions spread out) with commits batched, and an SQLite table of the
+// same moves keyed by position, side and squares. Then S more moves (2,000 by default) are stored
+// one by one, alternating between the two sides move by move: through ADDAMOVE with its commit
+// (table and index synced), and as one INSERT OR REPLACE transaction each in WAL mode with
+// synchronous=FULL (durable at COMMIT, as ADDAMOVE is at its return). Prints p50 and p99 of each
+// and their ratios. Then L listings of alternates through SCANALTS (default 20,000), and last the
+// time (CPU and wall, over repetitions) to open the cleanly closed database.
 //
-//   bench_movedb [S] [B] [L]
+//   bench_movedb [S] [L]
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_stats.h"
 #include "chess/board.h"
 #include "chess/game_state.h"
 #include "chess/move_record.h"
@@ -32,6 +34,8 @@
 
 #ifdef KLY_HAVE_SQLITE
 #include <sqlite3.h>
+
+#include "bench_sqlite.h"
 #endif
 
 using namespace kly;
@@ -95,78 +99,57 @@ class MoveWalk {
   int ply_ = 0;
 };
 
-struct Stats {
-  double median_us, p99_us, mean_us;
-};
-
-Stats stats(std::vector<double> us) {
-  std::sort(us.begin(), us.end());
-  double sum = 0;
-  for (double v : us) sum += v;
-  return {us[us.size() / 2], us[std::min(us.size() - 1, us.size() * 99 / 100)], sum / static_cast<double>(us.size())};
-}
-
-double micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
-
-void print(const char* name, const Stats& s) {
-  std::printf("bench %s_median: %.1f us\n", name, s.median_us);
-  std::printf("bench %s_p99: %.1f us\n", name, s.p99_us);
-}
-
 #ifdef KLY_HAVE_SQLITE
-// The same stores into SQLite, each its own durable transaction.
-Stats sqlite_stores(const std::vector<chess::MoveRecord>& base,
-                    const std::vector<chess::MoveRecord>& timed) {
-  sqlite3* db = nullptr;
-  sqlite3_open("peer.sqlite", &db);
-  sqlite3_exec(db,
-               "PRAGMA synchronous=FULL;"
-               "CREATE TABLE moves(k TEXT PRIMARY KEY, dn TEXT, an TEXT, pm TEXT, pc TEXT,"
-               " flag TEXT, notenum TEXT);",
-               nullptr, nullptr, nullptr);
-  sqlite3_stmt* put = nullptr;
-  sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO moves VALUES(?,?,?,?,?,?,?)", -1, &put, nullptr);
-  auto store = [&](const chess::MoveRecord& r) {
+using kly::bench::sql_ok;
+
+// The peer: the same moves in one SQLite table keyed by position, side and squares.
+class Peer {
+ public:
+  explicit Peer(const std::string& path) {
+    sql_ok(sqlite3_open(path.c_str(), &db_), db_);
+    sql_ok(sqlite3_exec(db_,
+                        "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                        "CREATE TABLE moves(k TEXT PRIMARY KEY, dn TEXT, an TEXT, pm TEXT, pc TEXT,"
+                        " flag TEXT, notenum TEXT);",
+                        nullptr, nullptr, nullptr),
+           db_);
+    sql_ok(sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO moves VALUES(?,?,?,?,?,?,?)", -1, &put_,
+                              nullptr),
+           db_);
+  }
+  ~Peer() {
+    sql_ok(sqlite3_finalize(put_), db_);
+    sql_ok(sqlite3_close(db_), nullptr);
+  }
+  void begin() { sql_ok(sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr), db_); }
+  void commit() { sql_ok(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr), db_); }
+  void store(const chess::MoveRecord& r) {
     char key[70];
     std::snprintf(key, sizeof key, "%s%s%s%s", r.FRS, r.TURN, r.SRC, r.DST);
-    sqlite3_bind_text(put, 1, key, -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(put, 2, r.DN, -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(put, 3, r.AN, -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(put, 4, r.PM, -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(put, 5, r.PC, -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(put, 6, r.FLAG, -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(put, 7, r.NOTENUM, -1, SQLITE_TRANSIENT);
-    sqlite3_step(put);
-    sqlite3_reset(put);
-  };
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  for (const chess::MoveRecord& r : base) store(r);
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-  std::vector<double> us;
-  for (size_t i = 0; i < timed.size() && i < 5000; ++i) {
-    const chess::MoveRecord& r = timed[i];
-    auto t0 = Clock::now();
-    store(r);
-    us.push_back(micros(Clock::now() - t0));
+    bind(1, key);
+    bind(2, r.DN);
+    bind(3, r.AN);
+    bind(4, r.PM);
+    bind(5, r.PC);
+    bind(6, r.FLAG);
+    bind(7, r.NOTENUM);
+    sql_ok(sqlite3_step(put_), db_, SQLITE_DONE);
+    sql_ok(sqlite3_reset(put_), db_);
   }
-  sqlite3_finalize(put);
-  sqlite3_close(db);
-  return stats(us);
-}
+
+ private:
+  void bind(int i, const char* text) {
+    sql_ok(sqlite3_bind_text(put_, i, text, -1, SQLITE_TRANSIENT), db_);
+  }
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* put_ = nullptr;
+};
 #endif
 
-}  // namespace
+double micros_since(double wall0) { return (bench::wall_now() - wall0) * 1e6; }
 
-int main(int argc, char** argv) {
-  const long stores = argc > 1 ? std::atol(argv[1]) : 50000;
-  const long base_size = argc > 2 ? std::atol(argv[2]) : 100000;
-  const long listings = argc > 3 ? std::atol(argv[3]) : 50000;
-
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("kly-bench-movedb-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  fs::current_path(dir);
-
+void run_size(long base_size, long stores, long listings) {
+  const std::string tag = "_" + std::to_string(base_size);
   QuietMessages messages;
   movedb::Database db(program_engine(), messages);
   static chess::MoveRecord list[chess::kMoveListSize], alts[chess::kAlternatesSize];
@@ -178,25 +161,42 @@ int main(int argc, char** argv) {
   std::vector<chess::MoveRecord> base, timed;
   for (long i = 0; i < base_size; ++i) base.push_back(walk.next());
   for (long i = 0; i < stores; ++i) timed.push_back(walk.next());
+  for (const char* f : {"BENCH.DBF", "BENCH.NDX", "BENCH.TXT", "BENCH.NTX"})
+    std::filesystem::remove(f);
+#ifdef KLY_HAVE_SQLITE
+  for (const char* f : {"peer.sqlite", "peer.sqlite-wal", "peer.sqlite-shm"})
+    std::filesystem::remove(f);
+  Peer peer("peer.sqlite");
+  peer.begin();
+  for (const chess::MoveRecord& r : base) peer.store(r);
+  peer.commit();
+  std::vector<double> peer_us;
+#endif
 
   std::vector<double> store_us, list_us;
+  bench::Figure open_fig;
   engine::ErrorFrame frame(0);
   int code = frame.run([&] {
     db.paths = movedb::database_paths("BENCH");
     movedb::CLEARSTORED(game);
     if (movedb::MAKEDB(db, game) != 0) std::exit(2);
     db.defer_commits = true;
-    auto t0 = Clock::now();
     for (chess::MoveRecord r : base) movedb::ADDAMOVE(db, r);
     movedb::commit_batch(db);
     db.defer_commits = false;
-    std::printf("bench movedb_base_build: %.2f s for %ld moves (commits batched)\n",
-                std::chrono::duration<double>(Clock::now() - t0).count(), base_size);
 
-    for (chess::MoveRecord r : timed) {
-      auto s = Clock::now();
+    for (const chess::MoveRecord& timed_move : timed) {
+      chess::MoveRecord r = timed_move;
+      double w0 = bench::wall_now();
       if (movedb::ADDAMOVE(db, r) != 0) std::exit(3);
-      store_us.push_back(micros(Clock::now() - s));
+      store_us.push_back(micros_since(w0));
+#ifdef KLY_HAVE_SQLITE
+      w0 = bench::wall_now();
+      peer.begin();
+      peer.store(timed_move);
+      peer.commit();
+      peer_us.push_back(micros_since(w0));
+#endif
     }
     // Listings: positions that have moves (most) and some that have none.
     std::mt19937 rng(3);
@@ -205,34 +205,59 @@ int main(int argc, char** argv) {
       const chess::MoveRecord& r = rng() % 10 < 9 ? base[rng() % base.size()] : walk.next();
       chess::board_from_string(game.board, r.FRS);
       game.side = r.TURN[0] == 'B' ? chess::kBlack : chess::kWhite;
-      auto s = Clock::now();
+      double w0 = bench::wall_now();
       int n = movedb::SCANALTS(db, game);
-      list_us.push_back(micros(Clock::now() - s));
+      list_us.push_back(micros_since(w0));
       found += n > 0;
     }
-    std::printf("bench movedb_listings_with_moves: %ld of %ld\n", found, listings);
+    std::printf("bench movedb_listings_with_moves%s: %ld of %ld\n", tag.c_str(), found, listings);
     movedb::CLOSEDB(db);
-    // Opening walks both indexes against their tables before use.
-    auto o = Clock::now();
-    movedb::OPENMOVES(db);
-    movedb::OPENNOTES(db);
-    std::printf("bench movedb_open_with_index_walk: %.1f ms\n",
-                std::chrono::duration<double, std::milli>(Clock::now() - o).count());
-    movedb::CLOSEDB(db);
+    // Opening a cleanly closed database.
+    for (int rep = 0; rep < bench::repetitions(); ++rep) {
+      open_fig.add(bench::measure([&] {
+        movedb::OPENMOVES(db);
+        movedb::OPENNOTES(db);
+      }));
+      movedb::CLOSEDB(db);
+    }
   });
   if (code != 0) {
-    std::fprintf(stderr, "engine error %d: %s\n", frame.code(), frame.message() ? frame.message() : "");
-    return 1;
+    std::fprintf(stderr, "engine error %d: %s\n", frame.code(),
+                 frame.message() ? frame.message() : "");
+    std::exit(1);
   }
-  const Stats st = stats(store_us), ls = stats(list_us);
-  std::printf("bench movedb_rows: %ld\n", base_size + stores + 2);
-  print("addamove_with_commit", st);
-  print("scanalts", ls);
+  std::printf("bench movedb_rows%s: %ld base moves, %ld stores timed on each side\n", tag.c_str(),
+              base_size, stores);
+  bench::print_latency("addamove_with_commit" + tag, store_us);
+  bench::print_latency("scanalts" + tag, list_us);
+  for (bool cpu : {true, false}) {
+    std::vector<double> ms;
+    for (const bench::Sample& s : open_fig.runs) ms.push_back((cpu ? s.cpu : s.wall) * 1e3);
+    bench::Spread sp = bench::spread(ms);
+    std::printf("bench movedb_open_clean%s_%s: %.2f ms (min %.2f, max %.2f)\n", tag.c_str(),
+                cpu ? "cpu" : "wall", sp.median, sp.min, sp.max);
+  }
 #ifdef KLY_HAVE_SQLITE
-  const Stats sq = sqlite_stores(base, timed);
-  print("sqlite_durable_insert", sq);
-  std::printf("ratio addamove_with_commit_median: %.2f\n", st.median_us / sq.median_us);
+  bench::print_latency("sqlite_wal_full_insert" + tag, peer_us);
+  std::printf("ratio addamove_with_commit%s_p50: %.2f\n", tag.c_str(),
+              bench::percentile(store_us, 0.5) / bench::percentile(peer_us, 0.5));
+  std::printf("ratio addamove_with_commit%s_p99: %.2f\n", tag.c_str(),
+              bench::percentile(store_us, 0.99) / bench::percentile(peer_us, 0.99));
 #endif
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const long stores = argc > 1 ? std::atol(argv[1]) : 2000;
+  const long listings = argc > 2 ? std::atol(argv[2]) : 20000;
+
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("kly-bench-movedb-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  fs::current_path(dir);
+  for (long n : bench::sizes({10000, 100000, 1000000}, 10000)) run_size(n, stores, listings);
   fs::current_path(fs::temp_directory_path());
   fs::remove_all(dir);
   return 0;

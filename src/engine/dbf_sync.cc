@@ -23,19 +23,34 @@ void start_writeback(FileSystem& fs, int fd) {
   if (fd >= 0) fs.start_writeback(fd);
 }
 
-}  // namespace
-
-void dbf_sync(DbfTable& t) {
+// Commits the table and starts all its files toward the disk.
+void commit_and_start(DbfTable& t) {
   dbf_commit(t);
   FileSystem& fs = t.engine->files();
   start_writeback(fs, t.fd);
   for (NdxIndex* ix : t.index_slots) {
     if (ix != nullptr) start_writeback(fs, ix->fd);
   }
+}
+
+}  // namespace
+
+void dbf_sync(DbfTable& t) {
+  commit_and_start(t);
+  FileSystem& fs = t.engine->files();
   sync_fd(fs, t.fd, t.path);
   for (NdxIndex* ix : t.index_slots) {
     if (ix != nullptr) sync_fd(fs, ix->fd, ix->path.c_str());
   }
+  sync_fd(fs, t.memo_fd, t.path);
+}
+
+void dbf_sync_table(DbfTable& t) {
+  // The index files are not started toward the disk here: their writes would share the disk
+  // with the table's, which is the one waited for.
+  dbf_commit(t);
+  FileSystem& fs = t.engine->files();
+  sync_fd(fs, t.fd, t.path);
   sync_fd(fs, t.memo_fd, t.path);
 }
 

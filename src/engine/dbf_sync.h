@@ -11,6 +11,13 @@ namespace kly::engine {
 
 void dbf_sync(DbfTable& t);
 
+// Commits as dbf_sync does (records, header, index pages, in that order) but waits for the table
+// file and its memo file only: one wait on the disk instead of one per file (the index pages go
+// to the system's cache and reach the disk with its own write-back or the next dbf_sync). After a power cut the indexes may then lag behind the table; only a
+// caller that checks them against the table at its next open may use it (the move database
+// does, unless it closed cleanly: movedb/clean_close.h).
+void dbf_sync_table(DbfTable& t);
+
 // Syncs the folder that holds path (the current folder for a bare name).
 void sync_folder_of(Engine& engine, const char* path);
 void sync_folder_of(FileSystem& fs, const char* path);

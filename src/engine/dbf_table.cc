@@ -116,6 +116,9 @@ void memo_open(DbfTable& t) {
   t.memo_fd = engine_open(t.engine->files(), path);
   if (t.memo_fd < 0) raise_errno(full_path(path).c_str());
   t.memo_file = cache_attach(t.engine->shared_cache(), &t, memo_reader, memo_writer);
+  // In the shared modes another program may change any block (block 0 counts the blocks in use),
+  // so a memo block is read again at every use however long the shared cache keeps it.
+  if (t.shared()) cache_set_masks(t.memo_file, 1, 1);
 }
 
 void memo_close(DbfTable& t) {

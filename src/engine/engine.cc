@@ -20,8 +20,18 @@ void Engine::use_files(FileSystem* files) {
   files_ = files != nullptr ? files : &posix_file_system();
 }
 
+// The shared cache holds 256 index and memo pages (128 KB) rather than the original 16: with the
+// cache found by a hash map its size costs nothing per access, and the moves index bench
+// (bench_index, 100,000 rows) ran inserts 10-20 % faster with 64 to 256 pages than with 16, with
+// no further gain up to 4,096 (the leaves of a large index are touched at random, so only the
+// upper levels stay; the system's file cache serves the rest). Nothing a user or another program
+// sees depends on the size: changed pages are written back at every commit and close as before,
+// and in the shared modes a page is read again when another program changed the file, whatever
+// its time in the cache.
+constexpr uint32_t kSharedCacheBytes = 256 * 512;
+
 PageCache* Engine::shared_cache() {
-  if (shared_ == nullptr) shared_ = cache_create(512, 8192, 2);
+  if (shared_ == nullptr) shared_ = cache_create(512, kSharedCacheBytes, 2);
   return shared_;
 }
 

@@ -1,8 +1,9 @@
 // Page cache: fixed-size pages kept in memory between accesses, most recently used first, reused
 // least recently used first with write-back of changed pages. Each open table has its own cache
-// (one record per page, a single page); all index and memo files share one cache of 16 pages of
-// 512 bytes. Files attach with a page reader and writer; masks decide which cached pages are read
-// again (a page whose reader state has a bit in common with the mask is re-read).
+// (one record per page); all index and memo files share one cache of 512-byte pages (its size:
+// engine.cc), each found by file and number in constant time whatever the cache's size. Files
+// attach with a page reader and writer; masks decide which cached pages are read again (a page
+// whose reader state has a bit in common with the mask is re-read).
 #pragma once
 
 #include <cstdint>

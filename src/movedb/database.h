@@ -34,6 +34,7 @@ class Database {
   engine::DbfTable* moves = nullptr;
   engine::DbfTable* notes = nullptr;
   DatabasePaths paths;
+  DatabasePaths open_paths;  // the files of the tables open now (paths may change meanwhile)
   std::string typed_name;  // the name as last typed at the prompt, shown again at the next one
   // While set, the routines that store leave their changes in the engine's caches instead of
   // committing them one by one; the owner commits a whole batch with commit_batch.
@@ -43,6 +44,9 @@ class Database {
   // (note_numbers.h); forgotten when the moves table is opened.
   uint32_t highest_move_note = 0;
   bool highest_move_note_known = false;
+  // Set once a look for a free moves row found none; cleared when a row is freed or the moves
+  // table is opened (moves_store.cc).
+  bool moves_without_free_rows = false;
   // Numbers of replaced notes whose rows are freed once the moves rows that pointed at them are
   // on disk pointing at the new notes (commit_batch).
   std::vector<std::string> notes_to_free;

@@ -11,6 +11,7 @@
 #include "engine/file_io.h"
 #include "engine/ndx_index.h"
 #include "engine/ndx_position.h"
+#include "movedb/clean_close.h"
 #include "movedb/index_mend.h"
 #include "movedb/row_access.h"
 #include "movedb/table_mend.h"
@@ -24,18 +25,21 @@ bool is_separator(char c) { return c == '/' || c == '\\' || c == ':'; }
 
 // Opens one table with its index. First the checks of what a stopped program can leave: leftover
 // temporary files, the table's count against its records, the index against the table (rebuilt
-// when they disagree, the old file kept). Each mend is told to the user in one line. A table whose
+// when they disagree, the old file kept; skipped when the pair was closed cleanly and has not
+// changed since). Each mend is told to the user in one line. The clean-close mark goes before the
+// table is opened, so that nothing written from now on lies under it. A table whose
 // fields are not those of its definition is refused before anything is written: the rows are read
 // into fixed records of this program.
 void open_table(engine::Engine& engine, const std::string& table, const std::string& index,
                 const TableDef& def, engine::DbfTable*& handle, DbMessages& messages) {
   std::vector<std::string> notices = remove_leftovers(table, index);
   for (std::string& line : mend_table(table, def)) notices.push_back(std::move(line));
-  if (mend_index(engine, table, index, def)) {
+  if (!clean_mark_matches(table, index) && mend_index(engine, table, index, def)) {
     notices.push_back(index + " did not match " + table + ": rebuilt from it, the old file kept as " +
                       bad_index_file(index) + ".");
   }
   for (const std::string& line : notices) messages.show_notice(line.c_str());
+  clean_mark_remove(engine, index);
   handle = engine::dbf_open(engine, table.c_str(), 0);
   // An index of another key would open and then seek wrongly; it is refused as damaged. (A
   // missing index file is reported by ndx_open itself.)
@@ -197,12 +201,17 @@ int MAKEDB(Database& db, chess::GameState& game) {
 
 void OPENMOVES(Database& db) {
   db.highest_move_note_known = false;
+  db.moves_without_free_rows = false;
   db.notes_to_free.clear();
   open_table(db.engine, db.paths.moves, db.paths.moves_index, kMovesTable, db.moves, db.messages);
+  db.open_paths.moves = db.paths.moves;
+  db.open_paths.moves_index = db.paths.moves_index;
 }
 
 void OPENNOTES(Database& db) {
   open_table(db.engine, db.paths.notes, db.paths.notes_index, kNotesTable, db.notes, db.messages);
+  db.open_paths.notes = db.paths.notes;
+  db.open_paths.notes_index = db.paths.notes_index;
 }
 
 void CLOSEDB(Database& db) {
@@ -218,18 +227,30 @@ void CLOSEDB(Database& db) {
   db.notes = nullptr;
   uint16_t first = 0;
   std::string message;
+  // Returns true when the work succeeded; the first failure is raised after both tables.
   auto step = [&](auto&& work) {
     engine::ErrorFrame frame(0);
-    if (frame.run(work) != 0 && first == 0) {
+    if (frame.run(work) == 0) return true;
+    if (first == 0) {
       first = frame.code() == 0 ? 1 : frame.code();
       if (frame.message() != nullptr) message = frame.message();
     }
+    return false;
   };
-  for (engine::DbfTable* t : {moves, notes}) {
+  const DatabasePaths& at = db.open_paths;
+  const std::pair<engine::DbfTable*, std::pair<std::string, std::string>> tables[] = {
+      {moves, {at.moves, at.moves_index}}, {notes, {at.notes, at.notes_index}}};
+  for (const auto& [t, files] : tables) {
     if (t == nullptr) continue;
-    // What the engine still holds reaches the disk before the close is reported complete.
-    step([&] { engine::dbf_sync(*t); });
-    step([&] { engine::dbf_close(t); });
+    // What the engine still holds reaches the disk (the indexes too) before the close is
+    // reported complete; only a close that succeeded whole leaves the clean-close mark. A mark
+    // that cannot be written costs the next open its walk, nothing else: its failure is not the
+    // user's.
+    const bool synced = step([&] { engine::dbf_sync(*t); });
+    const bool closed = step([&] { engine::dbf_close(t); });
+    if (!synced || !closed) continue;
+    engine::ErrorFrame marking(0);
+    marking.run([&] { clean_mark_write(db.engine, files.first, files.second); });
   }
   if (first != 0) engine::raise(first, message.empty() ? nullptr : message.c_str());
 }

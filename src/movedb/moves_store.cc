@@ -32,11 +32,19 @@ void ALTERROR(Database& db, int number) {
   db.messages.show_error(line);
 }
 
-int ADDAMOVE(Database& db, chess::MoveRecord& rec) {
-  char key[70];
-  move_key(rec, key);
-  const bool existing = SEEKMOVE(db, key) != 0;
-  if (!existing && SEEKMOVE(db, "~") == 0) NEWMOVEROW(db);
+namespace {
+
+// Stores the move in the row found under its key (existing), else in the first free row, else
+// in a new row. Whether the table has free rows is remembered once a look found none, until
+// DELALT frees one or the table is opened again: a new move then costs one walk of the index.
+int store_move(Database& db, chess::MoveRecord& rec, bool existing) {
+  if (!existing) {
+    const bool free_row = !db.moves_without_free_rows && SEEKMOVE(db, "~") != 0;
+    if (!free_row) {
+      db.moves_without_free_rows = true;
+      NEWMOVEROW(db);
+    }
+  }
   chess::MoveRecord& scratch = db.add_scratch;
   if (GETMOVE(db, scratch) != 0) {
     add_error(db, kErrAddRead);
@@ -57,6 +65,16 @@ int ADDAMOVE(Database& db, chess::MoveRecord& rec) {
   db.messages.clear_messages();
   return 0;
 }
+
+}  // namespace
+
+int ADDAMOVE(Database& db, chess::MoveRecord& rec) {
+  char key[70];
+  move_key(rec, key);
+  return store_move(db, rec, SEEKMOVE(db, key) != 0);
+}
+
+int add_new_move(Database& db, chess::MoveRecord& rec) { return store_move(db, rec, false); }
 
 int SCANALTS(Database& db, chess::GameState& game) {
   for (int i = 0; i < chess::kAlternatesSize; ++i) {
@@ -111,6 +129,7 @@ int DELALT(Database& db, chess::GameState& game, int index) {
     return -1;
   }
   scratch.FRS[0] = kFreeMark;
+  db.moves_without_free_rows = false;
   if (PUTMOVE(db, scratch) != 0) {
     ALTERROR(db, kErrDelWrite);
     return -1;

@@ -21,6 +21,11 @@ inline constexpr int kErrDelRead = 8101, kErrDelWrite = 8102;
 // is taken, else a row is appended. 0 with the record's stored flag set to 1, or -1.
 int ADDAMOVE(Database& db, chess::MoveRecord& rec);
 
+// As ADDAMOVE for a move the caller has just looked up with SEEKMOVE and not found (nothing
+// changed the moves table since): the move takes a free row or a new one without a second look
+// for its key.
+int add_new_move(Database& db, chess::MoveRecord& rec);
+
 // Loads the stored moves of the board's position for the side to move into the alternates array
 // (all of them: the array has room for every move a position can have, and rows beyond it are
 // left unlisted), writing missing notation into their rows. The number loaded, or -1.

@@ -147,7 +147,7 @@ int SAVENOTE(Database& db, chess::MoveRecord& rec) {
   const bool free_old =
       replacing && std::strncmp(db.note_scratch.NOTENUM, old_number, 5) == 0;
   write_note_rows(db);
-  engine::dbf_sync(notes_table(db));
+  engine::dbf_sync_table(notes_table(db));
   if (give_note_number(db, rec) != 0) return note_error(db, kErrNoCounterRow);
   if (free_old) db.notes_to_free.emplace_back(old_number);
   commit_changes(db);

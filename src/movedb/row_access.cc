@@ -91,12 +91,12 @@ void commit_changes(Database& db, int tables) {
 }
 
 void commit_batch(Database& db, int tables) {
-  if ((tables & kCommitNotes) != 0 && db.notes != nullptr) engine::dbf_sync(*db.notes);
-  if ((tables & kCommitMoves) != 0 && db.moves != nullptr) engine::dbf_sync(*db.moves);
+  if ((tables & kCommitNotes) != 0 && db.notes != nullptr) engine::dbf_sync_table(*db.notes);
+  if ((tables & kCommitMoves) != 0 && db.moves != nullptr) engine::dbf_sync_table(*db.moves);
   if ((tables & kCommitMoves) == 0 || db.notes == nullptr || db.notes_to_free.empty()) return;
   for (const std::string& number : db.notes_to_free) free_note_rows(db, number.c_str());
   db.notes_to_free.clear();
-  engine::dbf_sync(*db.notes);
+  engine::dbf_sync_table(*db.notes);
 }
 
 void free_note_rows(Database& db, const char* number) {

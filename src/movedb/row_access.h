@@ -33,7 +33,10 @@ int NEXTMOVE(Database& db);
 void move_key(const chess::MoveRecord& rec, char key[70]);
 
 // Makes the changes so far durable: the chosen open tables committed (indexes, records, headers)
-// and their files synced to disk, the notes table before the moves table, so that a moves row
+// and their table files synced to disk (one wait each: the indexes are written and started toward
+// the disk but waited for only at the close, since opening after anything but a clean close checks
+// them against their tables and rebuilds a lagging one), the notes table before the moves table,
+// so that a moves row
 // never reaches the disk pointing at note rows that are not there yet. Then the rows of replaced
 // notes (db.notes_to_free) are freed and the notes table synced again: an old note's text goes
 // only once no durable moves row points at it. Does nothing while db.defer_commits is set.

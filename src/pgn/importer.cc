@@ -59,7 +59,7 @@ void Importer::store_entry(chess::MoveRecord& rec, const std::string& note, int 
     }
     return;
   }
-  if (movedb::ADDAMOVE(db_, rec) != 0) throw StoreFailure{"a move could not be stored"};
+  if (movedb::add_new_move(db_, rec) != 0) throw StoreFailure{"a move could not be stored"};
   ++stats_.moves_stored;
   if (!note.empty()) write_note(rec, note, line);
 }

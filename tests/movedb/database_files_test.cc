@@ -96,7 +96,7 @@ TEST_F(MoveDbTest, ReopensTheSameDatabaseByANameInAnotherCase) {
     EXPECT_EQ(moves[0].stored, 1);
     close();
   }
-  EXPECT_EQ(files_in(dir.path()).size(), 4u);
+  EXPECT_EQ(files_in(dir.path()).size(), 6u) << "the four files and the indexes' clean-close marks";
 }
 
 TEST_F(MoveDbTest, CreatingTheMovesTableKeepsAnExistingNotesTable) {

@@ -152,7 +152,8 @@ TEST_F(OpenMendTest, WhatAStopLeavesIsMendedWithOneLineEach) {
     close();
     std::set<std::string> files;
     for (const auto& e : fs::directory_iterator(dir.path())) files.insert(e.path().filename());
-    std::set<std::string> expected = {"GAMES.DBF", "GAMES.NDX", "GAMES.TXT", "GAMES.NTX"};
+    std::set<std::string> expected = {"GAMES.DBF", "GAMES.NDX",       "GAMES.TXT",
+                                      "GAMES.NTX", "GAMES.NDX.clean", "GAMES.NTX.clean"};
     expected.insert(c.extra_files.begin(), c.extra_files.end());
     EXPECT_EQ(files, expected);
     if (!c.part.empty()) {

@@ -58,7 +58,8 @@ run extension <<'KEYS'
 "GAMES.XYZ" Enter Down Down shot:ext
 KEYS
 grid ext.txt 1 50 "   1  P-K4                    "
-[ "$(ls db | wc -l)" -eq 4 ] || fail "extension: other files were made: $(ls db)"
+# (besides the clean-close marks the indexes get at a clean close)
+[ "$(ls db | grep -vc '\.clean$')" -eq 4 ] || fail "extension: other files were made: $(ls db)"
 
 # --- F10 in one database: the next one opens with the board turned too
 run turned <<'KEYS'
