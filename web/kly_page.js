@@ -401,7 +401,9 @@ var Module = (function () {
   // Writes an uploaded set of notebook files: all four, of one base name, replacing the stored
   // files of that notebook (in any letter case) unless the program has it open.
   async function upload(fileList) {
-    const files = Array.from(fileList);
+    // The desktop program's clean-close marks (NAME.NDX.clean) describe the files where they were
+    // written; they are left behind, and the page's own open checks the uploaded indexes.
+    const files = Array.from(fileList).filter((f) => !/\.(NDX|NTX)\.clean$/i.test(f.name));
     const sets = {};
     for (const f of files) {
       const parts = split(f.name);
@@ -441,7 +443,11 @@ var Module = (function () {
       const old = stored[key];
       if (old) {
         for (const e of kExtensions) {
-          if (old.files[e]) Module.FS.unlink(kFolder + '/' + old.files[e]);
+          if (!old.files[e]) continue;
+          Module.FS.unlink(kFolder + '/' + old.files[e]);
+          if (e === 'NDX' || e === 'NTX') {
+            try { Module.FS.unlink(kFolder + '/' + old.files[e] + '.clean'); } catch (_) {}
+          }
         }
       }
       for (const e of kExtensions) {

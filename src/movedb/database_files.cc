@@ -240,7 +240,9 @@ void CLOSEDB(Database& db) {
   const DatabasePaths& at = db.open_paths;
   const std::pair<engine::DbfTable*, std::pair<std::string, std::string>> tables[] = {
       {moves, {at.moves, at.moves_index}}, {notes, {at.notes, at.notes_index}}};
-  for (const auto& [t, files] : tables) {
+  for (const auto& entry : tables) {
+    engine::DbfTable* t = entry.first;  // named, not bound: older clangs cannot capture bindings
+    const auto& files = entry.second;
     if (t == nullptr) continue;
     // What the engine still holds reaches the disk (the indexes too) before the close is
     // reported complete; only a close that succeeded whole leaves the clean-close mark. A mark
