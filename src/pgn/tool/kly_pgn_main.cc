@@ -33,7 +33,7 @@ using namespace kly::pgn;
 constexpr int kDone = 0, kProblems = 1, kUsage = 2;
 
 // What a subcommand accepts.
-struct OptionSpec {
+struct OptionRow {
   const char* name;  // "-o", "--to"
   bool takes_value;
 };
@@ -52,7 +52,7 @@ struct Args {
 struct Command {
   const char* name;
   const char* usage;
-  std::vector<OptionSpec> options;
+  std::vector<OptionRow> options;
   int (*run)(const Args&);
 };
 
@@ -124,25 +124,25 @@ bool parse_args(const std::vector<std::string>& words, const Command& command, A
       options_end = true;
       continue;
     }
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& o : command.options)
-      if (w == o.name) spec = &o;
-    if (spec == nullptr) {
+    const OptionRow* row = nullptr;
+    for (const OptionRow& o : command.options)
+      if (w == o.name) row = &o;
+    if (row == nullptr) {
       error = std::string(command.name) + ": unknown option " + w;
       return false;
     }
-    if (out.has(spec->name)) {
+    if (out.has(row->name)) {
       error = std::string(command.name) + ": " + w + " given twice";
       return false;
     }
-    if (spec->takes_value) {
+    if (row->takes_value) {
       if (i + 1 >= words.size()) {
         error = std::string(command.name) + ": " + w + " needs a value";
         return false;
       }
-      out.options[spec->name] = words[++i];
+      out.options[row->name] = words[++i];
     } else {
-      out.options[spec->name] = "";
+      out.options[row->name] = "";
     }
   }
   return true;
