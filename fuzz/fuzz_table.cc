@@ -100,7 +100,7 @@ void exercise(DbfTable* t, const uint8_t* data, size_t size, Written& w) {
 void read_back(const std::string& path, const Written& w) {
   ErrorFrame frame;
   const int code = frame.run([&] {
-    DbfTable* t = dbf_open(path.c_str(), 0);
+    DbfTable* t = dbf_open(program_engine(), path.c_str(), 0);
     if (dbf_record_count(*t) != w.count) std::abort();
     for (const auto& [n, bytes] : w.records) {
       if (n > static_cast<uint32_t>(INT32_MAX)) continue;  // positions are signed 32-bit numbers
