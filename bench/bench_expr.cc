@@ -58,7 +58,7 @@ int main() {
                               field("PM", 1),   field("PC", 1),    field("FLAG", 5),
                               field("NOTENUM", 5)};
   dbf_create(program_engine(), path.c_str(), 10, fields);
-  DbfTable* t = dbf_open(program_engine(), path.c_str(), 0);
+  Table t = dbf_open(program_engine(), path.c_str(), 0);
   dbf_append(*t);
   const std::string row = std::string("rnbqkbnrpppppppp                                PPPPPPPPRNBQKBNR") +
                           "W" + "614c" + "N-KB3     " + "Nf3   " + "N" + " " + "00000" + "00000";
@@ -67,7 +67,7 @@ int main() {
 
   unsigned long checksum = 0;
   auto expr_key = [&] {
-    const Value* v = expr_eval("FRS+TURN+SRC+DST", nullptr, t);
+    const Value* v = expr_eval("FRS+TURN+SRC+DST", nullptr, t.get());
     checksum += static_cast<unsigned char>(v->chars.text[v->chars.length - 1]) + v->chars.length;
   };
 
@@ -76,7 +76,7 @@ int main() {
   uint16_t offset[4];
   uint8_t width[4];
   for (int i = 0; i < 4; ++i) {
-    const FieldDescriptor& d = field_descriptor(t, field_index(t, names[i]));
+    const FieldDescriptor& d = field_descriptor(t.get(), field_index(t.get(), names[i]));
     offset[i] = field_offset(d);
     width[i] = d.width;
   }

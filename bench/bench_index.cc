@@ -128,7 +128,7 @@ Sample engine_insert(const Workload& w, const std::string& dir) {
     dbf_create(program_engine(), table.c_str(), kFieldCount, fields);
     ndx_create(program_engine(), index.c_str(), "FRS+TURN+SRC+DST", 0, 69);
     s = measure([&] {
-      DbfTable* t = dbf_open(program_engine(), table.c_str(), 0);
+      Table t = dbf_open(program_engine(), table.c_str(), 0);
       ndx_open(*t, index.c_str(), 1);
       for (const std::string& row : w.rows) {
         dbf_append(*t);
@@ -147,7 +147,7 @@ Sample engine_seek(const Workload& w, const std::string& dir, Result& r) {
   r = Result{};
   run_engine_step([&] {
     s = measure([&] {
-      DbfTable* t = dbf_open(program_engine(), table.c_str(), 0);
+      Table t = dbf_open(program_engine(), table.c_str(), 0);
       ndx_open(*t, index.c_str(), 1);
       for (const std::string& prefix : w.prefixes) {
         if (!dbf_seek(*t, prefix.c_str())) continue;

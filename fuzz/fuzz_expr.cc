@@ -36,7 +36,7 @@ FieldDescriptor field(const char* name, char type, int width, int decimals = 0) 
 
 // The fixture table, made once in a folder of its own.
 DbfTable* fixture() {
-  static DbfTable* table = [] {
+  static Table table = [] {
     char dir[] = "/tmp/kly_fuzz_expr_XXXXXX";
     if (mkdtemp(dir) == nullptr) std::abort();
     const std::string path = std::string(dir) + "/ALL.DBF";
@@ -44,7 +44,7 @@ DbfTable* fixture() {
                            field("DST", 'C', 2),   field("N", 'N', 6, 2), field("BORN", 'D', 8),
                            field("L", 'L', 1),     field("NOTE", 'M', 10), field("E", 'D', 8)};
     dbf_create(program_engine(), path.c_str(), 9, f);
-    DbfTable* t = dbf_open(program_engine(), path.c_str(), 0);
+    Table t = dbf_open(program_engine(), path.c_str(), 0);
     dbf_append(*t);
     const std::string row = std::string("rnbqkbnrpppppppp                                PPPPPPPPRNBQKBNR") +
                             "W" + "614c" + " -1.50" + "19910315" + "T" + "        42" + "        ";
@@ -52,7 +52,7 @@ DbfTable* fixture() {
     std::memcpy(dbf_write_record(*t), row.data(), row.size());
     return t;
   }();
-  return table;
+  return table.get();
 }
 
 // The result must lie where results live: the string space, a fixed text, or the table header.

@@ -96,7 +96,7 @@ void set_key(DbfTable& t, uint32_t record, unsigned value) {
 void run_script(const Scene& s, const uint8_t* data, size_t size) {
   write_bytes(s.index, s.index_bytes.data(), s.index_bytes.size());
   ErrorFrame frame;
-  DbfTable* t = nullptr;
+  Table t;
   const int code = frame.run([&] {
     t = dbf_open(program_engine(), s.table.c_str(), 0);
     ndx_open(*t, s.index.c_str(), 1);
@@ -147,7 +147,7 @@ Scene& scene() {
       code = frame.run([&] {
         dbf_create(program_engine(), made.table.c_str(), 2, fields);
         ndx_create(program_engine(), made.index.c_str(), "K", 0, 6);
-        DbfTable* t = dbf_open(program_engine(), made.table.c_str(), 0);
+        Table t = dbf_open(program_engine(), made.table.c_str(), 0);
         ndx_open(*t, made.index.c_str(), 1);
         for (int i = 1; i <= kRecords; ++i) {
           dbf_append(*t);
@@ -191,9 +191,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t whole_size) {
     }, kRecords);
   }
 
-  DbfTable* t = nullptr;
+  Table t;
   quietly([&] { t = dbf_open(program_engine(), s.table.c_str(), 0); });
-  if (t == nullptr) return 0;
+  if (!t) return 0;
   bool opened = false;
   quietly([&] {
     ndx_open(*t, s.index.c_str(), 1);

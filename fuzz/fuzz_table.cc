@@ -100,7 +100,7 @@ void exercise(DbfTable* t, const uint8_t* data, size_t size, Written& w) {
 void read_back(const std::string& path, const Written& w) {
   ErrorFrame frame;
   const int code = frame.run([&] {
-    DbfTable* t = dbf_open(program_engine(), path.c_str(), 0);
+    Table t = dbf_open(program_engine(), path.c_str(), 0);
     if (dbf_record_count(*t) != w.count) std::abort();
     for (const auto& [n, bytes] : w.records) {
       if (n > static_cast<uint32_t>(INT32_MAX)) continue;  // positions are signed 32-bit numbers
@@ -125,11 +125,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (f == nullptr) return 0;
   std::fwrite(data, 1, size, f);
   std::fclose(f);
-  DbfTable* t = nullptr;
+  Table t;
   quietly([&] { t = dbf_open(program_engine(), path.c_str(), 0); });
-  if (t == nullptr) return 0;
+  if (!t) return 0;
   Written w;
-  quietly([&] { exercise(t, data, size, w); });
+  quietly([&] { exercise(t.get(), data, size, w); });
   ErrorFrame closing;
   const bool closed = closing.run([&] { dbf_close(t); }) == 0;
   if (closed && w.all_taken) read_back(path, w);

@@ -22,7 +22,7 @@ kly::engine::Engine& program_engine() {
 namespace {
 
 void dump(const char* path, uint32_t first, uint32_t last) {
-  DbfTable* t = dbf_open(program_engine(), path, 0);
+  Table t = dbf_open(program_engine(), path, 0);
   const uint8_t* h = t->header;
   std::printf("file          %s\n", t->path);
   std::printf("version       0x%02X%s\n", h[0], (h[0] & 0x80) != 0 ? " (memo)" : "");
@@ -32,7 +32,7 @@ void dump(const char* path, uint32_t first, uint32_t last) {
   std::printf("record length %u\n", t->record_length);
   std::printf("fields        %u\n", t->field_count);
   for (int i = 0; i < t->field_count; ++i) {
-    const FieldDescriptor& d = field_descriptor(t, i);
+    const FieldDescriptor& d = field_descriptor(t.get(), i);
     std::printf("  %2d %-10.10s %c %3u.%-2u at %u\n", i, d.name, d.type, d.width, d.decimals,
                 field_offset(d));
   }
@@ -42,7 +42,7 @@ void dump(const char* path, uint32_t first, uint32_t last) {
     const uint8_t* r = dbf_read_record(*t);
     std::printf("%6u %c", n, dbf_deleted(*t) ? '*' : ' ');
     for (int i = 0; i < t->field_count; ++i) {
-      const FieldDescriptor& d = field_descriptor(t, i);
+      const FieldDescriptor& d = field_descriptor(t.get(), i);
       std::string text(reinterpret_cast<const char*>(r) + field_offset(d), d.width);
       for (char& c : text) {
         if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '.';

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   }
   try {
     ndx_create(program_engine(), argv[2], argv[3], argc == 6 ? 1 : 0, std::atoi(argv[4]));
-    DbfTable* t = dbf_open(program_engine(), argv[1], 0);
+    Table t = dbf_open(program_engine(), argv[1], 0);
     int slot = ndx_open(*t, argv[2], 1);
     ndx_add_all(*t, slot);
     std::printf("%u records indexed\n", dbf_record_count(*t));

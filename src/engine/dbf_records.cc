@@ -1,4 +1,4 @@
-// The table's record reader and writer, called by its record cache, and the scrambled-record
+// The table's record pages, read and written by its record cache, and the scrambled-record
 // form: a record whose flag is "+" or "-" has its bytes from the key length of the controlling
 // index + 1 on (from 1 without one) combined by exclusive-or with a repeating run of eight values.
 #include "engine/dbf_records.h"
@@ -50,8 +50,8 @@ void dbf_set_scramble(Engine& engine, bool on) {
   engine.scramble = on;
 }
 
-uint16_t dbf_record_reader(void* owner, uint8_t* buffer, uint32_t n) {
-  auto& t = *static_cast<DbfTable*>(owner);
+uint16_t RecordPages::read_page(uint8_t* buffer, uint32_t n) {
+  DbfTable& t = t_;
   if (t.shared()) dbf_refresh_count(t);
   if (n > t.record_count || n == 0) {
     std::memset(buffer, ' ', t.record_length);
@@ -71,8 +71,8 @@ uint16_t dbf_record_reader(void* owner, uint8_t* buffer, uint32_t n) {
   return record_is_locked(t, n) ? 2 : 1;
 }
 
-void dbf_record_writer(void* owner, const uint8_t* buffer, uint32_t n) {
-  auto& t = *static_cast<DbfTable*>(owner);
+void RecordPages::write_page(const uint8_t* buffer, uint32_t n) {
+  const DbfTable& t = t_;
   if (!t.engine->scramble) {
     write_exact_at(t.engine->files(), t.fd, record_offset(t, n), buffer, t.record_length);
     return;

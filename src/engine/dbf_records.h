@@ -1,15 +1,25 @@
-// The record reader and writer a table attaches to its record cache. Scrambled records ("+" and
-// "-" flags) are turned back into plain ones as they are read, and written scrambled while the
+// The record pages a table's record cache reads and writes. Scrambled records ("+" and "-"
+// flags) are turned back into plain ones as they are read, and written scrambled while the
 // scramble switch (dbf_set_scramble) is on.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/page_cache.h"
+
 namespace kly::engine {
 
 struct DbfTable;
 
-uint16_t dbf_record_reader(void* owner, uint8_t* buffer, uint32_t n);
-void dbf_record_writer(void* owner, const uint8_t* buffer, uint32_t n);
+// One per table, a member of it: page n is record n, its deletion flag first.
+class RecordPages final : public PageSource {
+ public:
+  explicit RecordPages(DbfTable& table) : t_(table) {}
+  uint16_t read_page(uint8_t* buffer, uint32_t n) override;
+  void write_page(const uint8_t* buffer, uint32_t n) override;
+
+ private:
+  DbfTable& t_;
+};
 
 }  // namespace kly::engine

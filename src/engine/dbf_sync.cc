@@ -28,7 +28,7 @@ void commit_and_start(DbfTable& t) {
   dbf_commit(t);
   FileSystem& fs = t.engine->files();
   start_writeback(fs, t.fd);
-  for (NdxIndex* ix : t.index_slots) {
+  for (NdxIndex* ix : slot_indexes(t)) {
     if (ix != nullptr) start_writeback(fs, ix->fd);
   }
 }
@@ -39,7 +39,7 @@ void dbf_sync(DbfTable& t) {
   commit_and_start(t);
   FileSystem& fs = t.engine->files();
   sync_fd(fs, t.fd, t.path);
-  for (NdxIndex* ix : t.index_slots) {
+  for (NdxIndex* ix : slot_indexes(t)) {
     if (ix != nullptr) sync_fd(fs, ix->fd, ix->path.c_str());
   }
   sync_fd(fs, t.memo_fd, t.path);

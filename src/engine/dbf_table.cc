@@ -3,9 +3,10 @@
 // descriptors and their terminator, and a record length that holds every field.
 #include "engine/dbf_table.h"
 
-
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/dbf_records.h"
 #include "engine/engine.h"
@@ -93,29 +94,11 @@ void write_records_and_header(DbfTable& t) {
   if (t.shared()) cache_flush(t.record_file, 0, false);
 }
 
-uint16_t memo_reader(void* owner, uint8_t* buffer, uint32_t block) {
-  auto& t = *static_cast<DbfTable*>(owner);
-  std::memset(buffer, ' ', kMemoBlockSize);
-  uint64_t size = file_size(t.engine->files(), t.memo_fd);
-  uint64_t offset = static_cast<uint64_t>(block) * kMemoBlockSize;
-  if (offset < size) {
-    size_t have = static_cast<size_t>(std::min<uint64_t>(kMemoBlockSize, size - offset));
-    read_exact_at(t.engine->files(), t.memo_fd, offset, buffer, have);
-  }
-  return 1;
-}
-
-void memo_writer(void* owner, const uint8_t* buffer, uint32_t block) {
-  auto& t = *static_cast<DbfTable*>(owner);
-  write_exact_at(t.engine->files(), t.memo_fd, static_cast<uint64_t>(block) * kMemoBlockSize,
-                 buffer, kMemoBlockSize);
-}
-
 void memo_open(DbfTable& t) {
   std::string path = memo_path(t.open_name);
   t.memo_fd = engine_open(t.engine->files(), path);
   if (t.memo_fd < 0) raise_errno(full_path(path).c_str());
-  t.memo_file = cache_attach(t.engine->shared_cache(), &t, memo_reader, memo_writer);
+  t.memo_file = cache_attach(t.engine->shared_cache(), t.memo_pages);
   // In the shared modes another program may change any block (block 0 counts the blocks in use),
   // so a memo block is read again at every use however long the shared cache keeps it.
   if (t.shared()) cache_set_masks(t.memo_file, 1, 1);
@@ -160,7 +143,96 @@ class AppendHold {
   const uint16_t saved_state_;
 };
 
+// Writes back everything and closes the table, its indexes and memo file. Everything is released
+// even when writing back fails; the first failure is raised at the end.
+void close_table(DbfTable& table) {
+  DbfTable* t = &table;
+  uint16_t first = 0;
+  std::string message;
+  auto step = [&](auto&& work) {
+    ErrorFrame frame;
+    if (frame.run(work) != 0 && first == 0) {
+      first = frame.code() == 0 ? 1 : frame.code();
+      message = frame.message() != nullptr ? frame.message() : "";
+    }
+  };
+  step([&] {
+    if (t->table_changed && t->header != nullptr) {
+      dbf_update_indexes(*t);
+      write_records_and_header(*t);
+    }
+  });
+  for (int slot = 0; slot < kIndexSlots; ++slot) {
+    if (t->index_slots[slot] != nullptr && t->index_hooks != nullptr) {
+      step([&] { t->index_hooks->close_slot(*t, slot); });
+    }
+    step([&] { t->index_slots[slot].close(); });  // a slot the hook left (none does)
+  }
+  if (t->record_cache != nullptr) {
+    step([&] { cache_destroy(t->record_cache); });
+    t->record_cache = nullptr;
+    t->record_file = nullptr;
+  }
+  if (t->header != nullptr) {
+    step([&] {
+      if (t->table_changed) write_header(*t);
+    });
+    step([&] { release_all_locks(*t); });
+    mem_free(t->header);
+    t->header = nullptr;
+  }
+  if (t->memo_fd >= 0 || t->memo_file != nullptr) step([&] { memo_close(*t); });
+  if (t->fd >= 0) engine_close(t->engine->files(), t->fd);
+  t->fd = -1;
+  if (first != 0) raise(first, message.empty() ? nullptr : message.c_str());
+}
+
 }  // namespace
+
+uint16_t MemoPages::read_page(uint8_t* buffer, uint32_t block) {
+  const DbfTable& t = t_;
+  std::memset(buffer, ' ', kMemoBlockSize);
+  uint64_t size = file_size(t.engine->files(), t.memo_fd);
+  uint64_t offset = static_cast<uint64_t>(block) * kMemoBlockSize;
+  if (offset < size) {
+    size_t have = static_cast<size_t>(std::min<uint64_t>(kMemoBlockSize, size - offset));
+    read_exact_at(t.engine->files(), t.memo_fd, offset, buffer, have);
+  }
+  return 1;
+}
+
+void MemoPages::write_page(const uint8_t* buffer, uint32_t block) {
+  const DbfTable& t = t_;
+  write_exact_at(t.engine->files(), t.memo_fd, static_cast<uint64_t>(block) * kMemoBlockSize,
+                 buffer, kMemoBlockSize);
+}
+
+Table::Table(std::unique_ptr<DbfTable> t) : t_(std::move(t)) {}
+
+Table::~Table() {
+  if (t_ == nullptr) return;
+  try {
+    close_table(*t_);
+  } catch (...) {
+    // A handle that goes away unasked has nobody to tell; dbf_close reports.
+  }
+}
+
+Table::Table(Table&& other) noexcept = default;
+
+Table& Table::operator=(Table&& other) noexcept {
+  if (this != &other) {
+    Table gone(std::move(*this));
+    t_ = std::move(other.t_);
+  }
+  return *this;
+}
+
+void Table::close() {
+  if (t_ == nullptr) return;
+  std::unique_ptr<DbfTable> t = std::move(t_);
+  close_table(*t);
+}
 
 const uint8_t* dbt_read_block(DbfTable& t, uint32_t block) {
   if (t.memo_file == nullptr) raise(kErrNoMemo, t.path);
@@ -188,8 +260,9 @@ void dbf_refresh_count(DbfTable& t) {
   put_le32(t.header + kOffRecordCount, t.record_count);
 }
 
-DbfTable* dbf_open(Engine& engine, const char* path, int32_t page_size_hint) {
-  auto* t = new DbfTable;
+Table dbf_open(Engine& engine, const char* path, int32_t page_size_hint) {
+  Table handle(std::make_unique<DbfTable>());
+  DbfTable* t = handle.get();
   t->engine = &engine;
   t->open_name = path;
   std::snprintf(t->path, sizeof t->path, "%s", path);
@@ -211,61 +284,20 @@ DbfTable* dbf_open(Engine& engine, const char* path, int32_t page_size_hint) {
       page_size = static_cast<uint32_t>(page_size_hint);
     }
     t->record_cache = cache_create(static_cast<uint16_t>(page_size), 0, 0);
-    t->record_file = cache_attach(t->record_cache, t, dbf_record_reader, dbf_record_writer);
+    t->record_file = cache_attach(t->record_cache, t->record_pages);
     if (t->shared()) cache_set_masks(t->record_file, 1, 1);
     dbf_goto(*t, 1, 0);
     if ((t->header[0] & 0x80) != 0) memo_open(*t);
   });
   if (code != 0) {
     std::string message = frame.message() != nullptr ? frame.message() : "";
-    dbf_close(t);
+    handle.close();
     raise(frame.code(), message.empty() ? nullptr : message.c_str());
   }
-  return t;
+  return handle;
 }
 
-void dbf_close(DbfTable* t) {
-  if (t == nullptr) return;
-  // Everything is released even when writing back fails; the first failure is raised at the end.
-  uint16_t first = 0;
-  std::string message;
-  auto step = [&](auto&& work) {
-    ErrorFrame frame;
-    if (frame.run(work) != 0 && first == 0) {
-      first = frame.code() == 0 ? 1 : frame.code();
-      message = frame.message() != nullptr ? frame.message() : "";
-    }
-  };
-  step([&] {
-    if (t->table_changed && t->header != nullptr) {
-      dbf_update_indexes(*t);
-      write_records_and_header(*t);
-    }
-  });
-  for (int slot = 0; slot < kIndexSlots; ++slot) {
-    if (t->index_slots[slot] != nullptr && t->index_hooks != nullptr) {
-      step([&] { t->index_hooks->close_slot(*t, slot); });
-    }
-    t->index_slots[slot] = nullptr;
-  }
-  if (t->record_cache != nullptr) {
-    step([&] { cache_destroy(t->record_cache); });
-    t->record_cache = nullptr;
-    t->record_file = nullptr;
-  }
-  if (t->header != nullptr) {
-    step([&] {
-      if (t->table_changed) write_header(*t);
-    });
-    step([&] { release_all_locks(*t); });
-    mem_free(t->header);
-    t->header = nullptr;
-  }
-  if (t->memo_fd >= 0 || t->memo_file != nullptr) step([&] { memo_close(*t); });
-  if (t->fd >= 0) engine_close(t->engine->files(), t->fd);
-  delete t;
-  if (first != 0) raise(first, message.empty() ? nullptr : message.c_str());
-}
+void dbf_close(Table& t) { t.close(); }
 
 uint32_t dbf_goto(DbfTable& t, int32_t n, int origin) {
   if (t.shared()) dbf_refresh_count(t);

@@ -3,17 +3,26 @@
 // back, close). Records pass through the table's one-page record cache; a changed record reaches
 // the file when another record is read, the table is committed, or it is closed. Every operation
 // raises an engine error on failure and returns normally only on success.
+//
+// A handle's life (Table):
+//
+//   empty --dbf_open--> open --dbf_close, close()--> empty (a failure raised)
+//                        |  \--destructor, move-assigned over--> gone (a failure swallowed)
+//                        \--moved from--> empty; the new handle holds the same open table
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/dbf_records.h"
+#include "engine/ndx_tree.h"
 #include "engine/page_cache.h"
 
 namespace kly::engine {
 
-struct NdxIndex;  // the index layer's object, owned through a slot of the handle
 class Engine;
 struct DbfTable;
 
@@ -41,8 +50,24 @@ struct IndexHooks {
   uint16_t (*key_length)(const DbfTable& t, int slot);
 };
 
-// The open table. Owned by the caller from dbf_open to dbf_close.
+// The blocks of a table's memo file as the shared cache reads and writes them; blocks past the
+// end of the file read as blanks.
+class MemoPages final : public PageSource {
+ public:
+  explicit MemoPages(DbfTable& table) : t_(table) {}
+  uint16_t read_page(uint8_t* buffer, uint32_t block) override;
+  void write_page(const uint8_t* buffer, uint32_t block) override;
+
+ private:
+  DbfTable& t_;
+};
+
+// The open table, owned by its Table handle; it stays where it was made (its caches reach it).
 struct DbfTable {
+  DbfTable() = default;
+  DbfTable(const DbfTable&) = delete;
+  DbfTable& operator=(const DbfTable&) = delete;
+
   Engine* engine = nullptr;  // the engine it was opened through
   int fd = -1;
   std::string open_name;            // the name as given: the memo file is opened by it
@@ -52,6 +77,7 @@ struct DbfTable {
   bool index_position = false;      // controlling index path belongs to the current record
   bool record_changed = false;      // current record changed, index entries not yet updated
   PageCache* record_cache = nullptr;
+  RecordPages record_pages{*this};
   PageFile* record_file = nullptr;
   uint16_t field_count = 0;
   uint32_t record_count = 0;
@@ -59,9 +85,10 @@ struct DbfTable {
   uint16_t header_length = 0;
   uint8_t* header = nullptr;        // header image; descriptor bytes 12-13 hold field offsets
   int16_t controlling_slot = 1;
-  NdxIndex* index_slots[kIndexSlots] = {};
+  Index index_slots[kIndexSlots];   // empty handles where no index is open
   const IndexHooks* index_hooks = nullptr;
   int memo_fd = -1;                 // memo file (.DBT), when the table has memo fields
+  MemoPages memo_pages{*this};
   PageFile* memo_file = nullptr;
   uint8_t status = kPastEnd;
   uint32_t current = 0;             // current record number
@@ -72,6 +99,60 @@ struct DbfTable {
 
   bool shared() const { return open_mode != kSingleUser; }  // one of the shared open modes
 };
+
+// The handle of an open table: owns it (files, caches, index slots) from dbf_open to its close.
+// Move-only; a moved-from or closed handle is empty and does nothing. The destructor writes back
+// and closes what it holds, swallowing a failure; dbf_close (or close()) reports it.
+class Table {
+ public:
+  Table() = default;
+  explicit Table(std::unique_ptr<DbfTable> t);
+  ~Table();
+  Table(Table&& other) noexcept;
+  // Closes what this handle held (a failure swallowed) and takes over the other's table.
+  Table& operator=(Table&& other) noexcept;
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  // Writes back everything and closes the table, its indexes and memo file. The handle is empty
+  // afterwards even when that fails, and the first failure is then raised. Empty: nothing.
+  void close();
+
+  explicit operator bool() const { return t_ != nullptr; }
+  friend bool operator==(const Table& h, std::nullptr_t) { return h.t_ == nullptr; }
+  DbfTable* get() const { return t_.get(); }
+  DbfTable& operator*() const { return *t_; }
+  DbfTable* operator->() const { return t_.get(); }
+
+ private:
+  std::unique_ptr<DbfTable> t_;
+};
+
+// The slots' index objects in slot order, null for an empty slot:
+//   for (NdxIndex* ix : slot_indexes(t)) if (ix != nullptr) ...
+class SlotIndexes {
+ public:
+  class iterator {
+   public:
+    explicit iterator(const Index* at) : at_(at) {}
+    NdxIndex* operator*() const { return at_->get(); }
+    iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    bool operator!=(const iterator& other) const { return at_ != other.at_; }
+
+   private:
+    const Index* at_;
+  };
+  explicit SlotIndexes(const DbfTable& t) : t_(t) {}
+  iterator begin() const { return iterator(t_.index_slots); }
+  iterator end() const { return iterator(t_.index_slots + kIndexSlots); }
+
+ private:
+  const DbfTable& t_;
+};
+inline SlotIndexes slot_indexes(const DbfTable& t) { return SlotIndexes(t); }
 
 // A field as given to dbf_create and as kept in the header (32 bytes on disk).
 struct FieldDescriptor {
@@ -105,9 +186,10 @@ void dbt_create(Engine& engine, const char* table_path);
 // file read as blanks. A table without a memo file raises 12291.
 const uint8_t* dbt_read_block(DbfTable& t, uint32_t block);
 // Opens an existing table, positioned on record 1 (past the end when empty).
-DbfTable* dbf_open(Engine& engine, const char* path, int32_t page_size_hint);
-// Writes back everything and closes the table, its indexes and memo file. Null is ignored.
-void dbf_close(DbfTable* t);
+Table dbf_open(Engine& engine, const char* path, int32_t page_size_hint);
+// Writes back everything and closes the table, its indexes and memo file, and empties the handle
+// (also when that fails; the first failure is then raised). An empty handle is ignored.
+void dbf_close(Table& t);
 
 // Origin 0: record n; 1: n from the current record; 2: n after the last. Returns the record number.
 uint32_t dbf_goto(DbfTable& t, int32_t n, int origin);

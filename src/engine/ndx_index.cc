@@ -4,9 +4,9 @@
 // written at once with its counter advanced.
 #include "engine/ndx_index.h"
 
-
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "engine/engine.h"
 #include "engine/error.h"
@@ -16,10 +16,9 @@
 #include "engine/ndx_shared.h"
 
 namespace kly::engine {
-namespace {
 
-uint16_t page_reader(void* owner, uint8_t* buffer, uint32_t page) {
-  NdxIndex& ix = *static_cast<NdxIndex*>(owner);
+uint16_t NdxIndex::read_page(uint8_t* buffer, uint32_t page) {
+  NdxIndex& ix = *this;
   uint16_t state = ix.open_mode == kSingleUser ? 0 : (ix.locked ? 2 : 1);
   // Pages at or past the next free page are about to be written: nothing to read.
   if (page >= ix.header.next_free) return state;
@@ -41,11 +40,12 @@ uint16_t page_reader(void* owner, uint8_t* buffer, uint32_t page) {
   }
 }
 
-void page_writer(void* owner, const uint8_t* buffer, uint32_t page) {
-  NdxIndex& ix = *static_cast<NdxIndex*>(owner);
-  write_exact_at(ix.engine->files(), ix.fd, static_cast<uint64_t>(page) * kNdxPageSize, buffer,
+void NdxIndex::write_page(const uint8_t* buffer, uint32_t page) {
+  write_exact_at(engine->files(), fd, static_cast<uint64_t>(page) * kNdxPageSize, buffer,
                  kNdxPageSize);
 }
+
+namespace {
 
 // Runs fn; when an error passes, runs cleanup and raises the error again.
 template <class Fn, class Cleanup>
@@ -68,7 +68,7 @@ void guarded(Fn&& fn, Cleanup&& cleanup) {
 }
 
 void release_old_keys(DbfTable& t) {
-  for (NdxIndex* ix : t.index_slots) {
+  for (NdxIndex* ix : slot_indexes(t)) {
     if (ix == nullptr) continue;
     ix->has_old_key = false;
     ix->old_key.clear();
@@ -76,13 +76,13 @@ void release_old_keys(DbfTable& t) {
 }
 
 void keep_old_keys(DbfTable& t) {
-  for (NdxIndex* ix : t.index_slots) {
+  for (NdxIndex* ix : slot_indexes(t)) {
     if (ix != nullptr && ix->has_old_key) raise_at(kErrOldKeys, "dbmodr", 112);
   }
   // A key that cannot be computed refuses the change: the keys kept so far go with it.
   guarded(
       [&] {
-        for (NdxIndex* ix : t.index_slots) {
+        for (NdxIndex* ix : slot_indexes(t)) {
           if (ix == nullptr) continue;
           ix->old_key = ndx_record_key(*ix, t);
           ix->has_old_key = true;
@@ -116,7 +116,7 @@ void write_header_copy(NdxIndex& ix) {
 }
 
 void write_back(DbfTable& t) {
-  for (NdxIndex* ix : t.index_slots) {
+  for (NdxIndex* ix : slot_indexes(t)) {
     if (ix == nullptr) continue;
     if (ix->header_changed) write_header_copy(*ix);
     cache_flush(ix->file, 0, false);
@@ -128,15 +128,13 @@ void close_slot(DbfTable& t, int slot) {
   // The index is closed even when bringing it up to date fails; the error then goes on.
   guarded([&] { dbf_flush(t); },
           [&] {
-            NdxIndex* ix = t.index_slots[slot];
-            t.index_slots[slot] = nullptr;
+            Index ix = std::move(t.index_slots[slot]);
             ErrorFrame frame;
-            frame.run([&] { ndx_close_file(ix); });
+            frame.run([&] { ix.close(); });
           });
-  NdxIndex* ix = t.index_slots[slot];
-  t.index_slots[slot] = nullptr;
+  Index ix = std::move(t.index_slots[slot]);
   if (slot == t.controlling_slot) t.index_position = false;
-  ndx_close_file(ix);
+  ix.close();
 }
 
 uint16_t key_length(const DbfTable& t, int slot) {
@@ -152,7 +150,7 @@ void flush_indexes(DbfTable& t) {
   guarded(
       [&] {
         if (shared) ndx_lock_all(t);
-        for (NdxIndex* ix : t.index_slots) {
+        for (NdxIndex* ix : slot_indexes(t)) {
           if (ix == nullptr) continue;
           if (shared) ndx_reload_if_changed(*ix);
           update_index(*ix, t);
@@ -167,18 +165,18 @@ void flush_indexes(DbfTable& t) {
 
 const IndexHooks kHooks = {flush_indexes, keep_old_keys, write_back, close_slot, key_length};
 
-// Releases an index whatever fails on the way: a page that cannot be written back still leaves
-// the descriptor closed and the object freed (the failure then goes on).
-void release_partial(NdxIndex* ix) {
-  std::unique_ptr<NdxIndex> owned(ix);
+// Releases an index's file whatever fails on the way: a page that cannot be written back still
+// leaves the descriptor closed (the failure then goes on). Its owner frees the object.
+void release_partial(NdxIndex& ix) {
   struct CloseFd {
-    NdxIndex* ix;
+    NdxIndex& ix;
     ~CloseFd() {
-      if (ix->fd >= 0) engine_close(ix->engine->files(), ix->fd);
+      if (ix.fd >= 0) engine_close(ix.engine->files(), ix.fd);
+      ix.fd = -1;
     }
   } close_fd{ix};
-  PageFile* file = ix->file;
-  ix->file = nullptr;
+  PageFile* file = ix.file;
+  ix.file = nullptr;
   if (file != nullptr) cache_detach(file);
 }
 
@@ -195,9 +193,10 @@ void ndx_create(Engine& engine, const char* path, const char* expression, int nu
   write_new_file(engine.files(), path, pages, sizeof pages);
 }
 
-NdxIndex* ndx_open_file(Engine& engine, const char* path, uint16_t open_mode) {
+Index ndx_open_file(Engine& engine, const char* path, uint16_t open_mode) {
   PageCache* cache = engine.shared_cache();
-  auto* ix = new NdxIndex;
+  auto owned = std::make_unique<NdxIndex>();
+  NdxIndex* ix = owned.get();
   ix->engine = &engine;
   ix->open_mode = open_mode;
   ix->path = path;
@@ -206,7 +205,7 @@ NdxIndex* ndx_open_file(Engine& engine, const char* path, uint16_t open_mode) {
         ix->fd = engine_open(engine.files(), path);
         if (ix->fd < 0) raise_errno(path);
         ix->path = full_path(std::string(path));
-        ix->file = cache_attach(cache, ix, page_reader, page_writer);
+        ix->file = cache_attach(cache, *ix);
         if (open_mode != kSingleUser) cache_set_masks(ix->file, 0, 1);
         uint8_t page0[kNdxPageSize];
         read_exact_at(engine.files(), ix->fd, 0, page0, kNdxPageSize);
@@ -215,24 +214,44 @@ NdxIndex* ndx_open_file(Engine& engine, const char* path, uint16_t open_mode) {
         if (!ndx_header_problem(ix->header).empty()) ndx_damaged(*ix);
         if (open_mode != kSingleUser) ndx_note_file_state(*ix);
       },
-      [&] { release_partial(ix); });
-  return ix;
+      [&] { release_partial(*ix); });
+  return Index(std::move(owned));
 }
 
-void ndx_close_file(NdxIndex* ix) {
-  if (ix == nullptr) return;
+void ndx_close_file(Index& ix) { ix.close(); }
+
+void Index::close() {
+  if (ix_ == nullptr) return;
+  const std::unique_ptr<NdxIndex> owned = std::move(ix_);
+  NdxIndex& ix = *owned;
   guarded(
       [&] {
-        if (ix->header_changed) write_header_copy(*ix);
-        PageFile* file = ix->file;
-        ix->file = nullptr;
+        if (ix.header_changed) write_header_copy(ix);
+        PageFile* file = ix.file;
+        ix.file = nullptr;
         cache_detach(file);
-        int fd = ix->fd;
-        ix->fd = -1;
-        close_file(ix->engine->files(), fd, ix->path.c_str());
+        int fd = ix.fd;
+        ix.fd = -1;
+        close_file(ix.engine->files(), fd, ix.path.c_str());
       },
       [&] { release_partial(ix); });
-  delete ix;
+}
+
+Index::~Index() {
+  if (ix_ == nullptr) return;
+  try {
+    close();
+  } catch (...) {
+    // A handle that goes away unasked has nobody to tell; ndx_close_file reports.
+  }
+}
+
+Index& Index::operator=(Index&& other) noexcept {
+  if (this != &other) {
+    Index gone(std::move(*this));
+    ix_ = std::move(other.ix_);
+  }
+  return *this;
 }
 
 int ndx_open(DbfTable& t, const char* path, int slot) {
@@ -243,8 +262,7 @@ int ndx_open(DbfTable& t, const char* path, int slot) {
   } else if (slot >= kIndexSlots || t.index_slots[slot] != nullptr) {
     raise(kErrSlotTaken, path);
   }
-  NdxIndex* ix = ndx_open_file(*t.engine, path, t.open_mode);
-  t.index_slots[slot] = ix;
+  t.index_slots[slot] = ndx_open_file(*t.engine, path, t.open_mode);
   t.index_hooks = &kHooks;
   if (slot == t.controlling_slot) t.index_position = false;
   return slot;
@@ -266,7 +284,7 @@ void ndx_add_all(DbfTable& t, int slot) {
 }
 
 NdxIndex* ndx_slot(DbfTable& t, int slot) {
-  return slot >= 0 && slot < kIndexSlots ? t.index_slots[slot] : nullptr;
+  return slot >= 0 && slot < kIndexSlots ? t.index_slots[slot].get() : nullptr;
 }
 
 

@@ -33,16 +33,17 @@ void dbf_flush(DbfTable& t);
 std::string ndx_record_key(NdxIndex& ix, DbfTable& t);
 
 // An index file opened by itself, outside any table (tools and tests): the same checks and page
-// cache as ndx_open. ndx_close_file writes the header if it changed, every changed page, and
-// closes the file. Null is ignored.
-NdxIndex* ndx_open_file(Engine& engine, const char* path, uint16_t open_mode);
-void ndx_close_file(NdxIndex* ix);
+// cache as ndx_open. ndx_close_file writes the header if it changed, every changed page, closes
+// the file and empties the handle (also when that fails; the failure is then raised). An empty
+// handle is ignored.
+Index ndx_open_file(Engine& engine, const char* path, uint16_t open_mode);
+void ndx_close_file(Index& ix);
 
 // Adds an entry for every record of the table to the index in slot (an index opened on a table
 // that already holds records lacks their entries). Records whose entry is present are skipped.
 void ndx_add_all(DbfTable& t, int slot);
 
-// The index in a slot of the table, or null.
+// The index in a slot of the table, or null (the slot keeps it).
 NdxIndex* ndx_slot(DbfTable& t, int slot);
 
 }  // namespace kly::engine

@@ -14,7 +14,7 @@
 namespace kly::engine {
 
 void ndx_lock_all(DbfTable& t) {
-  for (NdxIndex* ix : t.index_slots) {
+  for (NdxIndex* ix : slot_indexes(t)) {
     if (ix == nullptr || ix->locked) continue;
     lock_semaphore(*ix->engine, ix->fd, false);
     ix->locked = true;
@@ -22,7 +22,7 @@ void ndx_lock_all(DbfTable& t) {
 }
 
 void ndx_unlock_all(DbfTable& t) {
-  for (NdxIndex* ix : t.index_slots) {
+  for (NdxIndex* ix : slot_indexes(t)) {
     if (ix == nullptr || !ix->locked) continue;
     ix->locked = false;
     ErrorFrame frame;
@@ -82,7 +82,7 @@ void ndx_refresh_shared(DbfTable& t) {
   ErrorFrame frame;
   int code = frame.run([&] {
     ndx_lock_all(t);
-    for (NdxIndex* ix : t.index_slots)
+    for (NdxIndex* ix : slot_indexes(t))
       if (ix != nullptr) ndx_reload_if_changed(*ix);
   });
   ndx_unlock_all(t);

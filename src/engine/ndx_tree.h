@@ -5,8 +5,11 @@
 // Anything read from the file is checked on the way; a damaged tree raises 12297, never loops.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/ndx_format.h"
 #include "engine/page_cache.h"
@@ -22,8 +25,15 @@ struct NdxLevel {
   uint8_t count = 0;  // entries in the page: keys, plus 1 in a non-leaf page
 };
 
-// One open index. Owned by a slot of a table handle (or, in tests and tools, by its opener).
-struct NdxIndex {
+// One open index, which its page cache reads and writes pages through. Owned by an Index handle
+// (in a slot of a table, or, in tests and tools, by its opener); it stays where it was made.
+struct NdxIndex final : PageSource {
+  NdxIndex() = default;
+  NdxIndex(const NdxIndex&) = delete;
+  NdxIndex& operator=(const NdxIndex&) = delete;
+  uint16_t read_page(uint8_t* buffer, uint32_t page) override;
+  void write_page(const uint8_t* buffer, uint32_t page) override;
+
   Engine* engine = nullptr;  // the engine it was opened through
   int fd = -1;
   std::string path;         // absolute, lower case: for messages
@@ -41,6 +51,35 @@ struct NdxIndex {
   // another program's change is seen even when the one-byte write counter has come round.
   uint64_t seen_size = 0;
   int64_t seen_mtime_ns = 0, seen_ctime_ns = 0;
+};
+
+// The handle of an open index: owns its object (descriptor, page-cache attachment) from
+// ndx_open_file or ndx_open to its close. Move-only; a moved-from or closed handle is empty and
+// does nothing. The destructor writes back and closes what it holds, swallowing a failure;
+// close() (ndx_close_file) reports it.
+class Index {
+ public:
+  Index() = default;
+  explicit Index(std::unique_ptr<NdxIndex> ix) : ix_(std::move(ix)) {}
+  ~Index();
+  Index(Index&& other) noexcept = default;
+  // Closes what this handle held (a failure swallowed) and takes over the other's index.
+  Index& operator=(Index&& other) noexcept;
+  Index(const Index&) = delete;
+  Index& operator=(const Index&) = delete;
+
+  // Writes the header if it changed and every changed page, and closes the file; the handle is
+  // empty afterwards even when that fails, and the first failure is then raised. Empty: nothing.
+  void close();
+
+  explicit operator bool() const { return ix_ != nullptr; }
+  friend bool operator==(const Index& h, std::nullptr_t) { return h.ix_ == nullptr; }
+  NdxIndex* get() const { return ix_.get(); }
+  NdxIndex& operator*() const { return *ix_; }
+  NdxIndex* operator->() const { return ix_.get(); }
+
+ private:
+  std::unique_ptr<NdxIndex> ix_;
 };
 
 // The search key for a seek text under the exact switch of the index's engine (numeric indexes: 8

@@ -59,11 +59,9 @@ struct PageCache {
 
 struct PageFile {
   PageCache* cache = nullptr;
-  void* owner = nullptr;
+  PageSource* source = nullptr;
   uint16_t read_mask = 0;
   uint16_t write_mask = 0;
-  PageReader reader = nullptr;
-  PageWriter writer = nullptr;
   bool pages_lost = false;
 };
 
@@ -102,7 +100,7 @@ void disown(PageCache* c, Page* p) {
 }
 
 void write_back(Page* p) {
-  p->owner->writer(p->owner->owner, p->data, p->number);
+  p->owner->source->write_page(p->data, p->number);
   p->changed = false;
 }
 
@@ -112,7 +110,7 @@ Page* get_page(PageFile* f, uint32_t number, uint16_t mask) {
   if (auto it = c->owned.find(PageKey{f, number}); it != c->owned.end()) {
     Page* p = it->second;
     move_to_front(c, p);
-    if ((p->state & mask) != 0) p->state = f->reader(f->owner, p->data, number);
+    if ((p->state & mask) != 0) p->state = f->source->read_page(p->data, number);
     return p;
   }
   Page* p = nullptr;
@@ -136,7 +134,7 @@ Page* get_page(PageFile* f, uint32_t number, uint16_t mask) {
   if (p->owner != nullptr) entry = c->owned.extract(PageKey{p->owner, p->number});
   p->owner = nullptr;  // until the read succeeds the page belongs to nobody
   p->changed = false;
-  p->state = f->reader(f->owner, p->data, number);
+  p->state = f->source->read_page(p->data, number);
   p->owner = f;
   p->number = number;
   if (entry.empty()) {
@@ -214,12 +212,10 @@ uint16_t cache_page_count(const PageCache* cache) {
 }
 uint16_t cache_max_pages(const PageCache* cache) { return cache->max_pages; }
 
-PageFile* cache_attach(PageCache* cache, void* owner, PageReader reader, PageWriter writer) {
+PageFile* cache_attach(PageCache* cache, PageSource& source) {
   auto* f = new PageFile;
   f->cache = cache;
-  f->owner = owner;
-  f->reader = reader;
-  f->writer = writer;
+  f->source = &source;
   cache->files.push_back(f);
   return f;
 }

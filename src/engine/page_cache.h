@@ -2,8 +2,8 @@
 // least recently used first with write-back of changed pages. Each open table has its own cache
 // (one record per page); all index and memo files share one cache of 512-byte pages (its size:
 // engine.cc), each found by file and number in constant time whatever the cache's size. Files
-// attach with a page reader and writer; masks decide which cached pages are read again (a page
-// whose reader state has a bit in common with the mask is re-read).
+// attach with the source their pages are read from and written to; masks decide which cached
+// pages are read again (a page whose read state has a bit in common with the mask is re-read).
 #pragma once
 
 #include <cstdint>
@@ -14,11 +14,22 @@ namespace kly::engine {
 struct PageCache;
 struct PageFile;
 
-// Reads page `page` of the owner into buffer (page-size bytes) and returns its state
-// (1 unstable, 2 stable in the shared modes; 0 otherwise).
-using PageReader = uint16_t (*)(void* owner, uint8_t* buffer, uint32_t page);
-// Writes page `page` of the owner from buffer.
-using PageWriter = void (*)(void* owner, const uint8_t* buffer, uint32_t page);
+// Where an attached file's pages come from and go to: a table's records, its memo blocks or an
+// index's pages. REQUIRES: a source outlives its attachment (cache_detach or cache_destroy).
+class PageSource {
+ public:
+  // Reads page `page` into buffer (page-size bytes) and returns its state (1 unstable, 2 stable in
+  // the shared modes; 0 otherwise).
+  virtual uint16_t read_page(uint8_t* buffer, uint32_t page) = 0;
+  // Writes page `page` from buffer.
+  virtual void write_page(const uint8_t* buffer, uint32_t page) = 0;
+
+ protected:
+  PageSource() = default;
+  ~PageSource() = default;
+  PageSource(const PageSource&) = default;
+  PageSource& operator=(const PageSource&) = default;
+};
 
 // The maximum page count is budget / page_size, not below minimum (0 keeps a single page).
 PageCache* cache_create(uint16_t page_size, uint32_t budget, uint16_t minimum);
@@ -30,7 +41,7 @@ uint16_t cache_page_size(const PageCache* cache);
 uint16_t cache_page_count(const PageCache* cache);
 uint16_t cache_max_pages(const PageCache* cache);
 
-PageFile* cache_attach(PageCache* cache, void* owner, PageReader reader, PageWriter writer);
+PageFile* cache_attach(PageCache* cache, PageSource& source);
 void cache_set_masks(PageFile* file, uint16_t read_mask, uint16_t write_mask);
 // Flushes the file with mask 0, removes it from its cache and releases it. Null is ignored.
 void cache_detach(PageFile* file);

@@ -1,4 +1,5 @@
-// The open database: the moves and notes table handles (empty while no database is open), the
+// The open database: the moves and notes table handles (empty while no database is open; a
+// handle still open when the database goes away is written back and closed), the
 // four file paths of the typed name, the note space shared with the note editor, the note-number
 // text kept between NEWNOTENUM and SAVENOTE, and the scratch records of the routines that rewrite
 // rows. One object, owned by main next to the screens' context and passed by reference.
@@ -31,8 +32,8 @@ class Database {
 
   engine::Engine& engine;  // the program's table engine, which every table here is opened through
   DbMessages& messages;
-  engine::DbfTable* moves = nullptr;
-  engine::DbfTable* notes = nullptr;
+  engine::Table moves;
+  engine::Table notes;
   DatabasePaths paths;
   DatabasePaths open_paths;  // the files of the tables open now (paths may change meanwhile)
   std::string typed_name;  // the name as last typed at the prompt, shown again at the next one

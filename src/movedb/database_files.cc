@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "engine/dbf_sync.h"
 #include "engine/engine.h"
@@ -31,7 +32,7 @@ bool is_separator(char c) { return c == '/' || c == '\\' || c == ':'; }
 // fields are not those of its definition is refused before anything is written: the rows are read
 // into fixed records of this program.
 void open_table(engine::Engine& engine, const std::string& table, const std::string& index,
-                const TableDef& def, engine::DbfTable*& handle, DbMessages& messages) {
+                const TableDef& def, engine::Table& handle, DbMessages& messages) {
   std::vector<std::string> notices = remove_leftovers(table, index);
   for (std::string& line : mend_table(table, def)) notices.push_back(std::move(line));
   if (!clean_mark_matches(table, index) && mend_index(engine, table, index, def)) {
@@ -92,7 +93,7 @@ void remove_building(const NewFiles& f) {
 
 // Creates the table and its index under their building names (replacing any left there by an
 // earlier stop) and opens them into handle, positioned on the first row in key order.
-void create_building(const NewFiles& f, const TableDef& def, engine::DbfTable*& handle) {
+void create_building(const NewFiles& f, const TableDef& def, engine::Table& handle) {
   engine::dbf_create(*f.engine, f.building_table.c_str(), def.field_count, def.fields);
   engine::ndx_create(*f.engine, f.building_index.c_str(), def.key_expression, def.key_type,
                      def.key_length);
@@ -103,10 +104,9 @@ void create_building(const NewFiles& f, const TableDef& def, engine::DbfTable*& 
 
 // Writes the built table to disk, closes it and puts the index and then the table under their
 // final names (an index already there is replaced), each rename synced before the next step.
-void put_in_place(const NewFiles& f, engine::DbfTable*& handle) {
-  engine::DbfTable* t = handle;
-  engine::dbf_sync(*t);
-  handle = nullptr;
+void put_in_place(const NewFiles& f, engine::Table& handle) {
+  engine::dbf_sync(*handle);
+  engine::Table t = std::move(handle);
   engine::dbf_close(t);
   engine::file_rename(f.engine->files(), f.building_index, f.index);
   engine::sync_folder_of(*f.engine, f.index.c_str());
@@ -117,7 +117,7 @@ void put_in_place(const NewFiles& f, engine::DbfTable*& handle) {
 // Runs the building work; on an engine error the half-built table is closed and its building
 // files removed before the error goes on. Returns what the work returned.
 template <typename Work>
-int build(const NewFiles& f, engine::DbfTable*& handle, Work work) {
+int build(const NewFiles& f, engine::Table& handle, Work work) {
   int result = 0;
   uint16_t error = 0;
   std::string message;
@@ -130,8 +130,7 @@ int build(const NewFiles& f, engine::DbfTable*& handle, Work work) {
   }
   if (code == 0 && result == 0) return 0;
   if (handle != nullptr) {
-    engine::DbfTable* t = handle;
-    handle = nullptr;
+    engine::Table t = std::move(handle);
     engine::ErrorFrame closing(0);
     closing.run([&] { engine::dbf_close(t); });
   }
@@ -174,11 +173,11 @@ int MAKEDB(Database& db, chess::GameState& game) {
     build(f, db.notes, [&] {
       create_building(f, kNotesTable, db.notes);
       NEWNOTEROW(db);
-      engine::dbf_get_row(db.notes, &db.note_row);
+      engine::dbf_get_row(db.notes.get(), &db.note_row);
       chess::set_field(db.note_row.NOTENUM, 5, "00000");
       chess::set_field(db.note_row.LINENUM, 1, "0");
       chess::set_field(db.note_row.TEXT, kNoteWidth, "");
-      engine::dbf_put_row(db.notes, &db.note_row);
+      engine::dbf_put_row(db.notes.get(), &db.note_row);
       put_in_place(f, db.notes);
       return 0;
     });
@@ -221,10 +220,8 @@ void CLOSEDB(Database& db) {
     frame.run([&] { commit_batch(db); });
   }
   db.notes_to_free.clear();
-  engine::DbfTable* moves = db.moves;
-  engine::DbfTable* notes = db.notes;
-  db.moves = nullptr;
-  db.notes = nullptr;
+  engine::Table moves = std::move(db.moves);
+  engine::Table notes = std::move(db.notes);
   uint16_t first = 0;
   std::string message;
   // Returns true when the work succeeded; the first failure is raised after both tables.
@@ -238,12 +235,12 @@ void CLOSEDB(Database& db) {
     return false;
   };
   const DatabasePaths& at = db.open_paths;
-  const std::pair<engine::DbfTable*, std::pair<std::string, std::string>> tables[] = {
-      {moves, {at.moves, at.moves_index}}, {notes, {at.notes, at.notes_index}}};
+  const std::pair<engine::Table*, std::pair<std::string, std::string>> tables[] = {
+      {&moves, {at.moves, at.moves_index}}, {&notes, {at.notes, at.notes_index}}};
   for (const auto& entry : tables) {
-    engine::DbfTable* t = entry.first;  // named, not bound: older clangs cannot capture bindings
+    engine::Table& t = *entry.first;  // named, not bound: older clangs cannot capture bindings
     const auto& files = entry.second;
-    if (t == nullptr) continue;
+    if (!t) continue;
     // What the engine still holds reaches the disk (the indexes too) before the close is
     // reported complete; only a close that succeeded whole leaves the clean-close mark. A mark
     // that cannot be written costs the next open its walk, nothing else: its failure is not the

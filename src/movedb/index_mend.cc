@@ -151,7 +151,7 @@ bool mend_index(engine::Engine& engine, const std::string& table_path,
   const std::string target = platform::dos_resolve(index_path);
   const std::string fresh = target + ".new";
   engine::ndx_create(engine, fresh.c_str(), def.key_expression, def.key_type, def.key_length);
-  engine::DbfTable* t = engine::dbf_open(engine, table_path.c_str(), 0);
+  engine::Table t = engine::dbf_open(engine, table_path.c_str(), 0);
   int code = 0;
   uint16_t error = 0;
   std::string message;

@@ -121,7 +121,7 @@ TEST_F(Table, MemoFieldMakesAMemoFile) {
   ASSERT_EQ(memo.size(), 512u);
   EXPECT_EQ(get_le32(memo.data()), 1u);
   for (size_t i = 4; i < memo.size(); ++i) ASSERT_EQ(memo[i], 0) << i;
-  DbfTable* t = dbf_open(test_engine(), p.c_str(), 0);
+  engine::Table t = dbf_open(test_engine(), p.c_str(), 0);
   EXPECT_GE(t->memo_fd, 0);
   EXPECT_EQ(get_le32(dbt_read_block(*t, 0)), 1u);
   const uint8_t* past = dbt_read_block(*t, 3);
@@ -133,7 +133,7 @@ TEST_F(Table, MemoFieldMakesAMemoFile) {
 }
 
 TEST_F(Table, OpenEmptyTableIsPastItsEnd) {
-  DbfTable* t = dbf_open(test_engine(), make_three().c_str(), 0);
+  engine::Table t = dbf_open(test_engine(), make_three().c_str(), 0);
   EXPECT_EQ(dbf_status(*t), kPastEnd);
   EXPECT_EQ(t->current, 1u);
   EXPECT_EQ(dbf_record_count(*t), 0u);
@@ -152,7 +152,7 @@ TEST_F(Table, OpenFailureNamesTheFile) {
 
 TEST_F(Table, AppendedRecordsReachTheFileAtClose) {
   std::string p = make_three();
-  DbfTable* t = dbf_open(test_engine(), p.c_str(), 0);
+  engine::Table t = dbf_open(test_engine(), p.c_str(), 0);
   EXPECT_EQ(dbf_append(*t), 1u);
   EXPECT_EQ(record_text(*t), std::string(36, ' ')) << "a new record is blank";
   append_text(*t, "alphaXsome text");
@@ -177,7 +177,7 @@ TEST_F(Table, AppendedRecordsReachTheFileAtClose) {
 
 TEST_F(Table, ChangedRecordStaysCachedUntilAnotherIsRead) {
   std::string p = make_three();
-  DbfTable* t = dbf_open(test_engine(), p.c_str(), 0);
+  engine::Table t = dbf_open(test_engine(), p.c_str(), 0);
   append_text(*t, "one");
   append_text(*t, "two");
   dbf_close(t);
@@ -196,7 +196,7 @@ TEST_F(Table, ChangedRecordStaysCachedUntilAnotherIsRead) {
 
 TEST_F(Table, GotoOrigins) {
   std::string p = make_three();
-  DbfTable* t = dbf_open(test_engine(), p.c_str(), 0);
+  engine::Table t = dbf_open(test_engine(), p.c_str(), 0);
   for (int i = 0; i < 5; ++i) append_text(*t, std::to_string(i + 1));
   struct Step {
     const char* name;
@@ -236,7 +236,7 @@ TEST_F(Table, GotoOrigins) {
 
 TEST_F(Table, DeletionFlag) {
   std::string p = make_three();
-  DbfTable* t = dbf_open(test_engine(), p.c_str(), 0);
+  engine::Table t = dbf_open(test_engine(), p.c_str(), 0);
   append_text(*t, "x");
   EXPECT_FALSE(dbf_deleted(*t));
   dbf_set_deleted(*t, true);
@@ -247,7 +247,7 @@ TEST_F(Table, DeletionFlag) {
 
 TEST_F(Table, ScrambledRecordsReadBackPlain) {
   std::string p = make_three();
-  DbfTable* t = dbf_open(test_engine(), p.c_str(), 0);
+  engine::Table t = dbf_open(test_engine(), p.c_str(), 0);
   dbf_set_scramble(test_engine(), true);
   append_text(*t, "hello scrambled world");
   append_text(*t, "second");
@@ -269,7 +269,7 @@ TEST_F(Table, ScrambledRecordsReadBackPlain) {
 
 TEST_F(Table, PageSizeHint) {
   std::string p = make_three();
-  DbfTable* t = dbf_open(test_engine(), p.c_str(), 4096);
+  engine::Table t = dbf_open(test_engine(), p.c_str(), 4096);
   EXPECT_EQ(cache_page_size(t->record_cache), 4096);
   append_text(*t, "hint");
   dbf_close(t);
@@ -282,17 +282,18 @@ TEST_F(Table, PageSizeHint) {
 TEST_F(Table, CloseReleasesEveryBlock) {
   size_t live = mem_live_blocks();
   std::string p = make_three();
-  DbfTable* t = dbf_open(test_engine(), p.c_str(), 0);
+  engine::Table t = dbf_open(test_engine(), p.c_str(), 0);
   append_text(*t, "x");
   dbf_close(t);
-  dbf_close(nullptr);
+  engine::Table empty;
+  dbf_close(empty);
   EXPECT_EQ(mem_live_blocks(), live);
 }
 
 // Damaged files: each is a valid two-record table changed in one place.
 TEST_F(Table, DamagedFilesRaiseErrors) {
   std::string good = make_three("good.dbf");
-  DbfTable* t = dbf_open(test_engine(), good.c_str(), 0);
+  engine::Table t = dbf_open(test_engine(), good.c_str(), 0);
   append_text(*t, "one");
   append_text(*t, "two");
   dbf_close(t);
@@ -334,9 +335,9 @@ TEST_F(Table, DamagedFilesRaiseErrors) {
     c.damage(bytes);
     std::string p = path("damaged.dbf");
     write_file(p, bytes);
-    DbfTable* d = nullptr;
+    engine::Table d;
     EXPECT_EQ(catch_error([&] { d = dbf_open(test_engine(), p.c_str(), 0); }).code, c.open_code);
-    if (d == nullptr) continue;
+    if (!d) continue;
     auto read = catch_error([&] {
       dbf_goto(*d, 2, 0);
       record_text(*d);

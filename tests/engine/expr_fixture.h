@@ -76,7 +76,7 @@ class ExprTable : public ScratchDir {
     dbf_close(table_);
     ScratchDir::TearDown();
   }
-  std::string eval(const char* text) { return outcome(text, table_); }
+  std::string eval(const char* text) { return outcome(text, table_.get()); }
   void check_all(const ExprCase* cases, size_t n) {
     for (size_t i = 0; i < n; ++i) {
       SCOPED_TRACE(cases[i].text);
@@ -86,7 +86,7 @@ class ExprTable : public ScratchDir {
   template <size_t N>
   void check_all(const ExprCase (&cases)[N]) { check_all(cases, N); }
 
-  DbfTable* table_ = nullptr;
+  Table table_;
 };
 
 }  // namespace kly::engine::testing

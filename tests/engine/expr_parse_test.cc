@@ -82,7 +82,7 @@ TEST_F(ExprParse, NamesResolveOnlyWhenUsed) {
   // An unknown name is not an error until something uses it.
   const char* end = nullptr;
   const std::string text = "NOSUCH BORN";
-  Caught c = catch_error([&] { expr_eval(text.c_str(), &end, table_); });
+  Caught c = catch_error([&] { expr_eval(text.c_str(), &end, table_.get()); });
   EXPECT_EQ(c.code, kErrNoField);  // the end of the expression uses it
   EXPECT_EQ(eval("NOSUCH"), "E:12C2");
   EXPECT_EQ(eval("1 + NOSUCH"), "E:12C2");
@@ -172,14 +172,14 @@ TEST_F(ExprParse, EndPositionStopsQuietly) {
     SCOPED_TRACE(c.text);
     const char* end = nullptr;
     std::string got;
-    Caught e = catch_error([&] { got = testing::render(*expr_eval(c.text, &end, table_)); });
+    Caught e = catch_error([&] { got = testing::render(*expr_eval(c.text, &end, table_.get())); });
     ASSERT_EQ(e.code, 0);
     EXPECT_EQ(got, c.value);
     EXPECT_STREQ(end, c.rest);
   }
   // An operator left without its operand is still an error.
   const char* end = nullptr;
-  EXPECT_EQ(catch_error([&] { expr_eval("1 + @", &end, table_); }).code, kErrExprEndsEarly);
+  EXPECT_EQ(catch_error([&] { expr_eval("1 + @", &end, table_.get()); }).code, kErrExprEndsEarly);
 }
 
 TEST_F(ExprParse, OptionsOfExprParse) {
@@ -187,7 +187,7 @@ TEST_F(ExprParse, OptionsOfExprParse) {
   std::string got;
   // Without "=" as an operator an expression with an end position stops before it.
   Caught c = catch_error([&] {
-    expr_eval("", nullptr, table_);
+    expr_eval("", nullptr, table_.get());
     got = testing::render(*expr_parse("N + 1 = 2", &end, kParseNoEquals));
   });
   ASSERT_EQ(c.code, 0);
@@ -195,7 +195,7 @@ TEST_F(ExprParse, OptionsOfExprParse) {
   EXPECT_STREQ(end, "= 2");
   // "," at top level separates values; the last is on top.
   c = catch_error([&] {
-    expr_eval("", nullptr, table_);
+    expr_eval("", nullptr, table_.get());
     got = testing::render(*expr_parse("1, N + 4", nullptr, kParseCommaList));
   });
   ASSERT_EQ(c.code, 0);
@@ -247,7 +247,7 @@ TEST_F(ExprParse, MovesKeyExpression) {
                          testing::field("DN", 'C', 10)};
   const std::string p = path("MOVES.DBF");
   dbf_create(test_engine(), p.c_str(), 5, f);
-  DbfTable* t = dbf_open(test_engine(), p.c_str(), 0);
+  Table t = dbf_open(test_engine(), p.c_str(), 0);
   dbf_append(*t);
   const std::string frs = "rnbqkbnrpppppppp                                PPPPPPPPRNBQKBNR";
   const std::string row = frs + "W614cN-KB3     ";
@@ -255,7 +255,7 @@ TEST_F(ExprParse, MovesKeyExpression) {
   const char* end = nullptr;
   std::string key;
   Caught c = catch_error([&] {
-    const Value* v = expr_eval("FRS+TURN+SRC+DST", &end, t);
+    const Value* v = expr_eval("FRS+TURN+SRC+DST", &end, t.get());
     ASSERT_EQ(v->type, kValueCharacter);
     key.assign(v->chars.text, v->chars.length);
   });

@@ -20,11 +20,12 @@ class FieldValues : public testing::ScratchDir {
                            field("NOTE", 'M', 10), field("SCORE", 'N', 5, 1), field("NOTENUM", 'C', 5)};
     std::string p = path("f.dbf");
     dbf_create(test_engine(), p.c_str(), 6, f);
-    t_ = dbf_open(test_engine(), p.c_str(), 0);
+    table_ = dbf_open(test_engine(), p.c_str(), 0);
+    t_ = table_.get();
     dbf_append(*t_);
   }
   void TearDown() override {
-    dbf_close(t_);
+    dbf_close(table_);
     ScratchDir::TearDown();
   }
   // Sets the record's text of a field directly.
@@ -39,7 +40,8 @@ class FieldValues : public testing::ScratchDir {
     return std::string(reinterpret_cast<const char*>(dbf_read_record(*t_)) + field_offset(d), d.width);
   }
 
-  DbfTable* t_ = nullptr;
+  Table table_;
+  DbfTable* t_ = nullptr;  // table_'s table
 };
 
 // The row image of the table above.
@@ -142,12 +144,13 @@ TEST_F(FieldValues, NumericFieldWiderThan29IsRefused) {
   std::vector<uint8_t> bytes = testing::read_file(p);
   bytes[32 + 11] = 'N';
   testing::write_file(p, bytes);
-  DbfTable* t = dbf_open(test_engine(), p.c_str(), 0);
+  Table table = dbf_open(test_engine(), p.c_str(), 0);
+  DbfTable* t = table.get();
   dbf_append(*t);
   EXPECT_EQ(catch_error([&] { field_value(t, 0, 0); }).code, kErrNumericWidth);
   double row = 0;
   EXPECT_EQ(catch_error([&] { dbf_get_row(t, &row); }).code, kErrNumericWidth);
-  dbf_close(t);
+  dbf_close(table);
 }
 
 TEST_F(FieldValues, RowImageRoundTrip) {
@@ -210,8 +213,9 @@ TEST_F(FieldValues, WritingEdgeValues) {
 }
 
 TEST_F(FieldValues, PutRowMarksTheRecordChanged) {
-  dbf_close(t_);
-  t_ = dbf_open(test_engine(), path("f.dbf").c_str(), 0);
+  dbf_close(table_);
+  table_ = dbf_open(test_engine(), path("f.dbf").c_str(), 0);
+  t_ = table_.get();
   EXPECT_FALSE(t_->record_changed);
   Row in = {};
   std::strcpy(in.name, "x");
@@ -233,7 +237,8 @@ TEST_F(FieldValues, NarrowDateAndLogicalStayInsideTheirFields) {
   bytes[96 + 16] = 0;
   put_le16(&bytes[10], 10);
   testing::write_file(p, bytes);
-  DbfTable* t = dbf_open(test_engine(), p.c_str(), 0);
+  Table table = dbf_open(test_engine(), p.c_str(), 0);
+  DbfTable* t = table.get();
   dbf_append(*t);
   std::memcpy(dbf_write_record(*t), "19910315T", 9);
   EXPECT_EQ(field_value(t, 0, 'D').date, 0);
@@ -248,7 +253,7 @@ TEST_F(FieldValues, NarrowDateAndLogicalStayInsideTheirFields) {
   EXPECT_EQ(row.born, 0);
   EXPECT_EQ(row.ok, 0);
   EXPECT_STREQ(row.next, "T");
-  dbf_close(t);
+  dbf_close(table);
 }
 
 }  // namespace

@@ -36,10 +36,10 @@ class FileSystemSeam : public testing::ScratchDir {
   std::vector<std::string> names() {
     std::vector<std::string> out;
     EXPECT_EQ(catch_error([&] {
-                DbfTable* t = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
+                Table t = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
                 for (uint32_t r = 1; r <= dbf_record_count(*t); ++r) {
                   dbf_goto(*t, static_cast<int32_t>(r), 0);
-                  const Value& v = field_value(t, 0, 'C');
+                  const Value& v = field_value(t.get(), 0, 'C');
                   out.emplace_back(v.chars.text, v.chars.length);
                 }
                 dbf_close(t);
@@ -68,7 +68,7 @@ TEST_F(FileSystemSeam, AFailedCallRaisesItsErrorAndTheSyncedRecordsStay) {
     FaultyFileSystem fs;
     {
       kly::test::FilesInPlace in_place(test_engine(), fs);
-      DbfTable* t = nullptr;
+      Table t;
       ASSERT_EQ(catch_error([&] {
                   t = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
                   append(*t, "first   ");
@@ -94,7 +94,7 @@ TEST_F(FileSystemSeam, CallsAreCountedByKind) {
   FaultyFileSystem fs;
   kly::test::FilesInPlace in_place(test_engine(), fs);
   ASSERT_EQ(catch_error([&] {
-              DbfTable* t = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
+              Table t = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
               append(*t, "one     ");
               dbf_close(t);
             }).code,

@@ -51,11 +51,11 @@ class Interop : public testing::ScratchDir {
                            field("SCORE", 'N', 7, 2)};
     std::string p = path("ours.dbf");
     dbf_create(test_engine(), p.c_str(), 4, f);
-    DbfTable* t = dbf_open(test_engine(), p.c_str(), 0);
+    Table t = dbf_open(test_engine(), p.c_str(), 0);
     const Row rows[] = {{"Tal", 19361109, 1, 3.25}, {"Deleted", 0, 0, 1}, {"Petrosian", 0, 0, -12.5}};
     for (const Row& r : rows) {
       dbf_append(*t);
-      dbf_put_row(t, &r);
+      dbf_put_row(t.get(), &r);
     }
     dbf_goto(*t, 2, 0);
     dbf_set_deleted(*t, true);
@@ -112,10 +112,10 @@ TEST_F(Interop, PerlXbaseTableReadsHere) {
   testing::write_file(path("write.pl"), std::vector<uint8_t>(script.begin(), script.end()));
   ASSERT_EQ(run("perl " + path("write.pl") + " " + p + " 2>&1"), "");
 
-  DbfTable* t = dbf_open(test_engine(), p.c_str(), 0);
+  Table t = dbf_open(test_engine(), p.c_str(), 0);
   ASSERT_EQ(dbf_record_count(*t), 2u);
   ASSERT_EQ(dbf_field_count(*t), 5);
-  EXPECT_EQ(field_index(t, "NOTENUM"), 4);
+  EXPECT_EQ(field_index(t.get(), "NOTENUM"), 4);
   struct Expected {
     std::string name;
     int32_t born;
@@ -127,7 +127,7 @@ TEST_F(Interop, PerlXbaseTableReadsHere) {
     SCOPED_TRACE(n);
     dbf_goto(*t, static_cast<int32_t>(n), 0);
     RowWithNote full;
-    dbf_get_row(t, &full);
+    dbf_get_row(t.get(), &full);
     const Row& r = full.row;
     const Expected& e = expected[n - 1];
     EXPECT_EQ(std::string(r.name), e.name);
@@ -140,7 +140,7 @@ TEST_F(Interop, PerlXbaseTableReadsHere) {
   // A record changed here is read back by the module that wrote the table.
   dbf_goto(*t, 1, 0);
   RowWithNote change = {{"Smyslov", 19210324, 1, 0.5}, "00001"};
-  dbf_put_row(t, &change);
+  dbf_put_row(t.get(), &change);
   dbf_close(t);
   std::string read =
       "use XBase; my $t = XBase->new($ARGV[0]) or die; print join('|', $t->get_record(0)), \"\\n\";";

@@ -22,11 +22,7 @@ namespace kly::engine::testing {
 class NdxTest : public ScratchDir {
  protected:
   void TearDown() override {
-    if (t_ != nullptr) {
-      DbfTable* t = t_;
-      t_ = nullptr;
-      catch_error([&] { dbf_close(t); });
-    }
+    if (t_) catch_error([&] { dbf_close(t_); });
     dbf_set_exact(test_engine(), false);
     test_engine().drop_shared_cache();
     ScratchDir::TearDown();
@@ -59,15 +55,12 @@ class NdxTest : public ScratchDir {
 
   void close_table() {
     Caught c = catch_error([&] { dbf_close(t_); });
-    t_ = nullptr;
     ASSERT_EQ(c.code, 0) << c.message;
   }
 
   // Closes the table, ignoring what a damaged index raises on the way.
   void close_table_quietly() {
-    DbfTable* t = t_;
-    t_ = nullptr;
-    catch_error([&] { dbf_close(t); });
+    catch_error([&] { dbf_close(t_); });
   }
 
   // The current record's K (blank-padded) and N.
@@ -120,7 +113,7 @@ class NdxTest : public ScratchDir {
     return out;
   }
 
-  DbfTable* t_ = nullptr;
+  Table t_;
   size_t width_ = 0;
 };
 

@@ -70,14 +70,15 @@ class NdxSharedTest : public NdxTest {
   pid_t other_program(Work work) {
     pid_t child = fork();
     if (child != 0) return child;
+    // The parent's handle is left as it is: closing it here would write the parent's caches. This
+    // process ends with _exit, which runs no destructor.
+    new Table(std::move(t_));
     int code = catch_error([&] {
                  dbf_set_open_mode(test_engine(), kShared);
                  t_ = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
                  ndx_open(*t_, path("t.ndx").c_str(), 1);
                  work();
-                 DbfTable* t = t_;
-                 t_ = nullptr;
-                 dbf_close(t);
+                 dbf_close(t_);
                }).code;
     _exit(code == 0 && !::testing::Test::HasFailure() ? 0 : 1);
   }

@@ -46,7 +46,7 @@ TEST_F(NdxTest, DeletingEveryEntryLeavesAnEmptyIndexThatTakesNewKeys) {
     std::shuffle(ids.begin(), ids.end(), rng);  // insertion order
     Caught c = catch_error([&] {
       ndx_create(test_engine(), path("d.ndx").c_str(), "K", 0, 69);
-      NdxIndex* ix = ndx_open_file(test_engine(), path("d.ndx").c_str(), 1);
+      Index ix = ndx_open_file(test_engine(), path("d.ndx").c_str(), 1);
       for (int id : ids) add(*ix, key69(id % 97), static_cast<uint32_t>(id));
       EXPECT_GE(check_open(*ix).depth, 3);
 

@@ -13,39 +13,37 @@ using testing::catch_error;
 
 // An in-memory file of pages: counts reads and writes, reports a settable state, and can be told
 // to fail its next write.
-struct FakeFile {
+struct FakeFile final : PageSource {
   std::map<uint32_t, std::vector<uint8_t>> pages;
   uint16_t page_size = 8;
   int reads = 0, writes = 0;
   uint16_t state = 0;
   bool fail_write = false;
 
-  static uint16_t reader(void* owner, uint8_t* buffer, uint32_t n) {
-    auto* f = static_cast<FakeFile*>(owner);
-    ++f->reads;
-    auto it = f->pages.find(n);
-    if (it == f->pages.end()) {
-      std::memset(buffer, 0, f->page_size);
+  uint16_t read_page(uint8_t* buffer, uint32_t n) override {
+    ++reads;
+    auto it = pages.find(n);
+    if (it == pages.end()) {
+      std::memset(buffer, 0, page_size);
     } else {
-      std::memcpy(buffer, it->second.data(), f->page_size);
+      std::memcpy(buffer, it->second.data(), page_size);
     }
-    return f->state;
+    return state;
   }
-  static void writer(void* owner, const uint8_t* buffer, uint32_t n) {
-    auto* f = static_cast<FakeFile*>(owner);
-    if (f->fail_write) {
-      f->fail_write = false;
+  void write_page(const uint8_t* buffer, uint32_t n) override {
+    if (fail_write) {
+      fail_write = false;
       raise(28);
     }
-    ++f->writes;
-    f->pages[n].assign(buffer, buffer + f->page_size);
+    ++writes;
+    pages[n].assign(buffer, buffer + page_size);
   }
 };
 
 class Cache : public ::testing::Test {
  protected:
   void TearDown() override { cache_destroy(cache_); }
-  PageFile* attach(FakeFile& f) { return cache_attach(cache_, &f, FakeFile::reader, FakeFile::writer); }
+  PageFile* attach(FakeFile& f) { return cache_attach(cache_, f); }
   PageCache* cache_ = cache_create(8, 32, 2);  // four pages of eight bytes
 };
 
@@ -65,7 +63,7 @@ TEST_F(Cache, MaximumFromBudgetAndMinimum) {
 TEST_F(Cache, SinglePageCacheWritesBackOnReuse) {
   PageCache* single = cache_create(8, 0, 0);
   FakeFile f;
-  PageFile* pf = cache_attach(single, &f, FakeFile::reader, FakeFile::writer);
+  PageFile* pf = cache_attach(single, f);
   cache_write_page(pf, 1)[0] = 'a';
   EXPECT_EQ(f.writes, 0);
   cache_read_page(pf, 2);
@@ -133,7 +131,7 @@ TEST_F(Cache, FlushWithDropAndDetach) {
 TEST_F(Cache, FailedWriteBackKeepsThePageChanged) {
   FakeFile f;
   PageCache* single = cache_create(8, 0, 0);
-  PageFile* pf = cache_attach(single, &f, FakeFile::reader, FakeFile::writer);
+  PageFile* pf = cache_attach(single, f);
   cache_write_page(pf, 1)[0] = 'z';
   f.fail_write = true;
   EXPECT_EQ(catch_error([&] { cache_read_page(pf, 2); }).code, 28);

@@ -23,7 +23,7 @@ class SharedTable : public testing::ScratchDir {
     FieldDescriptor f[] = {field("WHO", 'C', 12), field("COUNT", 'C', 8)};
     table_ = path("shared.dbf");
     dbf_create(test_engine(), table_.c_str(), 2, f);
-    DbfTable* t = dbf_open(test_engine(), table_.c_str(), 0);
+    Table t = dbf_open(test_engine(), table_.c_str(), 0);
     dbf_append(*t);
     std::memcpy(dbf_write_record(*t), "counter     00000000", 20);
     dbf_close(t);
@@ -62,7 +62,7 @@ class SharedTable : public testing::ScratchDir {
 // Each writer appends records naming itself and adds 1 to the counter in record 1 each time.
 int writer(const std::string& table, char who, int rounds) {
   dbf_set_open_mode(test_engine(), kShared);
-  DbfTable* t = dbf_open(test_engine(), table.c_str(), 0);
+  Table t = dbf_open(test_engine(), table.c_str(), 0);
   if (t->open_mode != kShared) return 2;
   for (int i = 0; i < rounds; ++i) {
     uint32_t n = dbf_append(*t);
@@ -93,7 +93,7 @@ TEST_F(SharedTable, TwoProcessesAppendAndChangeWithoutLoss) {
   EXPECT_EQ(wait_status(a), 0);
   EXPECT_EQ(wait_status(b), 0);
 
-  DbfTable* t = dbf_open(test_engine(), table_.c_str(), 0);
+  Table t = dbf_open(test_engine(), table_.c_str(), 0);
   ASSERT_EQ(dbf_record_count(*t), 1u + 2 * rounds);
   EXPECT_EQ(testing::read_file(table_).size(), t->header_length + (1u + 2 * rounds) * t->record_length);
   std::set<std::string> seen;
@@ -117,7 +117,7 @@ TEST_F(SharedTable, LockHeldByAnotherProgramFailsAfterRetries) {
   ASSERT_EQ(pipe(done), 0);
   pid_t holder = spawn([&] {
     dbf_set_open_mode(test_engine(), kShared);
-    DbfTable* t = dbf_open(test_engine(), table_.c_str(), 0);
+    Table t = dbf_open(test_engine(), table_.c_str(), 0);
     int ok = lock_record(*t, 1);
     char c = static_cast<char>('0' + ok);
     if (write(ready[1], &c, 1) != 1) return 4;
@@ -131,7 +131,7 @@ TEST_F(SharedTable, LockHeldByAnotherProgramFailsAfterRetries) {
 
   dbf_set_open_mode(test_engine(), kShared);
   lock_set_retries(test_engine(), 2);
-  DbfTable* t = dbf_open(test_engine(), table_.c_str(), 0);
+  Table t = dbf_open(test_engine(), table_.c_str(), 0);
   EXPECT_EQ(lock_record(*t, 1), 0) << "the record is held by the other program";
   EXPECT_EQ(catch_error([&] { dbf_write_record(*t); }).code, kErrNotLocked);
   uint64_t offset = t->header_length;
@@ -150,7 +150,7 @@ TEST_F(SharedTable, LockHeldByAnotherProgramFailsAfterRetries) {
 
 TEST_F(SharedTable, AutomaticLocksAreTakenOnReadAndReleasedOnMove) {
   dbf_set_open_mode(test_engine(), kSharedAutoLock);
-  DbfTable* t = dbf_open(test_engine(), table_.c_str(), 0);
+  Table t = dbf_open(test_engine(), table_.c_str(), 0);
   ASSERT_EQ(t->open_mode, kSharedAutoLock);
   dbf_read_record(*t);
   EXPECT_TRUE(record_is_locked(*t, 1));

@@ -30,8 +30,8 @@ class TwoEngines : public testing::ScratchDir {
               }).code,
               0);
   }
-  DbfTable* open(Engine& e) {
-    DbfTable* t = nullptr;
+  Table open(Engine& e) {
+    Table t;
     EXPECT_EQ(catch_error([&] {
                 t = dbf_open(e, table_.c_str(), 0);
                 ndx_open(*t, index_.c_str(), -1);
@@ -61,10 +61,10 @@ TEST_F(TwoEngines, SwitchesAndOpenModesBelongToTheirEngine) {
   EXPECT_EQ(dbf_default_open_mode(b_), kSingleUser);
   EXPECT_FALSE(b_.exact);
   EXPECT_EQ(lock_retries(b_), 5);
-  DbfTable* ta = open(a_);
-  DbfTable* tb = open(b_);
-  ASSERT_NE(ta, nullptr);
-  ASSERT_NE(tb, nullptr);
+  Table ta = open(a_);
+  Table tb = open(b_);
+  ASSERT_TRUE(ta);
+  ASSERT_TRUE(tb);
   EXPECT_EQ(ta->open_mode, kShared);
   EXPECT_NE(ta->engine->shared_cache(), tb->engine->shared_cache());
   catch_error([&] {
@@ -77,10 +77,10 @@ TEST_F(TwoEngines, OneFileOpenedThroughBothAsTwoUsers) {
   // Both users open the table in the shared mode: each sees what the other committed.
   dbf_set_open_mode(a_, kShared);
   dbf_set_open_mode(b_, kShared);
-  DbfTable* ta = open(a_);
-  DbfTable* tb = open(b_);
-  ASSERT_NE(ta, nullptr);
-  ASSERT_NE(tb, nullptr);
+  Table ta = open(a_);
+  Table tb = open(b_);
+  ASSERT_TRUE(ta);
+  ASSERT_TRUE(tb);
   ASSERT_EQ(catch_error([&] { add(*ta, "applesauce"); }).code, 0);
   int found = -1;
   ASSERT_EQ(catch_error([&] { found = dbf_seek(*tb, "apple"); }).code, 0);

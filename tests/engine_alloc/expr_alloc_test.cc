@@ -96,7 +96,7 @@ TEST_F(ExprAlloc, EvaluationsTakeNothingFromTheHeap) {
                          field("OK", 'L', 1),    field("NOTE", 'M', 10)};
   const std::string p = path("MOVES.DBF");
   dbf_create(test_engine(), p.c_str(), 14, f);
-  DbfTable* t = dbf_open(test_engine(), p.c_str(), 0);
+  Table t = dbf_open(test_engine(), p.c_str(), 0);
   const char* rows[] = {
       "rnbqkbnrpppppppp                                PPPPPPPPRNBQKBNR",
       "rnbqkbnrpppppppp                    P           PPPP PPPRNBQKBNR",
@@ -138,7 +138,7 @@ TEST_F(ExprAlloc, EvaluationsTakeNothingFromTheHeap) {
         SCOPED_TRACE(e);
         Value v;
         long count = 0;
-        const int code = testing::catch_error([&] { count = counted_eval(e, t, &v); }).code;
+        const int code = testing::catch_error([&] { count = counted_eval(e, t.get(), &v); }).code;
         g_counting = false;
         ASSERT_EQ(code, 0);
         ASSERT_NE(v.type, 0);
@@ -151,7 +151,7 @@ TEST_F(ExprAlloc, EvaluationsTakeNothingFromTheHeap) {
   // The key itself is right on every record.
   dbf_goto(*t, 2, 0);
   Value key;
-  ASSERT_EQ(counted_eval("FRS+TURN+SRC+DST", t, &key), 0);
+  ASSERT_EQ(counted_eval("FRS+TURN+SRC+DST", t.get(), &key), 0);
   EXPECT_EQ(std::string(key.chars.text, key.chars.length), std::string(rows[1]) + "B614c");
   unsetenv("KLY_ALLOC_TEST");
   dbf_close(t);

@@ -286,17 +286,17 @@ TEST_F(MoveDbTest, HeaderRowErrors) {
 
 // Damage done behind the index's back: the table changes, the index does not.
 void change_first_move_key(const char* table) {
-  engine::DbfTable* t = engine::dbf_open(test_engine(), table, 0);
+  engine::Table t = engine::dbf_open(test_engine(), table, 0);
   engine::dbf_goto(*t, 3, 0);
   chess::MoveRecord r;
-  engine::dbf_get_row(t, &r);
+  engine::dbf_get_row(t.get(), &r);
   r.FRS[0] = '~';
-  engine::dbf_put_row(t, &r);
+  engine::dbf_put_row(t.get(), &r);
   engine::dbf_close(t);
 }
 
 void append_unindexed_row(const char* table) {
-  engine::DbfTable* t = engine::dbf_open(test_engine(), table, 0);
+  engine::Table t = engine::dbf_open(test_engine(), table, 0);
   engine::dbf_append(*t);
   engine::dbf_close(t);
 }
