@@ -365,3 +365,37 @@ TEST_F(MoveDbTest, ATableShorterThanItsCountIsNotRebuiltFrom) {
 
 }  // namespace
 }  // namespace kly::movedb::testing
+
+namespace kly::movedb::testing {
+namespace {
+
+// A database that goes away with its tables open (no CLOSEDB: a program leaving by an error)
+// still writes back what its tables hold in the engine's caches, the index pages too: the next
+// open finds the move, and both indexes in step with their tables.
+TEST_F(MoveDbTest, ADatabaseThatGoesAwayWritesItsTablesBack) {
+  open();
+  ASSERT_EQ(add("e2", "e4"), 0);
+  close();
+  {
+    RecordedMessages other_messages;
+    Database other(test_engine(), other_messages);
+    other.paths = database_paths("GAMES");
+    engine::ErrorFrame frame(0);
+    ASSERT_EQ(frame.run([&] {
+      OPENMOVES(other);
+      OPENNOTES(other);
+    }),
+              0);
+    other.defer_commits = true;  // the move stays in the engine's caches
+    chess::MoveRecord d4 = move_on(game, "d2", "d4");
+    ASSERT_EQ(ADDAMOVE(other, d4), 0);
+  }
+  EXPECT_EQ(index_problems("GAMES.DBF", "GAMES.NDX", kMovesTable), std::vector<std::string>{});
+  EXPECT_EQ(index_problems("GAMES.TXT", "GAMES.NTX", kNotesTable), std::vector<std::string>{});
+  open();
+  EXPECT_EQ(messages.notices, std::vector<std::string>{}) << "an index was rebuilt";
+  EXPECT_EQ(SCANALTS(db, game), 2) << "the move added before the database went away is stored";
+}
+
+}  // namespace
+}  // namespace kly::movedb::testing
