@@ -169,8 +169,7 @@ void close_table(DbfTable& table) {
     step([&] { t->index_slots[slot].close(); });  // a slot the hook left (none does)
   }
   if (t->record_cache != nullptr) {
-    step([&] { cache_destroy(t->record_cache); });
-    t->record_cache = nullptr;
+    step([&] { cache_destroy(t->record_cache.release()); });
     t->record_file = nullptr;
   }
   if (t->header != nullptr) {
@@ -283,8 +282,8 @@ Table dbf_open(Engine& engine, const char* path, int32_t page_size_hint) {
         page_size_hint <= 0xFFFF) {
       page_size = static_cast<uint32_t>(page_size_hint);
     }
-    t->record_cache = cache_create(static_cast<uint16_t>(page_size), 0, 0);
-    t->record_file = cache_attach(t->record_cache, t->record_pages);
+    t->record_cache.reset(cache_create(static_cast<uint16_t>(page_size), 0, 0));
+    t->record_file = cache_attach(t->record_cache.get(), t->record_pages);
     if (t->shared()) cache_set_masks(t->record_file, 1, 1);
     dbf_goto(*t, 1, 0);
     if ((t->header[0] & 0x80) != 0) memo_open(*t);

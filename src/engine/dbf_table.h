@@ -76,7 +76,7 @@ struct DbfTable {
   bool found = false;               // result of the last seek
   bool index_position = false;      // controlling index path belongs to the current record
   bool record_changed = false;      // current record changed, index entries not yet updated
-  PageCache* record_cache = nullptr;
+  OwnedPageCache record_cache;     // one record a page
   RecordPages record_pages{*this};
   PageFile* record_file = nullptr;
   uint16_t field_count = 0;

@@ -195,6 +195,14 @@ void cache_destroy(PageCache* cache) {
   if (failure) std::rethrow_exception(failure);
 }
 
+void PageCacheDestroyer::operator()(PageCache* cache) const noexcept {
+  try {
+    cache_destroy(cache);
+  } catch (...) {
+    // Its pages are freed all the same; the failure has nobody to go to.
+  }
+}
+
 void cache_resize(PageCache* cache, uint32_t budget) {
   for (Page* p = cache->newest; p != nullptr; p = p->older) {
     if (p->changed) write_back(p);

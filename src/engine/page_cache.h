@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace kly::engine {
@@ -35,6 +36,12 @@ class PageSource {
 PageCache* cache_create(uint16_t page_size, uint32_t budget, uint16_t minimum);
 // Detaches every file (writing back changed pages) and releases every page.
 void cache_destroy(PageCache* cache);
+// Owns a cache that nobody destroyed: destroys it then, a failure to write back swallowed.
+struct PageCacheDestroyer {
+  void operator()(PageCache* cache) const noexcept;
+};
+using OwnedPageCache = std::unique_ptr<PageCache, PageCacheDestroyer>;
+
 // Writes back and frees all pages, then sets the new maximum (not below the minimum).
 void cache_resize(PageCache* cache, uint32_t budget);
 uint16_t cache_page_size(const PageCache* cache);

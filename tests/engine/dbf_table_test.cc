@@ -270,11 +270,11 @@ TEST_F(Table, ScrambledRecordsReadBackPlain) {
 TEST_F(Table, PageSizeHint) {
   std::string p = make_three();
   engine::Table t = dbf_open(test_engine(), p.c_str(), 4096);
-  EXPECT_EQ(cache_page_size(t->record_cache), 4096);
+  EXPECT_EQ(cache_page_size(t->record_cache.get()), 4096);
   append_text(*t, "hint");
   dbf_close(t);
   t = dbf_open(test_engine(), p.c_str(), 10);  // smaller than a record: the record length is kept
-  EXPECT_EQ(cache_page_size(t->record_cache), 37);
+  EXPECT_EQ(cache_page_size(t->record_cache.get()), 37);
   EXPECT_EQ(record_text(*t).substr(0, 4), "hint");
   dbf_close(t);
 }
