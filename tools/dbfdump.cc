@@ -23,7 +23,7 @@ namespace {
 
 void dump(const char* path, uint32_t first, uint32_t last) {
   Table t = dbf_open(program_engine(), path, 0);
-  const uint8_t* h = t->header;
+  const uint8_t* h = t->header.get();
   std::printf("file          %s\n", t->path);
   std::printf("version       0x%02X%s\n", h[0], (h[0] & 0x80) != 0 ? " (memo)" : "");
   std::printf("last update   %04d-%02d-%02d\n", 1900 + h[1], h[2], h[3]);

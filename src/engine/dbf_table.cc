@@ -33,26 +33,26 @@ void read_header(DbfTable& t) {
   int field_count = header_length / kDescriptorSize - 1;
   size_t end = kHeaderPrefix + static_cast<size_t>(field_count) * kDescriptorSize;
   if (end >= header_length) raise(kErrNoTerminator, t.path);
-  t.header = static_cast<uint8_t*>(mem_alloc(header_length, kTagTable));
+  t.header.reset(static_cast<uint8_t*>(mem_alloc(header_length, kTagTable)));
   t.header_length = header_length;
-  read_exact_at(t.engine->files(), t.fd, 0, t.header, header_length);
+  read_exact_at(t.engine->files(), t.fd, 0, t.header.get(), header_length);
   unsigned offset = 0;
   for (int i = 0; i < field_count; ++i) {
-    uint8_t* d = t.header + kHeaderPrefix + i * kDescriptorSize;
+    uint8_t* d = t.header.get() + kHeaderPrefix + i * kDescriptorSize;
     put_le16(d + kOffFieldOffset, static_cast<uint16_t>(offset));
     offset += d[kOffFieldWidth];
   }
   if (t.header[end] != kHeaderEnd) raise(kErrNoTerminator, t.path);
   if (offset + 1 > record_length) raise(kErrBadHeader, t.path);
   t.field_count = static_cast<uint16_t>(field_count);
-  t.record_count = get_le32(t.header + kOffRecordCount);
+  t.record_count = get_le32(t.header.get() + kOffRecordCount);
   t.record_length = record_length;
 }
 
 // Writes the header image back with today's date; in the shared modes under the header lock,
 // taking over a larger record count that another program wrote meanwhile.
 void write_header(DbfTable& t) {
-  today(t.engine->files(), t.header + 1);
+  today(t.engine->files(), t.header.get() + 1);
   bool lock = t.shared() && t.lock_state != 1;
   if (lock) {
     lock_semaphore(*t.engine, t.fd, false);
@@ -71,8 +71,8 @@ void write_header(DbfTable& t) {
       uint32_t on_file = get_le32(prefix + kOffRecordCount);
       if (on_file > t.record_count) t.record_count = on_file;
     }
-    put_le32(t.header + kOffRecordCount, t.record_count);
-    write_exact_at(t.engine->files(), t.fd, 0, t.header, t.header_length);
+    put_le32(t.header.get() + kOffRecordCount, t.record_count);
+    write_exact_at(t.engine->files(), t.fd, 0, t.header.get(), t.header_length);
   } catch (...) {
     if (lock) lock_range(*t.engine, t.fd, 0, t.header_length, true);
     throw;
@@ -177,8 +177,7 @@ void close_table(DbfTable& table) {
       if (t->table_changed) write_header(*t);
     });
     step([&] { release_all_locks(*t); });
-    mem_free(t->header);
-    t->header = nullptr;
+    mem_free(t->header.release());
   }
   if (t->memo_fd >= 0 || t->memo_file != nullptr) step([&] { memo_close(*t); });
   if (t->fd >= 0) engine_close(t->engine->files(), t->fd);
@@ -187,6 +186,14 @@ void close_table(DbfTable& table) {
 }
 
 }  // namespace
+
+void EngineBlockFree::operator()(uint8_t* block) const noexcept {
+  try {
+    mem_free(block);
+  } catch (...) {
+    // Only a block that is not live raises, and a table's header always is.
+  }
+}
 
 uint16_t MemoPages::read_page(uint8_t* buffer, uint32_t block) {
   const DbfTable& t = t_;
@@ -256,7 +263,7 @@ void dbf_refresh_count(DbfTable& t) {
   uint8_t prefix[16];
   read_exact_at(t.engine->files(), t.fd, 0, prefix, sizeof prefix);
   t.record_count = get_le32(prefix + kOffRecordCount);
-  put_le32(t.header + kOffRecordCount, t.record_count);
+  put_le32(t.header.get() + kOffRecordCount, t.record_count);
 }
 
 Table dbf_open(Engine& engine, const char* path, int32_t page_size_hint) {
@@ -375,7 +382,7 @@ uint32_t dbf_append(DbfTable& t) {
     if (t.record_count == UINT32_MAX) raise(kErrBadHeader, t.path);
     cache_write_page(t.record_file, t.record_count + 1);
     t.record_count += 1;
-    put_le32(t.header + kOffRecordCount, t.record_count);
+    put_le32(t.header.get() + kOffRecordCount, t.record_count);
     t.current = t.record_count;
     t.status = kOnRecord;
     t.record_changed = true;

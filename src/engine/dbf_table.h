@@ -62,6 +62,11 @@ class MemoPages final : public PageSource {
   DbfTable& t_;
 };
 
+// Releases an engine block (mem_free).
+struct EngineBlockFree {
+  void operator()(uint8_t* block) const noexcept;
+};
+
 // The open table, owned by its Table handle; it stays where it was made (its caches reach it).
 struct DbfTable {
   DbfTable() = default;
@@ -83,7 +88,8 @@ struct DbfTable {
   uint32_t record_count = 0;
   uint16_t record_length = 0;
   uint16_t header_length = 0;
-  uint8_t* header = nullptr;        // header image; descriptor bytes 12-13 hold field offsets
+  // Header image (an engine block); descriptor bytes 12-13 hold field offsets.
+  std::unique_ptr<uint8_t[], EngineBlockFree> header;
   int16_t controlling_slot = 1;
   Index index_slots[kIndexSlots];   // empty handles where no index is open
   const IndexHooks* index_hooks = nullptr;

@@ -24,7 +24,7 @@ namespace kly::engine {
 namespace {
 
 const FieldDescriptor& descriptor_at(const DbfTable& t, int field) {
-  return *reinterpret_cast<const FieldDescriptor*>(t.header + kHeaderPrefix +
+  return *reinterpret_cast<const FieldDescriptor*>(t.header.get() + kHeaderPrefix +
                                                    field * kDescriptorSize);
 }
 
