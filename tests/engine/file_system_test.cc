@@ -33,20 +33,7 @@ class FileSystemSeam : public testing::ScratchDir {
     std::memcpy(dbf_write_record(t), text, 8);
     dbf_sync(t);
   }
-  std::vector<std::string> names() {
-    std::vector<std::string> out;
-    EXPECT_EQ(catch_error([&] {
-                Table t = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
-                for (uint32_t r = 1; r <= dbf_record_count(*t); ++r) {
-                  dbf_goto(*t, static_cast<int32_t>(r), 0);
-                  const Value& v = field_value(t.get(), 0, 'C');
-                  out.emplace_back(v.chars.text, v.chars.length);
-                }
-                dbf_close(t);
-              }).code,
-              0);
-    return out;
-  }
+  std::vector<std::string> names() { return testing::first_field_texts(path("t.dbf")); }
 };
 
 TEST_F(FileSystemSeam, AFailedCallRaisesItsErrorAndTheSyncedRecordsStay) {

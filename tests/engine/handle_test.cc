@@ -54,10 +54,27 @@ class Handles : public testing::ScratchDir {
     ScratchDir::TearDown();
   }
 
+  // New files, and the engine blocks live before a handle is opened (the shared cache's pages
+  // written back and dropped: they are not a handle's).
+  size_t fresh_start() {
+    make_files();
+    test_engine().drop_shared_cache();
+    return mem_live_blocks();
+  }
   // The table with its index in slot 1.
   Table open() {
     Table t = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
     ndx_open(*t, path("t.ndx").c_str(), 1);
+    return t;
+  }
+  // The table opened with a first record added (an empty handle, the test failed, when not).
+  Table open_with_first() {
+    Table t;
+    EXPECT_EQ(catch_error([&] {
+                t = open();
+                add(*t, "first   ");
+              }).code,
+              0);
     return t;
   }
   // Appends a record of that text, left in the engine's caches.
@@ -66,20 +83,7 @@ class Handles : public testing::ScratchDir {
     std::memcpy(dbf_write_record(t), text, kWidth);
   }
   // The records on disk, in file order, read through a handle of their own.
-  std::vector<std::string> names() {
-    std::vector<std::string> out;
-    EXPECT_EQ(catch_error([&] {
-                Table t = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
-                for (uint32_t r = 1; r <= dbf_record_count(*t); ++r) {
-                  dbf_goto(*t, static_cast<int32_t>(r), 0);
-                  const Value& v = field_value(t.get(), 0, 'C');
-                  out.emplace_back(v.chars.text, v.chars.length);
-                }
-                dbf_close(t);
-              }).code,
-              0);
-    return out;
-  }
+  std::vector<std::string> names() { return testing::first_field_texts(path("t.dbf")); }
   // The index file checked on its own: sound, with one entry per record.
   void expect_index_holds(size_t records) {
     NdxTreeReport r = check_tree_file(path("t.ndx"), static_cast<long>(records));
@@ -143,9 +147,7 @@ TEST_F(Handles, ATableHandleThatGoesAwayWritesBackAndCloses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    make_files();
-    test_engine().drop_shared_cache();  // its pages are not the handle's
-    const size_t live = mem_live_blocks();
+    const size_t live = fresh_start();
     FaultyFileSystem fs;
     {
       kly::test::FilesInPlace in_place(test_engine(), fs);
@@ -164,12 +166,8 @@ TEST_F(Handles, AMovedFromTableHandleDoesNothing) {
   FaultyFileSystem fs;
   {
     kly::test::FilesInPlace in_place(test_engine(), fs);
-    Table a;
-    ASSERT_EQ(catch_error([&] {
-                a = open();
-                add(*a, "first   ");
-              }).code,
-              0);
+    Table a = open_with_first();
+    ASSERT_TRUE(a);
     Table b = std::move(a);
     EXPECT_FALSE(a);
     EXPECT_TRUE(b);
@@ -201,18 +199,12 @@ TEST_F(Handles, AFailedCloseIsReportedByDbfCloseAndSwallowedByTheDestructor) {
   } cases[] = {{"dbf_close", true}, {"the destructor", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    make_files();
-    test_engine().drop_shared_cache();  // its pages are not the handle's
-    const size_t live = mem_live_blocks();
+    const size_t live = fresh_start();
     FaultyFileSystem fs;
     {
       kly::test::FilesInPlace in_place(test_engine(), fs);
-      Table t;
-      ASSERT_EQ(catch_error([&] {
-                  t = open();
-                  add(*t, "first   ");
-                }).code,
-                0);
+      Table t = open_with_first();
+      ASSERT_TRUE(t);
       fs.fail(FileCall::kWrite, 1, Fault::kNoSpace);
       if (c.explicit_close) {
         EXPECT_EQ(catch_error([&] { dbf_close(t); }).code, ENOSPC);

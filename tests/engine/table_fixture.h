@@ -15,6 +15,7 @@
 
 #include "engine/dbf_table.h"
 #include "engine/error.h"
+#include "engine/field_value.h"
 #include "support/test_engine.h"
 
 namespace kly::engine::testing {
@@ -53,6 +54,23 @@ inline std::vector<uint8_t> read_file(const std::string& path) {
 inline void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The first field's text of every record of the table at path, in file order, read through a
+// handle of its own (the test fails when the table cannot be read).
+inline std::vector<std::string> first_field_texts(const std::string& path) {
+  std::vector<std::string> out;
+  Caught c = catch_error([&] {
+    Table t = dbf_open(test_engine(), path.c_str(), 0);
+    for (uint32_t r = 1; r <= dbf_record_count(*t); ++r) {
+      dbf_goto(*t, static_cast<int32_t>(r), 0);
+      const Value& v = field_value(t.get(), 0, 'C');
+      out.emplace_back(v.chars.text, v.chars.length);
+    }
+    dbf_close(t);
+  });
+  EXPECT_EQ(c.code, 0) << c.message;
+  return out;
 }
 
 // A fresh folder for each test, removed afterwards.
