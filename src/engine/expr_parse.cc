@@ -85,6 +85,9 @@ constexpr OperatorDef kOperators[kOperatorCount] = {
 
 using OperatorEntry = ExprOperatorEntry;
 
+// Every step below works on g, the expression context of the engine evaluating: its two stacks and
+// the state of the parse in progress.
+
 // Saves the parser state on entry and restores it when the parse leaves, normally or by an error
 // unwinding through it (the value stack top is not part of the state).
 class SavedState {
