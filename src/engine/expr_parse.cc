@@ -6,6 +6,7 @@
 // the values at its top level. Names stay names until an operator, a call or the end uses them.
 #include "engine/expr_parse.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "engine/engine.h"
@@ -402,6 +403,7 @@ Value* parse_range(ExprContext& g, const char* begin, const char* end, const cha
 }  // namespace
 
 const Value* expr_eval(Engine& engine, const char* text, const char** end_out, DbfTable* table) {
+  assert(table == nullptr || table->engine == &engine);
   ExprContext& g = engine.expr();
   g.table = table;
   g.record = nullptr;
