@@ -67,7 +67,7 @@ int main() {
 
   unsigned long checksum = 0;
   auto expr_key = [&] {
-    const Value* v = expr_eval("FRS+TURN+SRC+DST", nullptr, t.get());
+    const Value* v = expr_eval(program_engine(), "FRS+TURN+SRC+DST", nullptr, t.get());
     checksum += static_cast<unsigned char>(v->chars.text[v->chars.length - 1]) + v->chars.length;
   };
 

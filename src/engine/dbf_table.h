@@ -62,8 +62,9 @@ class MemoPages final : public PageSource {
   DbfTable& t_;
 };
 
-// Releases an engine block (mem_free).
+// Releases a block of the engine that allocated it (mem_free).
 struct EngineBlockFree {
+  Engine* engine = nullptr;
   void operator()(uint8_t* block) const noexcept;
 };
 

@@ -29,7 +29,7 @@ uint16_t NdxIndex::read_page(uint8_t* buffer, uint32_t page) {
   }
   // Another program may hold a byte range of the file for a moment: try again before giving up.
   for (int attempt = 1;; ++attempt) {
-    ErrorFrame frame(kErrLockViolation);
+    ErrorFrame frame(*ix.engine, kErrLockViolation);
     if (frame.run(
             [&] { read_exact_at(ix.engine->files(), ix.fd, offset, buffer, kNdxPageSize); }) == 0)
       return state;
@@ -49,12 +49,12 @@ namespace {
 
 // Runs fn; when an error passes, runs cleanup and raises the error again.
 template <class Fn, class Cleanup>
-void guarded(Fn&& fn, Cleanup&& cleanup) {
+void guarded(Engine& engine, Fn&& fn, Cleanup&& cleanup) {
   uint16_t code = 0;
   std::string message;
   bool has_message = false;
   {
-    ErrorFrame frame;
+    ErrorFrame frame(engine);
     if (frame.run(fn) != 0) {
       code = frame.code();
       has_message = frame.message() != nullptr;
@@ -81,6 +81,7 @@ void keep_old_keys(DbfTable& t) {
   }
   // A key that cannot be computed refuses the change: the keys kept so far go with it.
   guarded(
+      *t.engine,
       [&] {
         for (NdxIndex* ix : slot_indexes(t)) {
           if (ix == nullptr) continue;
@@ -126,10 +127,10 @@ void write_back(DbfTable& t) {
 void close_slot(DbfTable& t, int slot) {
   if (slot < 0 || slot >= kIndexSlots || t.index_slots[slot] == nullptr) return;
   // The index is closed even when bringing it up to date fails; the error then goes on.
-  guarded([&] { dbf_flush(t); },
+  guarded(*t.engine, [&] { dbf_flush(t); },
           [&] {
             Index ix = std::move(t.index_slots[slot]);
-            ErrorFrame frame;
+            ErrorFrame frame(*t.engine);
             frame.run([&] { ix.close(); });
           });
   Index ix = std::move(t.index_slots[slot]);
@@ -148,6 +149,7 @@ void flush_indexes(DbfTable& t) {
   t.index_position = false;
   const bool shared = t.open_mode != kSingleUser;
   guarded(
+      *t.engine,
       [&] {
         if (shared) ndx_lock_all(t);
         for (NdxIndex* ix : slot_indexes(t)) {
@@ -201,6 +203,7 @@ Index ndx_open_file(Engine& engine, const char* path, uint16_t open_mode) {
   ix->open_mode = open_mode;
   ix->path = path;
   guarded(
+      engine,
       [&] {
         ix->fd = engine_open(engine.files(), path);
         if (ix->fd < 0) raise_errno(path);
@@ -225,6 +228,7 @@ void Index::close() {
   const std::unique_ptr<NdxIndex> owned = std::move(ix_);
   NdxIndex& ix = *owned;
   guarded(
+      *ix.engine,
       [&] {
         if (ix.header_changed) write_header_copy(ix);
         PageFile* file = ix.file;

@@ -12,6 +12,7 @@
 
 namespace kly::engine {
 
+class Engine;
 struct PageCache;
 struct PageFile;
 
@@ -32,8 +33,9 @@ class PageSource {
   PageSource& operator=(const PageSource&) = default;
 };
 
-// The maximum page count is budget / page_size, not below minimum (0 keeps a single page).
-PageCache* cache_create(uint16_t page_size, uint32_t budget, uint16_t minimum);
+// The maximum page count is budget / page_size, not below minimum (0 keeps a single page). The
+// pages' data are blocks of engine. REQUIRES: engine outlives the cache.
+PageCache* cache_create(Engine& engine, uint16_t page_size, uint32_t budget, uint16_t minimum);
 // Detaches every file (writing back changed pages) and releases every page.
 void cache_destroy(PageCache* cache);
 // Owns a cache that nobody destroyed: destroys it then, a failure to write back swallowed.
