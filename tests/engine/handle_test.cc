@@ -59,7 +59,7 @@ class Handles : public testing::ScratchDir {
   size_t fresh_start() {
     make_files();
     test_engine().drop_shared_cache();
-    return mem_live_blocks();
+    return mem_live_blocks(test_engine());
   }
   // The table with its index in slot 1.
   Table open() {
@@ -119,7 +119,7 @@ TEST_F(Handles, ATableHandleThatGoesAwayWritesBackAndCloses) {
        }},
       {"an engine error unwinds it through its frame",
        [](Handles& h) {
-         ErrorFrame frame;
+         ErrorFrame frame(test_engine());
          EXPECT_EQ(frame.run([&] {
            Table t = h.open();
            add(*t, "first   ");
@@ -156,7 +156,7 @@ TEST_F(Handles, ATableHandleThatGoesAwayWritesBackAndCloses) {
       EXPECT_EQ(fs.calls(FileCall::kClose), 2) << "every file opened is closed";
     }
     test_engine().drop_shared_cache();
-    EXPECT_EQ(mem_live_blocks(), live);
+    EXPECT_EQ(mem_live_blocks(test_engine()), live);
     EXPECT_EQ(names(), kBoth);
     expect_index_holds(2);
   }
@@ -216,7 +216,7 @@ TEST_F(Handles, AFailedCloseIsReportedByDbfCloseAndSwallowedByTheDestructor) {
       EXPECT_EQ(fs.calls(FileCall::kClose), 2) << "every file opened is closed";
     }
     test_engine().drop_shared_cache();
-    EXPECT_EQ(mem_live_blocks(), live);
+    EXPECT_EQ(mem_live_blocks(test_engine()), live);
   }
 }
 

@@ -161,21 +161,21 @@ TEST_F(TwoEngines, EachEvaluatesOnItsOwnStacksAndStringSpace) {
 }
 
 TEST_F(TwoEngines, FieldValuesComeFromEachEnginesOwnTable) {
-  DbfTable* ta = open(a_);
-  DbfTable* tb = open(b_);
-  ASSERT_NE(ta, nullptr);
-  ASSERT_NE(tb, nullptr);
+  Table ta = open(a_);
+  Table tb = open(b_);
+  ASSERT_TRUE(ta);
+  ASSERT_TRUE(tb);
   ASSERT_EQ(catch_error(a_, [&] { add(*ta, "applesauce"); }).code, 0);
   ASSERT_EQ(catch_error(b_, [&] { add(*tb, "banana"); }).code, 0);
   const Value* va = nullptr;
   const Value* vb = nullptr;
-  ASSERT_EQ(catch_error(a_, [&] { va = expr_eval(a_, "TRIM(NAME) + '!'", nullptr, ta); }).code, 0);
-  ASSERT_EQ(catch_error(b_, [&] { vb = expr_eval(b_, "TRIM(NAME) + '?'", nullptr, tb); }).code, 0);
+  ASSERT_EQ(catch_error(a_, [&] { va = expr_eval(a_, "TRIM(NAME) + '!'", nullptr, ta.get()); }).code, 0);
+  ASSERT_EQ(catch_error(b_, [&] { vb = expr_eval(b_, "TRIM(NAME) + '?'", nullptr, tb.get()); }).code, 0);
   EXPECT_EQ(text_of(va), "applesauce!");
   EXPECT_EQ(text_of(vb), "banana?");
   // The text of a field read belongs to the engine that read it.
   const char* text = nullptr;
-  ASSERT_EQ(catch_error(a_, [&] { text = field_value(ta, 0, 'C').chars.text; }).code, 0);
+  ASSERT_EQ(catch_error(a_, [&] { text = field_value(ta.get(), 0, 'C').chars.text; }).code, 0);
   EXPECT_EQ(mem_tag(a_, text), kTagFieldText);
   EXPECT_EQ(mem_tag(b_, text), -1);
   catch_error(a_, [&] { dbf_close(ta); });

@@ -380,7 +380,7 @@ TEST_F(MoveDbTest, ADatabaseThatGoesAwayWritesItsTablesBack) {
     RecordedMessages other_messages;
     Database other(test_engine(), other_messages);
     other.paths = database_paths("GAMES");
-    engine::ErrorFrame frame(0);
+    engine::ErrorFrame frame(test_engine(), 0);
     ASSERT_EQ(frame.run([&] {
       OPENMOVES(other);
       OPENNOTES(other);
