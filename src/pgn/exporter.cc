@@ -1,13 +1,15 @@
 #include "pgn/exporter.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstring>
-#include <unordered_set>
 #include <vector>
 
 #include "chess/make_move.h"
 #include "movedb/notes_store.h"
 #include "movedb/schema.h"
 #include "notation/workspace.h"
+#include "pgn/claim_store.h"
 #include "pgn/fen.h"
 #include "pgn/move_reader.h"
 #include "pgn/move_text.h"
@@ -37,110 +39,59 @@ std::string join(const std::string& a, const std::string& b) {
   return a + " " + b;
 }
 
-// A written move and the position it leads to when that is expanded here.
-struct Edge {
-  chess::MoveRecord rec;
-  std::vector<int> nags;
-  std::string comment;  // UTF-8
-  int child = -1;       // node of the position it reaches, when expanded here with moves
-};
-
-// A position expanded in the game, with the moves written at it (main continuation first).
+// A position expanded in the game and the moves written at it (main continuation first).
 struct Node {
   ReadPoint at;  // position, and the move that led here (for reading descriptive texts back)
-  std::vector<Edge> edges;
+  std::vector<StoredRow> moves;
 };
 
-struct Game {
-  std::vector<Node> nodes;  // nodes[0] is where the game starts
-  std::string lead;         // comment before the first move (the start's result entries)
-};
-
+// Two walks over one game. The claiming walk goes depth first, each move's whole line before the
+// next move at its position, and claims each position where it is first met, for the move that
+// reaches it. The writing walk then goes in the order the text is written (a move, its
+// variations, then the main line on) and expands a position only after the move that claimed it;
+// any other move that reaches a claimed position with rows gets the transposition mark. Each walk
+// holds the positions of the line it is on, each with its moves; the claims are in the scratch
+// store, not in memory. Which move claims a position cannot be told while writing, because the
+// text writes a move's variations before the main line that may claim their positions first.
 class Exporter {
  public:
   Exporter(movedb::Database& db, const ExportOptions& options, ExportStats& stats)
-      : db_(db), options_(options), stats_(stats) {}
+      : db_(db), options_(options), stats_(stats), claims_(moves_record_count(db)) {}
 
   static std::string key_of(const StdPosition& pos) {
     return chess::board_string(pos.board) + (pos.side == chess::kWhite ? 'W' : 'B');
   }
 
-  bool claimed(const std::string& key) const { return claimed_.count(key) != 0; }
+  // Marks a stored position as seen by the walk over the table's records; false when it was
+  // claimed already.
+  bool claim_start(const std::string& key) { return claims_.claim(key, Claim{0, true}); }
 
-  // The game that grows from `start` through positions not yet claimed. Positions are claimed
-  // depth first, main continuation before variations, so main lines run through.
-  Game build(const ReadPoint& start) {
-    Game game;
+  // Writes the game that grows from `start` through positions not yet claimed, unless it has
+  // nothing to write and `always` is false; false when it wrote nothing.
+  bool game(const ReadPoint& start, int first_ply, bool always,
+            const std::function<void(std::string_view)>& out, const std::string& head) {
     const std::string key = key_of(start.pos);
-    claimed_.insert(key);
     std::vector<StoredRow> rows = position_rows(db_, key, options_.order);
-    game.lead = results_of(rows);
-    game.nodes.push_back(Node{start, {}});
-    fill_edges(game.nodes[0], rows);
-    if (!game.nodes[0].edges.empty()) ++stats_.positions;
-    std::vector<std::pair<int, size_t>> todo;  // (node, edge) to visit
-    push_edges(game, 0, todo);
-    while (!todo.empty()) {
-      const auto [n, e] = todo.back();
-      todo.pop_back();
-      visit(game, n, e, todo);
-    }
-    return game;
-  }
-
-  std::string write(const Game& game, int first_ply) {
-    MoveTextWriter out;
-    out.comment(game.lead);
-    // A frame writes one node's moves: its main move, then its variations one by one (each a
-    // move and the line that follows it), then goes on with the main move's position. `closes`
-    // marks a line that is a variation, closed when the line ends. No recursion.
-    struct Frame {
-      int node;
-      int ply;
-      size_t next;  // 0: main move not yet written; else the next variation
-      bool closes;
-    };
-    std::vector<Frame> frames;
-    if (!game.nodes[0].edges.empty()) frames.push_back({0, first_ply, 0, false});
-    while (!frames.empty()) {
-      Frame& f = frames.back();
-      const Node& node = game.nodes[static_cast<size_t>(f.node)];
-      if (f.next == 0) {
-        write_move(out, node, node.edges[0], f.ply);
-        f.next = 1;
-        continue;
-      }
-      if (f.next < node.edges.size()) {
-        const Edge& v = node.edges[f.next++];
-        const int ply = f.ply;
-        out.open_variation();
-        write_move(out, node, v, ply);
-        if (v.child >= 0) {
-          frames.push_back({v.child, ply + 1, 0, true});
-        } else {
-          out.close_variation();
-        }
-        continue;
-      }
-      const int child = node.edges[0].child;
-      const Frame done = f;
-      frames.pop_back();
-      if (child >= 0) {
-        frames.push_back({child, done.ply + 1, 0, done.closes});
-      } else if (done.closes) {
-        out.close_variation();
-      }
-    }
-    return out.finish("*");
+    claims_.claim(key, Claim{0, !rows.empty()});
+    Node root{start, {}};
+    fill_moves(root, rows, true);
+    const std::string lead = results_of(rows, false);
+    if (!always && root.moves.empty() && lead.empty()) return false;
+    if (!root.moves.empty()) ++stats_.positions;
+    claim_walk(root);
+    out(head);
+    results_of(rows, true);
+    write_walk(std::move(root), lead, first_ply, out);
+    return true;
   }
 
  private:
-  std::string results_of(const std::vector<StoredRow>& rows) {
+  std::string results_of(const std::vector<StoredRow>& rows, bool count) {
     std::string text;
     for (const StoredRow& r : rows) {
       if (!is_result_row(r.rec)) continue;
       text = join(text, result_part(trimmed(r.rec.DN)));
-      ++stats_.results;
+      if (count) ++stats_.results;
     }
     return text;
   }
@@ -157,21 +108,19 @@ class Exporter {
     return utf8_from_cp437(text);
   }
 
-  void fill_edges(Node& node, const std::vector<StoredRow>& rows) {
+  // The moves written at the node; refused ones reported when `report` (the claiming walk meets
+  // each position once, in the order the refused list keeps).
+  void fill_moves(Node& node, const std::vector<StoredRow>& rows, bool report) {
     for (const StoredRow& r : rows) {
       if (is_result_row(r.rec)) continue;
       if (options_.notation == Notation::kAlgebraic && !is_legal(node.at.pos, std_move_of(r.rec))) {
-        stats_.refused.push_back(RefusedMove{fen_text(node.at.pos, 1),
-                                             trimmed(r.rec.AN) + " (" + trimmed(r.rec.DN) + ")"});
+        if (report)
+          stats_.refused.push_back(RefusedMove{fen_text(node.at.pos, 1),
+                                               trimmed(r.rec.AN) + " (" + trimmed(r.rec.DN) + ")"});
         continue;
       }
-      node.edges.push_back(Edge{r.rec, {}, "", -1});
+      node.moves.push_back(r);
     }
-  }
-
-  static void push_edges(const Game& game, int n, std::vector<std::pair<int, size_t>>& todo) {
-    const size_t count = game.nodes[static_cast<size_t>(n)].edges.size();
-    for (size_t e = count; e-- > 0;) todo.emplace_back(n, e);
   }
 
   // The position after rec, with the board as the program makes the move.
@@ -187,56 +136,138 @@ class Exporter {
     return next;
   }
 
-  void visit(Game& game, int n, size_t e, std::vector<std::pair<int, size_t>>& todo) {
-    const ReadPoint next = after(game.nodes[static_cast<size_t>(n)].at,
-                                 game.nodes[static_cast<size_t>(n)].edges[e].rec);
-    const std::string key = key_of(next.pos);
-    std::vector<StoredRow> rows = position_rows(db_, key, options_.order);
-    std::vector<int> nags;
-    std::string comment = note_of(game.nodes[static_cast<size_t>(n)].edges[e].rec, nags);
-    int child = -1;
-    if (claimed_.insert(key).second) {
-      comment = join(comment, results_of(rows));
-      Node node{next, {}};
-      fill_edges(node, rows);
-      if (!node.edges.empty()) {
-        ++stats_.positions;
-        game.nodes.push_back(std::move(node));
-        child = static_cast<int>(game.nodes.size() - 1);
+  void claim_walk(Node root) {
+    struct Frame {
+      Node node;
+      size_t next;
+    };
+    std::vector<Frame> frames;
+    frames.push_back({std::move(root), 0});
+    size_t moves_held = frames.back().node.moves.size();
+    note_held(frames.size(), moves_held);
+    while (!frames.empty()) {
+      Frame& f = frames.back();
+      if (f.next == f.node.moves.size()) {
+        moves_held -= f.node.moves.size();
+        frames.pop_back();
+        continue;
       }
-    } else if (!rows.empty()) {
+      const StoredRow& m = f.node.moves[f.next++];
+      ReadPoint next = after(f.node.at, m.rec);
+      const std::string key = key_of(next.pos);
+      Claim existing;
+      if (claims_.find(key, existing)) continue;
+      std::vector<StoredRow> rows = position_rows(db_, key, options_.order);
+      claims_.claim(key, Claim{m.record, !rows.empty()});
+      Node child{next, {}};
+      fill_moves(child, rows, true);
+      if (child.moves.empty()) continue;
+      ++stats_.positions;
+      moves_held += child.moves.size();
+      frames.push_back({std::move(child), 0});
+      note_held(frames.size(), moves_held);
+    }
+  }
+
+  void note_held(size_t positions, size_t moves) {
+    stats_.most_positions_held = std::max(stats_.most_positions_held, static_cast<long>(positions));
+    stats_.most_moves_held = std::max(stats_.most_moves_held, static_cast<long>(moves));
+  }
+
+  // Writes one move with its glyphs and comment; returns the position it reaches when this move
+  // expands it and it has moves (else a node without moves).
+  Node write_move(MoveTextWriter& out, const Node& node, const StoredRow& m, int ply) {
+    Node child{after(node.at, m.rec), {}};
+    std::vector<int> nags;
+    std::string comment = note_of(m.rec, nags);
+    const std::string key = key_of(child.at.pos);
+    Claim claim;
+    [[maybe_unused]] const bool claimed = claims_.find(key, claim);
+    assert(claimed);  // the claiming walk met every move this walk writes
+    if (claim.by == m.record) {
+      std::vector<StoredRow> rows = position_rows(db_, key, options_.order);
+      comment = join(comment, results_of(rows, true));
+      fill_moves(child, rows, false);
+    } else if (claim.has_rows) {
       comment = join(comment, kTranspositionMark);
       ++stats_.transpositions;
     }
-    Edge& edge = game.nodes[static_cast<size_t>(n)].edges[e];
-    edge.nags = nags;
-    edge.comment = comment;
-    edge.child = child;
-    if (child >= 0) push_edges(game, child, todo);
-  }
-
-  void write_move(MoveTextWriter& out, const Node& node, const Edge& edge, int ply) {
-    std::string comment = edge.comment;
     if (options_.notation == Notation::kDescriptive) {
       bool fallback = false;
-      out.move(ply, checked_descriptive_text(node.at, edge.rec, ws_, fallback));
+      out.move(ply, checked_descriptive_text(node.at, m.rec, ws_, fallback));
       if (fallback) {
         ++stats_.fallbacks;
         comment = join(comment, kFallbackMark);
       }
     } else {
-      out.move(ply, move_text(Notation::kAlgebraic, node.at.pos, edge.rec));
+      out.move(ply, move_text(Notation::kAlgebraic, node.at.pos, m.rec));
     }
-    for (int nag : edge.nags) out.nag(nag);
+    for (int nag : nags) out.nag(nag);
     out.comment(comment);
     ++stats_.moves;
+    return child;
+  }
+
+  void write_walk(Node root, const std::string& lead, int first_ply,
+                  const std::function<void(std::string_view)>& sink) {
+    MoveTextWriter out(sink);
+    out.comment(lead);
+    // A frame writes one node's moves: its main move, then its variations one by one (each a
+    // move and the line that follows it), then goes on with the main move's position, kept in
+    // `main` meanwhile. `closes` marks a line that is a variation, closed when the line ends.
+    struct Frame {
+      Node node;
+      int ply;
+      size_t next;  // 0: main move not yet written; else the next variation
+      bool closes;
+      Node main;
+    };
+    std::vector<Frame> frames;
+    size_t moves_held = 0;
+    auto push = [&](Node node, int ply, bool closes) {
+      moves_held += node.moves.size();
+      frames.push_back({std::move(node), ply, 0, closes, Node{}});
+      note_held(frames.size(), moves_held);
+    };
+    if (!root.moves.empty()) push(std::move(root), first_ply, false);
+    while (!frames.empty()) {
+      Frame& f = frames.back();
+      if (f.next == 0) {
+        f.main = write_move(out, f.node, f.node.moves[0], f.ply);
+        moves_held += f.main.moves.size();
+        note_held(frames.size(), moves_held);
+        f.next = 1;
+        continue;
+      }
+      if (f.next < f.node.moves.size()) {
+        const StoredRow& v = f.node.moves[f.next++];
+        const int ply = f.ply;
+        out.open_variation();
+        Node child = write_move(out, f.node, v, ply);
+        if (!child.moves.empty()) {
+          push(std::move(child), ply + 1, true);
+        } else {
+          out.close_variation();
+        }
+        continue;
+      }
+      Frame done = std::move(f);
+      frames.pop_back();
+      moves_held -= done.node.moves.size() + done.main.moves.size();
+      if (!done.main.moves.empty()) {
+        push(std::move(done.main), done.ply + 1, done.closes);
+      } else if (done.closes) {
+        out.close_variation();
+      }
+    }
+    out.finish("*");
   }
 
   movedb::Database& db_;
   const ExportOptions& options_;
   ExportStats& stats_;
   notation::Workspace ws_;
-  std::unordered_set<std::string> claimed_;
+  ClaimStore claims_;
 };
 
 std::string roster(const std::string& name, Notation notation, const std::string* fen) {
@@ -258,15 +289,17 @@ std::string roster(const std::string& name, Notation notation, const std::string
 
 }  // namespace
 
-std::string export_tree(movedb::Database& db, const ExportOptions& options, const std::string& name,
-                        ExportStats& stats) {
+void export_tree(movedb::Database& db, const ExportOptions& options, const std::string& name,
+                 ExportStats& stats, const std::function<void(std::string_view)>& out) {
   Exporter ex(db, options, stats);
-  Game main = ex.build(start_point());
-  std::string text = roster(name, options.notation, nullptr) + ex.write(main, 0);
+  ex.game(start_point(), 0, true, out, roster(name, options.notation, nullptr));
   ++stats.games;
-  // What the tree from the start does not reach, from the position stored first on.
-  for (const auto& [key, record] : stored_positions(db)) {
-    if (ex.claimed(key)) continue;
+  // What the tree from the start does not reach, from the position stored first on: a position
+  // not yet claimed when the walk over the records meets it is met at its first record.
+  const uint32_t count = moves_record_count(db);
+  for (uint32_t n = 1; n <= count; ++n) {
+    const std::string key = record_position(db, n);
+    if (key.empty() || !ex.claim_start(key)) continue;
     ReadPoint at = start_point();
     at.pos = position_of_key(key);
     // A stored en passant capture at the position tells its en passant square.
@@ -279,13 +312,17 @@ std::string export_tree(movedb::Database& db, const ExportOptions& options, cons
         at.before.PM[0] = white_moved ? 'P' : 'p';
       }
     }
-    Game game = ex.build(at);
-    if (game.nodes[0].edges.empty() && game.lead.empty()) continue;  // only refused moves
     const std::string fen = fen_text(at.pos, 1);
-    text += "\n" + roster(name, options.notation, &fen) +
-            ex.write(game, at.pos.side == chess::kBlack ? 1 : 0);
-    ++stats.games;
+    if (ex.game(at, at.pos.side == chess::kBlack ? 1 : 0, false, out,
+                "\n" + roster(name, options.notation, &fen)))
+      ++stats.games;
   }
+}
+
+std::string export_tree(movedb::Database& db, const ExportOptions& options, const std::string& name,
+                        ExportStats& stats) {
+  std::string text;
+  export_tree(db, options, name, stats, [&text](std::string_view part) { text += part; });
   return text;
 }
 

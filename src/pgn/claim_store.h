@@ -1,0 +1,59 @@
+// The positions an export has expanded, and by which stored move: a hash table kept in a scratch
+// file that is removed when the store goes, so that the program's memory stays the same however
+// large the notebook (the file holds 72 bytes per position; the file system caches it). Slots are
+// found by the position's hash, page by page; the table doubles when three quarters full. A
+// scratch file that cannot be made, read or written raises kErrScratch.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kly::pgn {
+
+inline constexpr uint16_t kErrScratch = 9302;
+
+// What the store knows of a position.
+struct Claim {
+  uint32_t by = 0;        // record number of the stored move that expands it, 0 for a game's start
+  bool has_rows = false;  // whether the notebook holds rows (moves or results) at it
+};
+
+class ClaimStore {
+ public:
+  // expected: about how many positions will be claimed (the table starts large enough for them).
+  explicit ClaimStore(uint32_t expected);
+  ~ClaimStore();
+  ClaimStore(const ClaimStore&) = delete;
+  ClaimStore& operator=(const ClaimStore&) = delete;
+
+  // Claims the position for `claim` unless it is claimed already; true when it was not.
+  // REQUIRES: key is 65 characters.
+  bool claim(const std::string& key, const Claim& claim);
+  // The claim of the position, or false.
+  bool find(const std::string& key, Claim& out);
+  long size() const { return count_; }
+
+ private:
+  static constexpr size_t kSlot = 72;   // 65 key bytes, a used/has-rows byte, 2 spare, 4 for `by`
+  static constexpr size_t kPage = 2304;  // 32 slots
+  static constexpr size_t kSlotsPerPage = kPage / kSlot;
+
+  // The page the probe is at and the slot of the key in it, or of the first free slot.
+  struct Probe {
+    uint64_t page = 0;
+    size_t slot = 0;
+    bool found = false;
+  };
+  Probe probe(const std::string& key);
+  void read_page(int fd, uint64_t page, unsigned char* into);
+  void write_slot(uint64_t page, size_t slot);
+  void grow();
+
+  int fd_ = -1;
+  uint64_t pages_ = 0;
+  long count_ = 0;
+  std::vector<unsigned char> buf_;  // the page last read
+};
+
+}  // namespace kly::pgn
