@@ -66,11 +66,13 @@ void ClaimStore::read_page(int fd, uint64_t page, unsigned char* into) {
 }
 
 void ClaimStore::write_slot(uint64_t page, size_t slot) {
-  const unsigned char* from = buf_.data() + slot * kSlot;
+  write_at(page * kPage + slot * kSlot, buf_.data() + slot * kSlot, kSlot);
+}
+
+void ClaimStore::write_at(uint64_t offset, const unsigned char* from, size_t size) {
   size_t done = 0;
-  while (done < kSlot) {
-    const ssize_t n = ::pwrite(fd_, from + done, kSlot - done,
-                               static_cast<off_t>(page * kPage + slot * kSlot + done));
+  while (done < size) {
+    const ssize_t n = ::pwrite(fd_, from + done, size - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) scratch_failed("written");
     done += static_cast<size_t>(n);
@@ -109,14 +111,28 @@ bool ClaimStore::claim(const std::string& key, const Claim& claim) {
   if (static_cast<uint64_t>(count_ + 1) * 4 > pages_ * kSlotsPerPage * 3) grow();
   const Probe p = probe(key);
   if (p.found) return false;
-  unsigned char* s = buf_.data() + p.slot * kSlot;
-  std::memset(s, 0, kSlot);
-  std::memcpy(s, key.data(), 65);
-  s[kFlagsAt] = static_cast<unsigned char>(kUsed | (claim.has_rows ? kHasRows : 0));
-  std::memcpy(s + kByAt, &claim.by, sizeof claim.by);
+  fill_slot(p.slot, key.data(), claim);
   write_slot(p.page, p.slot);
+  last_page_ = p.page;
+  last_slot_ = p.slot;
   ++count_;
   return true;
+}
+
+void ClaimStore::fill_slot(size_t slot, const char* key, const Claim& claim) {
+  unsigned char* s = buf_.data() + slot * kSlot;
+  std::memset(s, 0, kSlot);
+  std::memcpy(s, key, 65);
+  s[kFlagsAt] = static_cast<unsigned char>(kUsed | (claim.has_rows ? kHasRows : 0));
+  std::memcpy(s + kByAt, &claim.by, sizeof claim.by);
+}
+
+void ClaimStore::reclaim_last(const Claim& claim) {
+  // Only the slot's flags and `by` change: written without reading the page.
+  unsigned char part[kSlot - kFlagsAt] = {};
+  part[0] = static_cast<unsigned char>(kUsed | (claim.has_rows ? kHasRows : 0));
+  std::memcpy(part + (kByAt - kFlagsAt), &claim.by, sizeof claim.by);
+  write_at(last_page_ * kPage + last_slot_ * kSlot + kFlagsAt, part, sizeof part);
 }
 
 void ClaimStore::grow() {

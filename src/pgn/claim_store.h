@@ -1,6 +1,6 @@
 // The positions an export has expanded, and by which stored move: a hash table kept in a scratch
 // file that is removed when the store goes, so that the program's memory stays the same however
-// large the notebook (the file holds 72 bytes per position; the file system caches it). Slots are
+// large the notebook (the file holds 96 to 192 bytes per position; the file system caches it). Slots are
 // found by the position's hash, page by page; the table doubles when three quarters full. A
 // scratch file that cannot be made, read or written raises kErrScratch.
 #pragma once
@@ -30,13 +30,16 @@ class ClaimStore {
   // Claims the position for `claim` unless it is claimed already; true when it was not.
   // REQUIRES: key is 65 characters.
   bool claim(const std::string& key, const Claim& claim);
+  // Gives the position claimed last (by the last claim that returned true) another claim.
+  void reclaim_last(const Claim& claim);
   // The claim of the position, or false.
   bool find(const std::string& key, Claim& out);
   long size() const { return count_; }
 
  private:
   static constexpr size_t kSlot = 72;   // 65 key bytes, a used/has-rows byte, 2 spare, 4 for `by`
-  static constexpr size_t kPage = 2304;  // 32 slots
+  // Pages of 8 slots: a search reads one page in most cases, and a small read costs least.
+  static constexpr size_t kPage = 576;
   static constexpr size_t kSlotsPerPage = kPage / kSlot;
 
   // The page the probe is at and the slot of the key in it, or of the first free slot.
@@ -48,12 +51,16 @@ class ClaimStore {
   Probe probe(const std::string& key);
   void read_page(int fd, uint64_t page, unsigned char* into);
   void write_slot(uint64_t page, size_t slot);
+  void write_at(uint64_t offset, const unsigned char* from, size_t size);
+  void fill_slot(size_t slot, const char* key, const Claim& claim);
   void grow();
 
   int fd_ = -1;
   uint64_t pages_ = 0;
   long count_ = 0;
   std::vector<unsigned char> buf_;  // the page last read
+  uint64_t last_page_ = 0;          // where the last new claim went
+  size_t last_slot_ = 0;
 };
 
 }  // namespace kly::pgn

@@ -111,9 +111,15 @@ class Exporter {
   // The moves written at the node; refused ones reported when `report` (the claiming walk meets
   // each position once, in the order the refused list keeps).
   void fill_moves(Node& node, const std::vector<StoredRow>& rows, bool report) {
+    std::vector<StdMove> legal;
+    if (options_.notation == Notation::kAlgebraic && !rows.empty()) legal = legal_moves(node.at.pos);
+    auto allowed = [&legal](const StdMove& move) {
+      return std::any_of(legal.begin(), legal.end(),
+                         [&move](const StdMove& m) { return same_move(m, move); });
+    };
     for (const StoredRow& r : rows) {
       if (is_result_row(r.rec)) continue;
-      if (options_.notation == Notation::kAlgebraic && !is_legal(node.at.pos, std_move_of(r.rec))) {
+      if (options_.notation == Notation::kAlgebraic && !allowed(std_move_of(r.rec))) {
         if (report)
           stats_.refused.push_back(RefusedMove{fen_text(node.at.pos, 1),
                                                trimmed(r.rec.AN) + " (" + trimmed(r.rec.DN) + ")"});
@@ -155,10 +161,9 @@ class Exporter {
       const StoredRow& m = f.node.moves[f.next++];
       ReadPoint next = after(f.node.at, m.rec);
       const std::string key = key_of(next.pos);
-      Claim existing;
-      if (claims_.find(key, existing)) continue;
+      if (!claims_.claim(key, Claim{m.record, false})) continue;
       std::vector<StoredRow> rows = position_rows(db_, key, options_.order);
-      claims_.claim(key, Claim{m.record, !rows.empty()});
+      if (!rows.empty()) claims_.reclaim_last(Claim{m.record, true});
       Node child{next, {}};
       fill_moves(child, rows, true);
       if (child.moves.empty()) continue;
