@@ -1,17 +1,17 @@
 // The positions an export has expanded, and by which stored move: a hash table kept in a scratch
-// file that is removed when the store goes, so that the program's memory stays the same however
-// large the notebook (the file holds 96 to 192 bytes per position; the file system caches it). Slots are
-// found by the position's hash, page by page; the table doubles when three quarters full. A
-// scratch file that cannot be made, read or written raises kErrScratch.
+// file, so that the program's memory stays the same however large the notebook (the file holds
+// 72 bytes a slot, one to two slots a position; the file system caches it). Slots are found by
+// the position's hash, page by page; the table doubles when three quarters full. A scratch file
+// that cannot be made, read or written raises kErrScratch.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace kly::pgn {
+#include "pgn/scratch_file.h"
 
-inline constexpr uint16_t kErrScratch = 9302;
+namespace kly::pgn {
 
 // What the store knows of a position.
 struct Claim {
@@ -23,21 +23,17 @@ class ClaimStore {
  public:
   // expected: about how many positions will be claimed (the table starts large enough for them).
   explicit ClaimStore(uint32_t expected);
-  ~ClaimStore();
-  ClaimStore(const ClaimStore&) = delete;
-  ClaimStore& operator=(const ClaimStore&) = delete;
 
-  // Claims the position for `claim` unless it is claimed already; true when it was not.
+  // Claims the position for `claim` unless it is claimed already; true when it was not, else
+  // false with the claim it has in `existing` (when not null).
   // REQUIRES: key is 65 characters.
-  bool claim(const std::string& key, const Claim& claim);
+  bool claim(const std::string& key, const Claim& claim, Claim* existing = nullptr);
   // Gives the position claimed last (by the last claim that returned true) another claim.
   void reclaim_last(const Claim& claim);
-  // The claim of the position, or false.
-  bool find(const std::string& key, Claim& out);
   long size() const { return count_; }
 
  private:
-  static constexpr size_t kSlot = 72;   // 65 key bytes, a used/has-rows byte, 2 spare, 4 for `by`
+  static constexpr size_t kSlot = 72;  // 65 key bytes, a used/has-rows byte, 2 spare, 4 for `by`
   // Pages of 8 slots: a search reads one page in most cases, and a small read costs least.
   static constexpr size_t kPage = 576;
   static constexpr size_t kSlotsPerPage = kPage / kSlot;
@@ -49,13 +45,10 @@ class ClaimStore {
     bool found = false;
   };
   Probe probe(const std::string& key);
-  void read_page(int fd, uint64_t page, unsigned char* into);
-  void write_slot(uint64_t page, size_t slot);
-  void write_at(uint64_t offset, const unsigned char* from, size_t size);
-  void fill_slot(size_t slot, const char* key, const Claim& claim);
+  void put(const Probe& p, const char* key, const Claim& claim);
   void grow();
 
-  int fd_ = -1;
+  ScratchFile file_;
   uint64_t pages_ = 0;
   long count_ = 0;
   std::vector<unsigned char> buf_;  // the page last read

@@ -1,8 +1,8 @@
 #include "pgn/exporter.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "chess/make_move.h"
@@ -11,6 +11,7 @@
 #include "notation/workspace.h"
 #include "pgn/claim_store.h"
 #include "pgn/fen.h"
+#include "pgn/scratch_file.h"
 #include "pgn/move_reader.h"
 #include "pgn/move_text.h"
 #include "pgn/note_text.h"
@@ -39,20 +40,38 @@ std::string join(const std::string& a, const std::string& b) {
   return a + " " + b;
 }
 
-// A position expanded in the game and the moves written at it (main continuation first).
+// A stored row as the walks keep it: what kind it is at its position, and for a move what the
+// claiming walk found where it leads. Kept in the scratch file as raw bytes.
+struct WalkRow {
+  StoredRow row;
+  uint64_t child = 0;        // where the rows of the position it expands are in the scratch file
+  uint32_t child_rows = 0;   // how many (0: it expands none, or one without rows)
+  uint8_t kind = 0;          // kResult, kRefused or kMove
+  uint8_t expands = 0;       // this move claimed the position it reaches
+  uint8_t reaches_rows = 0;  // the position it reaches has rows
+};
+static_assert(std::is_trivially_copyable_v<WalkRow>);
+constexpr uint8_t kResult = 0, kRefused = 1, kMove = 2;
+
+// A position of a game and its rows.
 struct Node {
   ReadPoint at;  // position, and the move that led here (for reading descriptive texts back)
-  std::vector<StoredRow> moves;
+  std::vector<WalkRow> rows;
+  bool has_moves() const {
+    return std::any_of(rows.begin(), rows.end(), [](const WalkRow& r) { return r.kind == kMove; });
+  }
 };
 
 // Two walks over one game. The claiming walk goes depth first, each move's whole line before the
 // next move at its position, and claims each position where it is first met, for the move that
-// reaches it. The writing walk then goes in the order the text is written (a move, its
-// variations, then the main line on) and expands a position only after the move that claimed it;
-// any other move that reaches a claimed position with rows gets the transposition mark. Each walk
-// holds the positions of the line it is on, each with its moves; the claims are in the scratch
-// store, not in memory. Which move claims a position cannot be told while writing, because the
-// text writes a move's variations before the main line that may claim their positions first.
+// reaches it; it reads each claimed position's rows from the notebook once and leaves them, with
+// what it found for each move, in the scratch file. The writing walk then goes in the order the
+// text is written (a move, its variations, then the main line on), reading the rows back from
+// the scratch file: a position is expanded after the move that claimed it, and any other move
+// that reaches a claimed position with rows gets the transposition mark. Which move claims a
+// position cannot be told while writing, because the text gives a move's variations before the
+// main line that may claim their positions first. Each walk holds the positions of the line it
+// is on, each with its rows; the claims and the rows of the rest are in scratch files.
 class Exporter {
  public:
   Exporter(movedb::Database& db, const ExportOptions& options, ExportStats& stats)
@@ -62,35 +81,36 @@ class Exporter {
     return chess::board_string(pos.board) + (pos.side == chess::kWhite ? 'W' : 'B');
   }
 
-  // Marks a stored position as seen by the walk over the table's records; false when it was
+  // Marks a stored position as met by the walk over the table's records; false when it was
   // claimed already.
   bool claim_start(const std::string& key) { return claims_.claim(key, Claim{0, true}); }
 
-  // Writes the game that grows from `start` through positions not yet claimed, unless it has
-  // nothing to write and `always` is false; false when it wrote nothing.
+  // Writes the game that grows from `start` through positions not yet claimed (head first),
+  // unless it has nothing to write and `always` is false; false when it wrote nothing.
   bool game(const ReadPoint& start, int first_ply, bool always,
             const std::function<void(std::string_view)>& out, const std::string& head) {
     const std::string key = key_of(start.pos);
-    std::vector<StoredRow> rows = position_rows(db_, key, options_.order);
+    const std::vector<StoredRow> rows = position_rows(db_, key, options_.order);
     claims_.claim(key, Claim{0, !rows.empty()});
-    Node root{start, {}};
-    fill_moves(root, rows, true);
-    const std::string lead = results_of(rows, false);
-    if (!always && root.moves.empty() && lead.empty()) return false;
-    if (!root.moves.empty()) ++stats_.positions;
-    claim_walk(root);
+    Node root{start, walk_rows(start.pos, rows)};
+    const std::string lead = results_of(root.rows, false);
+    if (!always && !root.has_moves() && lead.empty()) return false;
+    if (root.has_moves()) {
+      ++stats_.positions;
+      claim_walk(root);
+    }
     out(head);
-    results_of(rows, true);
+    results_of(root.rows, true);
     write_walk(std::move(root), lead, first_ply, out);
     return true;
   }
 
  private:
-  std::string results_of(const std::vector<StoredRow>& rows, bool count) {
+  std::string results_of(const std::vector<WalkRow>& rows, bool count) {
     std::string text;
-    for (const StoredRow& r : rows) {
-      if (!is_result_row(r.rec)) continue;
-      text = join(text, result_part(trimmed(r.rec.DN)));
+    for (const WalkRow& r : rows) {
+      if (r.kind != kResult) continue;
+      text = join(text, result_part(trimmed(r.row.rec.DN)));
       if (count) ++stats_.results;
     }
     return text;
@@ -108,25 +128,31 @@ class Exporter {
     return utf8_from_cp437(text);
   }
 
-  // The moves written at the node; refused ones reported when `report` (the claiming walk meets
-  // each position once, in the order the refused list keeps).
-  void fill_moves(Node& node, const std::vector<StoredRow>& rows, bool report) {
+  // The rows of a position, each of its kind; the refused ones reported (the claiming walk and
+  // the start of a game meet each position once, in the order the refused list keeps).
+  std::vector<WalkRow> walk_rows(const StdPosition& pos, const std::vector<StoredRow>& rows) {
     std::vector<StdMove> legal;
-    if (options_.notation == Notation::kAlgebraic && !rows.empty()) legal = legal_moves(node.at.pos);
-    auto allowed = [&legal](const StdMove& move) {
-      return std::any_of(legal.begin(), legal.end(),
-                         [&move](const StdMove& m) { return same_move(m, move); });
-    };
-    for (const StoredRow& r : rows) {
-      if (is_result_row(r.rec)) continue;
-      if (options_.notation == Notation::kAlgebraic && !allowed(std_move_of(r.rec))) {
-        if (report)
-          stats_.refused.push_back(RefusedMove{fen_text(node.at.pos, 1),
-                                               trimmed(r.rec.AN) + " (" + trimmed(r.rec.DN) + ")"});
+    if (options_.notation == Notation::kAlgebraic && !rows.empty()) legal = legal_moves(pos);
+    std::vector<WalkRow> out(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const StoredRow& r = rows[i];
+      out[i].row = r;
+      if (is_result_row(r.rec)) {
+        out[i].kind = kResult;
         continue;
       }
-      node.moves.push_back(r);
+      const StdMove move = std_move_of(r.rec);
+      if (options_.notation == Notation::kAlgebraic &&
+          std::none_of(legal.begin(), legal.end(),
+                       [&move](const StdMove& m) { return same_move(m, move); })) {
+        out[i].kind = kRefused;
+        stats_.refused.push_back(
+            RefusedMove{fen_text(pos, 1), trimmed(r.rec.AN) + " (" + trimmed(r.rec.DN) + ")"});
+        continue;
+      }
+      out[i].kind = kMove;
     }
+    return out;
   }
 
   // The position after rec, with the board as the program makes the move.
@@ -142,70 +168,95 @@ class Exporter {
     return next;
   }
 
-  void claim_walk(Node root) {
+  void note_held(size_t positions, size_t rows) {
+    stats_.most_positions_held = std::max(stats_.most_positions_held, static_cast<long>(positions));
+    stats_.most_moves_held = std::max(stats_.most_moves_held, static_cast<long>(rows));
+  }
+
+  uint64_t spill(const std::vector<WalkRow>& rows) {
+    return scratch_.append(rows.data(), rows.size() * sizeof(WalkRow));
+  }
+
+  std::vector<WalkRow> unspill(uint64_t at, uint32_t count) {
+    std::vector<WalkRow> rows(count);
+    scratch_.read_at(at, rows.data(), rows.size() * sizeof(WalkRow));
+    return rows;
+  }
+
+  // Claims what grows from root and records it in root's rows and the scratch file.
+  // REQUIRES: root has moves.
+  void claim_walk(Node& root) {
     struct Frame {
       Node node;
-      size_t next;
+      size_t next;  // the row to take next
     };
     std::vector<Frame> frames;
     frames.push_back({std::move(root), 0});
-    size_t moves_held = frames.back().node.moves.size();
-    note_held(frames.size(), moves_held);
-    while (!frames.empty()) {
+    size_t rows_held = frames.back().node.rows.size();
+    note_held(frames.size(), rows_held);
+    for (;;) {
       Frame& f = frames.back();
-      if (f.next == f.node.moves.size()) {
-        moves_held -= f.node.moves.size();
+      while (f.next < f.node.rows.size() && f.node.rows[f.next].kind != kMove) ++f.next;
+      if (f.next == f.node.rows.size()) {
+        if (frames.size() == 1) break;
+        // Its line is done: its rows go to the scratch file, the move that led here learns where.
+        Frame done = std::move(f);
         frames.pop_back();
+        rows_held -= done.node.rows.size();
+        WalkRow& led = frames.back().node.rows[frames.back().next - 1];
+        led.child = spill(done.node.rows);
+        led.child_rows = static_cast<uint32_t>(done.node.rows.size());
         continue;
       }
-      const StoredRow& m = f.node.moves[f.next++];
-      ReadPoint next = after(f.node.at, m.rec);
-      const std::string key = key_of(next.pos);
-      if (!claims_.claim(key, Claim{m.record, false})) continue;
-      std::vector<StoredRow> rows = position_rows(db_, key, options_.order);
-      if (!rows.empty()) claims_.reclaim_last(Claim{m.record, true});
-      Node child{next, {}};
-      fill_moves(child, rows, true);
-      if (child.moves.empty()) continue;
+      WalkRow& m = f.node.rows[f.next++];
+      Node child{after(f.node.at, m.row.rec), {}};
+      const std::string key = key_of(child.at.pos);
+      Claim existing;
+      if (!claims_.claim(key, Claim{m.row.record, false}, &existing)) {
+        m.reaches_rows = existing.has_rows;
+        continue;
+      }
+      m.expands = 1;
+      const std::vector<StoredRow> rows = position_rows(db_, key, options_.order);
+      if (rows.empty()) continue;
+      claims_.reclaim_last(Claim{m.row.record, true});
+      m.reaches_rows = 1;
+      child.rows = walk_rows(child.at.pos, rows);
+      if (!child.has_moves()) {
+        m.child = spill(child.rows);
+        m.child_rows = static_cast<uint32_t>(child.rows.size());
+        continue;
+      }
       ++stats_.positions;
-      moves_held += child.moves.size();
+      rows_held += child.rows.size();
       frames.push_back({std::move(child), 0});
-      note_held(frames.size(), moves_held);
+      note_held(frames.size(), rows_held);
     }
+    root = std::move(frames.back().node);
   }
 
-  void note_held(size_t positions, size_t moves) {
-    stats_.most_positions_held = std::max(stats_.most_positions_held, static_cast<long>(positions));
-    stats_.most_moves_held = std::max(stats_.most_moves_held, static_cast<long>(moves));
-  }
-
-  // Writes one move with its glyphs and comment; returns the position it reaches when this move
-  // expands it and it has moves (else a node without moves).
-  Node write_move(MoveTextWriter& out, const Node& node, const StoredRow& m, int ply) {
-    Node child{after(node.at, m.rec), {}};
+  // Writes one move with its glyphs and comment; returns the position it reaches with its rows
+  // when this move expands it (else without rows).
+  Node write_move(MoveTextWriter& out, const Node& node, const WalkRow& m, int ply) {
+    Node child{after(node.at, m.row.rec), {}};
     std::vector<int> nags;
-    std::string comment = note_of(m.rec, nags);
-    const std::string key = key_of(child.at.pos);
-    Claim claim;
-    [[maybe_unused]] const bool claimed = claims_.find(key, claim);
-    assert(claimed);  // the claiming walk met every move this walk writes
-    if (claim.by == m.record) {
-      std::vector<StoredRow> rows = position_rows(db_, key, options_.order);
-      comment = join(comment, results_of(rows, true));
-      fill_moves(child, rows, false);
-    } else if (claim.has_rows) {
+    std::string comment = note_of(m.row.rec, nags);
+    if (m.expands) {
+      child.rows = unspill(m.child, m.child_rows);
+      comment = join(comment, results_of(child.rows, true));
+    } else if (m.reaches_rows) {
       comment = join(comment, kTranspositionMark);
       ++stats_.transpositions;
     }
     if (options_.notation == Notation::kDescriptive) {
       bool fallback = false;
-      out.move(ply, checked_descriptive_text(node.at, m.rec, ws_, fallback));
+      out.move(ply, checked_descriptive_text(node.at, m.row.rec, ws_, fallback));
       if (fallback) {
         ++stats_.fallbacks;
         comment = join(comment, kFallbackMark);
       }
     } else {
-      out.move(ply, move_text(Notation::kAlgebraic, node.at.pos, m.rec));
+      out.move(ply, move_text(Notation::kAlgebraic, node.at.pos, m.row.rec));
     }
     for (int nag : nags) out.nag(nag);
     out.comment(comment);
@@ -223,33 +274,38 @@ class Exporter {
     struct Frame {
       Node node;
       int ply;
-      size_t next;  // 0: main move not yet written; else the next variation
+      size_t next;  // the move row to write next
+      bool main_written;
       bool closes;
       Node main;
     };
     std::vector<Frame> frames;
-    size_t moves_held = 0;
+    size_t rows_held = 0;
     auto push = [&](Node node, int ply, bool closes) {
-      moves_held += node.moves.size();
-      frames.push_back({std::move(node), ply, 0, closes, Node{}});
-      note_held(frames.size(), moves_held);
+      rows_held += node.rows.size();
+      frames.push_back({std::move(node), ply, 0, false, closes, Node{}});
+      note_held(frames.size(), rows_held);
     };
-    if (!root.moves.empty()) push(std::move(root), first_ply, false);
+    auto next_move = [](Frame& f) -> const WalkRow* {
+      while (f.next < f.node.rows.size() && f.node.rows[f.next].kind != kMove) ++f.next;
+      return f.next < f.node.rows.size() ? &f.node.rows[f.next++] : nullptr;
+    };
+    if (root.has_moves()) push(std::move(root), first_ply, false);
     while (!frames.empty()) {
       Frame& f = frames.back();
-      if (f.next == 0) {
-        f.main = write_move(out, f.node, f.node.moves[0], f.ply);
-        moves_held += f.main.moves.size();
-        note_held(frames.size(), moves_held);
-        f.next = 1;
+      const WalkRow* m = next_move(f);
+      if (m != nullptr && !f.main_written) {
+        f.main = write_move(out, f.node, *m, f.ply);
+        f.main_written = true;
+        rows_held += f.main.rows.size();
+        note_held(frames.size(), rows_held);
         continue;
       }
-      if (f.next < f.node.moves.size()) {
-        const StoredRow& v = f.node.moves[f.next++];
+      if (m != nullptr) {
         const int ply = f.ply;
         out.open_variation();
-        Node child = write_move(out, f.node, v, ply);
-        if (!child.moves.empty()) {
+        Node child = write_move(out, f.node, *m, ply);
+        if (child.has_moves()) {
           push(std::move(child), ply + 1, true);
         } else {
           out.close_variation();
@@ -258,8 +314,8 @@ class Exporter {
       }
       Frame done = std::move(f);
       frames.pop_back();
-      moves_held -= done.node.moves.size() + done.main.moves.size();
-      if (!done.main.moves.empty()) {
+      rows_held -= done.node.rows.size() + done.main.rows.size();
+      if (done.main.has_moves()) {
         push(std::move(done.main), done.ply + 1, done.closes);
       } else if (done.closes) {
         out.close_variation();
@@ -273,6 +329,7 @@ class Exporter {
   ExportStats& stats_;
   notation::Workspace ws_;
   ClaimStore claims_;
+  ScratchFile scratch_;  // the rows the claiming walk read, for the writing walk
 };
 
 std::string roster(const std::string& name, Notation notation, const std::string* fen) {
