@@ -7,7 +7,9 @@
 // the transposition mark. A move's note gives its annotation glyphs (its leading glyph words)
 // and its comment, with the result entries of the position it reaches; notes are written as
 // UTF-8. In standard notation a stored move that the full rules refuse (the program never
-// tests for check) cannot be written for other programs: it is listed instead.
+// tests for check) cannot be written for other programs: it is listed instead. The text is
+// handed on as it is written; memory follows the depth of the tree and the moves stored at a
+// position, the rest of the work goes through scratch files (exporter.cc says how).
 #pragma once
 
 #include <functional>
