@@ -17,7 +17,7 @@
 // exporter held at one time (its whole state besides the scratch file of claims); and the
 // largest resident size of `kly-pgn export -o /dev/null` run as a child on the notebook.
 //
-//   bench_export
+//   bench_export [FOLDER]     (with FOLDER, the notebooks are made and kept there)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -127,6 +127,7 @@ kly::bench::Sample export_run(const char* name, ExportStats& stats, size_t& byte
 
 // The largest resident size (kB) of kly-pgn exporting the notebook, run as a child.
 long tool_max_rss_kb(const char* name) {
+  std::fflush(stdout);
   const pid_t pid = fork();
   if (pid == 0) {
     if (std::freopen("/dev/null", "w", stderr) == nullptr ||
@@ -235,9 +236,15 @@ kly::bench::Sample peer_run(sqlite3* db, const std::string& start, long& written
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   std::string pattern = (std::filesystem::temp_directory_path() / "kly-bench-export-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return 1;
+  const bool keep = argc > 1;
+  if (keep) {
+    pattern = argv[1];
+    std::filesystem::create_directories(pattern);
+  } else if (!mkdtemp(pattern.data())) {
+    return 1;
+  }
   std::filesystem::current_path(pattern);
   const char* quick = std::getenv("KLY_BENCH_QUICK");
   const std::vector<long> sizes = quick != nullptr && quick[0] == '1'
@@ -281,6 +288,6 @@ int main() {
 #endif
   }
   std::filesystem::current_path("/");
-  std::filesystem::remove_all(pattern);
+  if (!keep) std::filesystem::remove_all(pattern);
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "notation/workspace.h"
 #include "pgn/claim_store.h"
 #include "pgn/fen.h"
+#include "pgn/record_marks.h"
 #include "pgn/scratch_file.h"
 #include "pgn/move_reader.h"
 #include "pgn/move_text.h"
@@ -81,9 +82,16 @@ class Exporter {
     return chess::board_string(pos.board) + (pos.side == chess::kWhite ? 'W' : 'B');
   }
 
-  // Marks a stored position as met by the walk over the table's records; false when it was
-  // claimed already.
-  bool claim_start(const std::string& key) { return claims_.claim(key, Claim{0, true}); }
+  // Whether the position that begins record n is claimed already; if not, it is claimed now as
+  // a game's start (met by the walk over the table's records).
+  bool claimed_at(uint32_t n, const std::string& key) {
+    return marks_.test(n) || !claims_.claim(key, Claim{0, true});
+  }
+
+  // The rows of a claimed position: the walk over the table's records passes them by.
+  void mark(const std::vector<StoredRow>& rows) {
+    for (const StoredRow& r : rows) marks_.set(r.record);
+  }
 
   // Writes the game that grows from `start` through positions not yet claimed (head first),
   // unless it has nothing to write and `always` is false; false when it wrote nothing.
@@ -92,6 +100,7 @@ class Exporter {
     const std::string key = key_of(start.pos);
     const std::vector<StoredRow> rows = position_rows(db_, key, options_.order);
     claims_.claim(key, Claim{0, !rows.empty()});
+    mark(rows);
     Node root{start, walk_rows(start.pos, rows)};
     const std::string lead = results_of(root.rows, false);
     if (!always && !root.has_moves() && lead.empty()) return false;
@@ -220,6 +229,7 @@ class Exporter {
       const std::vector<StoredRow> rows = position_rows(db_, key, options_.order);
       if (rows.empty()) continue;
       claims_.reclaim_last(Claim{m.row.record, true});
+      mark(rows);
       m.reaches_rows = 1;
       child.rows = walk_rows(child.at.pos, rows);
       if (!child.has_moves()) {
@@ -329,6 +339,7 @@ class Exporter {
   ExportStats& stats_;
   notation::Workspace ws_;
   ClaimStore claims_;
+  RecordMarks marks_;    // the records of claimed positions
   ScratchFile scratch_;  // the rows the claiming walk read, for the writing walk
 };
 
@@ -361,11 +372,13 @@ void export_tree(movedb::Database& db, const ExportOptions& options, const std::
   const uint32_t count = moves_record_count(db);
   for (uint32_t n = 1; n <= count; ++n) {
     const std::string key = record_position(db, n);
-    if (key.empty() || !ex.claim_start(key)) continue;
+    if (key.empty() || ex.claimed_at(n, key)) continue;
     ReadPoint at = start_point();
     at.pos = position_of_key(key);
+    const std::vector<StoredRow> rows = position_rows(db, key, MoveOrder::kKey);
+    ex.mark(rows);
     // A stored en passant capture at the position tells its en passant square.
-    for (const StoredRow& r : position_rows(db, key, MoveOrder::kKey)) {
+    for (const StoredRow& r : rows) {
       if (r.rec.flags & chess::kEnPassant) {
         at.pos.ep_landing = r.rec.dst;
         const bool white_moved = at.pos.side == chess::kBlack;

@@ -1,11 +1,12 @@
 // Export walks the notebook holding only the line it is on: what it writes on a table of small
 // notebooks (transpositions, repeated positions, notes, deleted rows, games from other
 // positions), that the text leaves it line by line, that what it holds stays bounded by the depth
-// and by one position's moves on deep and wide notebooks, and the claim store against a model.
+// and by one position's moves on deep and wide notebooks, and its two scratch stores against models.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
+#include <set>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "pgn/notebook_fixture.h"
 #include "pgn/pgn_fixture.h"
 #include "pgn/pgn_writer.h"
+#include "pgn/record_marks.h"
 #include "pgn/std_rules.h"
 #include "support/temp_cwd.h"
 
@@ -223,6 +225,24 @@ TEST(ClaimStore, AgreesWithAMapWhileGrowing) {
   }
   EXPECT_EQ(store.size(), static_cast<long>(model.size()));
   EXPECT_GT(model.size(), 2000u);
+}
+
+// The marks against a set, over record numbers far beyond the pages kept in memory, so that pages
+// are written out and read back again.
+TEST(RecordMarks, AgreesWithASetBeyondItsCache) {
+  RecordMarks marks;
+  std::set<uint32_t> model;
+  std::mt19937 rng(5);
+  for (int i = 0; i < 20000; ++i) {
+    const uint32_t record = static_cast<uint32_t>(rng() % 3 == 0 ? rng() % 2000 : rng() % 20000000);
+    if (rng() % 2 == 0) {
+      marks.set(record);
+      model.insert(record);
+    } else {
+      ASSERT_EQ(marks.test(record), model.count(record) == 1) << record;
+    }
+  }
+  for (uint32_t record : model) ASSERT_TRUE(marks.test(record)) << record;
 }
 
 }  // namespace
