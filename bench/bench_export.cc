@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -125,27 +126,75 @@ kly::bench::Sample export_run(const char* name, ExportStats& stats, size_t& byte
   return s;
 }
 
-// The largest resident size (kB) of kly-pgn exporting the notebook, run as a child.
-long tool_max_rss_kb(const char* name) {
-  std::fflush(stdout);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (std::freopen("/dev/null", "w", stderr) == nullptr ||
-        std::freopen("/dev/null", "w", stdout) == nullptr)
-      _exit(127);
-    execl(KLY_PGN_TOOL, KLY_PGN_TOOL, "export", "-o", "/dev/null", name, static_cast<char*>(nullptr));
-    _exit(127);
+// Runs `kly-pgn export` for the bench and reports its largest resident size. A child started
+// from the bench once it has grown would count the bench's own pages in that size (a new
+// program's peak includes the pages of the process it replaced), so the runs are started by a
+// launcher forked at the beginning, while the bench is still small: it reads a notebook name a
+// line from one pipe and answers with the size in kB (or -1) on another.
+class ToolLauncher {
+ public:
+  ToolLauncher() {
+    int ask[2], answer[2];
+    if (pipe(ask) != 0 || pipe(answer) != 0) std::exit(1);
+    pid_ = fork();
+    if (pid_ < 0) std::exit(1);
+    if (pid_ == 0) {
+      ::close(ask[1]);
+      ::close(answer[0]);
+      serve(ask[0], answer[1]);
+      _exit(0);
+    }
+    ::close(ask[0]);
+    ::close(answer[1]);
+    to_ = fdopen(ask[1], "w");
+    from_ = fdopen(answer[0], "r");
   }
-  int status = 0;
-  rusage usage{};
-  // Exit status 1 only says that some stored moves were left out (the rules refuse them).
-  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
-      WEXITSTATUS(status) > 1) {
-    std::fprintf(stderr, "kly-pgn export failed\n");
-    std::exit(1);
+  ~ToolLauncher() {
+    std::fclose(to_);
+    std::fclose(from_);
+    waitpid(pid_, nullptr, 0);
   }
-  return usage.ru_maxrss;
-}
+
+  long max_rss_kb(const std::string& folder, const std::string& name) {
+    std::fprintf(to_, "%s/%s\n", folder.c_str(), name.c_str());
+    std::fflush(to_);
+    long kb = -1;
+    if (std::fscanf(from_, "%ld", &kb) != 1 || kb < 0) {
+      std::fprintf(stderr, "kly-pgn export failed\n");
+      std::exit(1);
+    }
+    return kb;
+  }
+
+ private:
+  static void serve(int in, int out) {
+    std::FILE* asks = fdopen(in, "r");
+    char line[4096];
+    while (asks != nullptr && std::fgets(line, sizeof line, asks) != nullptr) {
+      line[std::strcspn(line, "\n")] = '\0';
+      const pid_t pid = fork();
+      if (pid == 0) {
+        if (std::freopen("/dev/null", "w", stderr) == nullptr ||
+            std::freopen("/dev/null", "w", stdout) == nullptr)
+          _exit(127);
+        execl(KLY_PGN_TOOL, KLY_PGN_TOOL, "export", "-o", "/dev/null", line,
+              static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      int status = 0;
+      rusage usage{};
+      // Exit status 1 only says that some stored moves were left out (the rules refuse them).
+      const bool ran = pid > 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) &&
+                       WEXITSTATUS(status) <= 1;
+      const std::string reply = std::to_string(ran ? usage.ru_maxrss : -1) + "\n";
+      if (::write(out, reply.data(), reply.size()) != static_cast<ssize_t>(reply.size())) break;
+    }
+  }
+
+  pid_t pid_ = -1;
+  std::FILE* to_ = nullptr;
+  std::FILE* from_ = nullptr;
+};
 
 #ifdef KLY_HAVE_SQLITE
 using kly::bench::sql_ok;
@@ -237,6 +286,7 @@ kly::bench::Sample peer_run(sqlite3* db, const std::string& start, long& written
 }  // namespace
 
 int main(int argc, char** argv) {
+  ToolLauncher launcher;
   std::string pattern = (std::filesystem::temp_directory_path() / "kly-bench-export-XXXXXX").string();
   const bool keep = argc > 1;
   if (keep) {
@@ -278,7 +328,7 @@ int main(int argc, char** argv) {
     std::printf("bench export_%s_wall_seconds: %.2f s\n", g.c_str(), kly::bench::spread(seconds).median);
     std::printf("bench export_%s_positions_held: %ld positions\n", g.c_str(), stats.most_positions_held);
     std::printf("bench export_%s_moves_held: %ld moves\n", g.c_str(), stats.most_moves_held);
-    std::printf("bench export_%s_tool_max_rss: %ld kB\n", g.c_str(), tool_max_rss_kb(name.c_str()));
+    std::printf("bench export_%s_tool_max_rss: %ld kB\n", g.c_str(), launcher.max_rss_kb(std::filesystem::current_path().string(), name));
 #ifdef KLY_HAVE_SQLITE
     sql_ok(sqlite3_close(db), nullptr);
     std::printf("bench export_%s_peer_moves: %ld moves\n", g.c_str(), peer_written);
