@@ -53,6 +53,12 @@ void ClaimStore::put(const Probe& p, const char* key, const Claim& claim) {
 }
 
 bool ClaimStore::claim(const std::string& key, const Claim& claim, Claim* existing) {
+  if (!begin_claim(key, existing)) return false;
+  finish_claim(claim);
+  return true;
+}
+
+bool ClaimStore::begin_claim(const std::string& key, Claim* existing) {
   if (static_cast<uint64_t>(count_ + 1) * 4 > pages_ * kSlotsPerPage * 3) grow();
   const Probe p = probe(key);
   if (p.found) {
@@ -63,19 +69,14 @@ bool ClaimStore::claim(const std::string& key, const Claim& claim, Claim* existi
     }
     return false;
   }
-  put(p, key.data(), claim);
-  last_page_ = p.page;
-  last_slot_ = p.slot;
-  ++count_;
+  begun_ = p;
+  begun_key_ = key;
   return true;
 }
 
-void ClaimStore::reclaim_last(const Claim& claim) {
-  // Only the slot's flags and `by` change: written without reading the page.
-  unsigned char part[kSlot - kFlagsAt] = {};
-  part[0] = static_cast<unsigned char>(kUsed | (claim.has_rows ? kHasRows : 0));
-  std::memcpy(part + (kByAt - kFlagsAt), &claim.by, sizeof claim.by);
-  file_.write_at(last_page_ * kPage + last_slot_ * kSlot + kFlagsAt, part, sizeof part);
+void ClaimStore::finish_claim(const Claim& claim) {
+  put(begun_, begun_key_.data(), claim);
+  ++count_;
 }
 
 void ClaimStore::grow() {

@@ -28,8 +28,11 @@ class ClaimStore {
   // false with the claim it has in `existing` (when not null).
   // REQUIRES: key is 65 characters.
   bool claim(const std::string& key, const Claim& claim, Claim* existing = nullptr);
-  // Gives the position claimed last (by the last claim that returned true) another claim.
-  void reclaim_last(const Claim& claim);
+  // The same in two steps, for a caller that learns what the claim holds only once it knows
+  // the position is not claimed: true when it is not (finish_claim must follow before any
+  // other call), else false with the claim it has in `existing` (when not null).
+  bool begin_claim(const std::string& key, Claim* existing = nullptr);
+  void finish_claim(const Claim& claim);
   long size() const { return count_; }
 
  private:
@@ -52,8 +55,8 @@ class ClaimStore {
   uint64_t pages_ = 0;
   long count_ = 0;
   std::vector<unsigned char> buf_;  // the page last read
-  uint64_t last_page_ = 0;          // where the last new claim went
-  size_t last_slot_ = 0;
+  Probe begun_;                     // the free slot begin_claim found
+  std::string begun_key_;
 };
 
 }  // namespace kly::pgn

@@ -182,11 +182,23 @@ class Exporter {
     stats_.most_moves_held = std::max(stats_.most_moves_held, static_cast<long>(rows));
   }
 
+  // Rows go to the scratch file through a buffer of at most kSpillBuffer bytes.
   uint64_t spill(const std::vector<WalkRow>& rows) {
-    return scratch_.append(rows.data(), rows.size() * sizeof(WalkRow));
+    const uint64_t at = spilled_ + pending_.size();
+    pending_.append(reinterpret_cast<const char*>(rows.data()), rows.size() * sizeof(WalkRow));
+    if (pending_.size() >= kSpillBuffer) flush_spill();
+    return at;
+  }
+
+  void flush_spill() {
+    if (pending_.empty()) return;
+    scratch_.write_at(spilled_, pending_.data(), pending_.size());
+    spilled_ += pending_.size();
+    pending_.clear();
   }
 
   std::vector<WalkRow> unspill(uint64_t at, uint32_t count) {
+    flush_spill();
     std::vector<WalkRow> rows(count);
     scratch_.read_at(at, rows.data(), rows.size() * sizeof(WalkRow));
     return rows;
@@ -221,14 +233,14 @@ class Exporter {
       Node child{after(f.node.at, m.row.rec), {}};
       const std::string key = key_of(child.at.pos);
       Claim existing;
-      if (!claims_.claim(key, Claim{m.row.record, false}, &existing)) {
+      if (!claims_.begin_claim(key, &existing)) {
         m.reaches_rows = existing.has_rows;
         continue;
       }
       m.expands = 1;
       const std::vector<StoredRow> rows = position_rows(db_, key, options_.order);
+      claims_.finish_claim(Claim{m.row.record, !rows.empty()});
       if (rows.empty()) continue;
-      claims_.reclaim_last(Claim{m.row.record, true});
       mark(rows);
       m.reaches_rows = 1;
       child.rows = walk_rows(child.at.pos, rows);
@@ -341,6 +353,9 @@ class Exporter {
   ClaimStore claims_;
   RecordMarks marks_;    // the records of claimed positions
   ScratchFile scratch_;  // the rows the claiming walk read, for the writing walk
+  static constexpr size_t kSpillBuffer = 64 * 1024;
+  std::string pending_;   // rows not yet written to it
+  uint64_t spilled_ = 0;  // bytes written to it
 };
 
 std::string roster(const std::string& name, Notation notation, const std::string* fen) {

@@ -36,13 +36,12 @@ ScratchFile::~ScratchFile() {
 }
 
 ScratchFile::ScratchFile(ScratchFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+    : fd_(std::exchange(other.fd_, -1)) {}
 
 ScratchFile& ScratchFile::operator=(ScratchFile&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
-    size_ = other.size_;
   }
   return *this;
 }
@@ -65,18 +64,10 @@ void ScratchFile::write_at(uint64_t offset, const void* from, size_t size) {
     if (n <= 0) scratch_failed("written", n == 0 ? EIO : errno);
     done += static_cast<size_t>(n);
   }
-  if (offset + size > size_) size_ = offset + size;
-}
-
-uint64_t ScratchFile::append(const void* from, size_t size) {
-  const uint64_t at = size_;
-  write_at(at, from, size);
-  return at;
 }
 
 void ScratchFile::resize(uint64_t size) {
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) scratch_failed("written", errno);
-  size_ = size;
 }
 
 }  // namespace kly::pgn

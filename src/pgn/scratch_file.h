@@ -22,14 +22,11 @@ class ScratchFile {
   // REQUIRES: the bytes lie within the file.
   void read_at(uint64_t offset, void* into, size_t size);
   void write_at(uint64_t offset, const void* from, size_t size);
-  // Writes at the end; returns where.
-  uint64_t append(const void* from, size_t size);
   // Sets the size (new bytes read as zeros).
   void resize(uint64_t size);
 
  private:
   int fd_ = -1;
-  uint64_t size_ = 0;
 };
 
 }  // namespace kly::pgn

@@ -208,16 +208,13 @@ TEST(ClaimStore, AgreesWithAMapWhileGrowing) {
     const std::string& key = keys[rng() % keys.size()];
     const Claim c{static_cast<uint32_t>(i + 1), rng() % 2 == 0};
     Claim existing;
-    const bool fresh = store.claim(key, c, &existing);
+    // Every third claim in two steps.
+    const bool fresh = i % 3 == 0 ? store.begin_claim(key, &existing) : store.claim(key, c, &existing);
+    if (fresh && i % 3 == 0) store.finish_claim(c);
     auto it = model.find(key);
     ASSERT_EQ(fresh, it == model.end()) << i;
     if (fresh) {
       model[key] = c;
-      if (i % 3 == 0) {
-        const Claim again{c.by, !c.has_rows};
-        store.reclaim_last(again);
-        model[key] = again;
-      }
     } else {
       EXPECT_EQ(existing.by, it->second.by);
       EXPECT_EQ(existing.has_rows, it->second.has_rows);
