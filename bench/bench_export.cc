@@ -113,7 +113,7 @@ kly::bench::Sample export_run(const char* name, ExportStats& stats, size_t& byte
   }
   stats = ExportStats{};
   bytes = 0;
-  kly::engine::ErrorFrame frame(0);
+  kly::engine::ErrorFrame frame(program_engine(), 0);
   kly::bench::Sample s = kly::bench::measure([&] {
     if (frame.run([&] {
           export_tree(session.db(), ExportOptions{}, name, stats,

@@ -110,7 +110,7 @@ bool DbSession::open_copy(const std::string& name, std::string& error) {
   for (int i = 0; i < 2; ++i) {
     if (!clean[i] || !movedb::clean_mark_matches(*pairs[i].first, *pairs[i].second)) continue;
     const std::string table = copy_of(*pairs[i].first), index = copy_of(*pairs[i].second);
-    movedb::guarded([&] { movedb::clean_mark_write(db_.engine, table, index); }, nullptr);
+    movedb::guarded(db_, [&] { movedb::clean_mark_write(db_.engine, table, index); }, nullptr);
   }
   // The copy is opened by the typed base name in the folder (files are found without regard
   // to case, as at the program's prompt).

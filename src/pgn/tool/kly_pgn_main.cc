@@ -323,6 +323,7 @@ int run_export(const Args& args) {
   if (!out.open(output)) return fail("cannot write " + output + ": " + std::strerror(errno));
   kly::movedb::DbError read_error;
   if (!kly::movedb::guarded(
+          session.db(),
           [&] {
             export_tree(session.db(), options, name, stats,
                         [&out](std::string_view text) { out.write(text); });
