@@ -1,6 +1,6 @@
 // The positions an export has expanded, and by which stored move: a hash table kept in a scratch
 // file, so that the program's memory stays the same however large the notebook (the file holds
-// 72 bytes a slot, one to two slots a position; the file system caches it). Slots are found by
+// 72-byte slots, about two a position; the file system caches it). Slots are found by
 // the position's hash, page by page; the table doubles when three quarters full. A scratch file
 // that cannot be made, read or written raises kErrScratch.
 #pragma once
