@@ -32,9 +32,10 @@ bool is_separator(char c) { return c == '/' || c == '\\' || c == ':'; }
 // into fixed records of this program.
 void open_table(engine::Engine& engine, const std::string& table, const std::string& index,
                 const TableDef& def, engine::DbfTable*& handle, DbMessages& messages) {
-  std::vector<std::string> notices = remove_leftovers(table, index);
-  for (std::string& line : mend_table(table, def)) notices.push_back(std::move(line));
-  if (!clean_mark_matches(table, index) && mend_index(engine, table, index, def)) {
+  engine::FileSystem& fs = engine.files();
+  std::vector<std::string> notices = remove_leftovers(fs, table, index);
+  for (std::string& line : mend_table(fs, table, def)) notices.push_back(std::move(line));
+  if (!clean_mark_matches(engine, table, index) && mend_index(engine, table, index, def)) {
     notices.push_back(index + " did not match " + table + ": rebuilt from it, the old file kept as " +
                       bad_index_file(index) + ".");
   }
@@ -43,8 +44,8 @@ void open_table(engine::Engine& engine, const std::string& table, const std::str
   handle = engine::dbf_open(engine, table.c_str(), 0);
   // An index of another key would open and then seek wrongly; it is refused as damaged. (A
   // missing index file is reported by ndx_open itself.)
-  if (platform::dos_find_file(index)) {
-    const std::string problem = index_header_problem(index, def);
+  if (engine::file_exists(fs, index)) {
+    const std::string problem = index_header_problem(index, def, fs);
     if (!problem.empty()) engine::raise(engine::kErrBadIndex, (index + ": " + problem).c_str());
   }
   engine::ndx_open(*handle, index.c_str(), -1);
@@ -167,8 +168,8 @@ std::string header_key(char side) { return std::string(64, ' ') + side; }
 // database or no moves table, and the next creation starts again (an existing notes table, left
 // complete, is then opened unchanged).
 int MAKEDB(Database& db, chess::GameState& game) {
-  const bool make_moves = !platform::dos_find_file(db.paths.moves);
-  const bool make_notes = !platform::dos_find_file(db.paths.notes);
+  const bool make_moves = !engine::file_exists(db.engine.files(), db.paths.moves);
+  const bool make_notes = !engine::file_exists(db.engine.files(), db.paths.notes);
   if (make_notes) {
     const NewFiles f = new_files(db.engine, db.paths.notes, db.paths.notes_index);
     build(f, db.notes, [&] {

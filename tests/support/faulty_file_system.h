@@ -1,7 +1,7 @@
 // A file system for tests that passes every call to the real one and counts the calls of each
 // kind, and can make one chosen call fail: the Nth call of a kind answers ENOSPC or EIO, a write
 // stops short and the next write finds the disk full, or the power goes: the call and every call
-// after it fail, and every write since the file's last completed sync is undone in the real file,
+// after it fail, and every write and cut since the file's last completed sync is undone in the real file,
 // as a machine losing power loses what its disk cache held. heal() lets calls through again.
 // Give it to an engine with Engine::use_files (a FilesInPlace does that for a scope).
 #pragma once
@@ -22,12 +22,28 @@
 
 namespace kly::test {
 
-enum class FileCall { kOpen, kCreate, kClose, kRead, kWrite, kSync, kSyncFolder, kLock, kRename, kRemove, kSize };
-inline constexpr int kFileCallKinds = 11;
+enum class FileCall {
+  kOpen,  // read-write or read only
+  kCreate,
+  kClose,
+  kRead,
+  kWrite,
+  kSync,
+  kSyncFolder,
+  kLock,
+  kRename,
+  kLink,
+  kRemove,
+  kTruncate,
+  kSize,
+  kStatus,  // of a name or of an open file
+};
+inline constexpr int kFileCallKinds = 14;
 
 inline const char* file_call_name(FileCall c) {
-  static const char* const names[kFileCallKinds] = {"open", "create", "close",  "read",   "write", "sync",
-                                                    "sync folder", "lock", "rename", "remove", "size"};
+  static const char* const names[kFileCallKinds] = {
+      "open", "create", "close",  "read",     "write", "sync",  "sync folder",
+      "lock", "rename", "link",   "remove",   "truncate", "size", "status"};
   return names[static_cast<int>(c)];
 }
 
@@ -81,10 +97,13 @@ class FaultyFileSystem final : public engine::FileSystem {
     if (int e = check(FileCall::kOpen)) return fail_with(e);
     return track(base_.open(name));
   }
+  int open_read(const std::string& name) override {
+    if (int e = check(FileCall::kOpen)) return fail_with(e);
+    return track(base_.open_read(name));
+  }
   int create(const std::string& name) override {
     if (int e = check(FileCall::kCreate)) return fail_with(e);
-    int fd = track(base_.create(name));
-    return fd;
+    return track(base_.create(name));
   }
   int close(int fd) override {
     // The descriptor is released whatever happens: a failed close still ends the handle.
@@ -134,13 +153,30 @@ class FaultyFileSystem final : public engine::FileSystem {
     if (int e = check(FileCall::kRename)) return fail_with(e);
     return base_.rename(from, to);
   }
+  int link(const std::string& from, const std::string& to) override {
+    if (int e = check(FileCall::kLink)) return fail_with(e);
+    return base_.link(from, to);
+  }
   int remove(const std::string& name) override {
     if (int e = check(FileCall::kRemove)) return fail_with(e);
     return base_.remove(name);
   }
+  int truncate(int fd, uint64_t size) override {
+    if (int e = check(FileCall::kTruncate)) return fail_with(e);
+    remember_cut(fd, size);
+    return base_.truncate(fd, size);
+  }
   int64_t size(int fd) override {
     if (int e = check(FileCall::kSize)) return fail_with(e);
     return base_.size(fd);
+  }
+  int status(const std::string& name, engine::FileStatus& out) override {
+    if (int e = check(FileCall::kStatus)) return fail_with(e);
+    return base_.status(name, out);
+  }
+  int status(int fd, engine::FileStatus& out) override {
+    if (int e = check(FileCall::kStatus)) return fail_with(e);
+    return base_.status(fd, out);
   }
   std::time_t now() override { return base_.now(); }
 
@@ -215,6 +251,14 @@ class FaultyFileSystem final : public engine::FileSystem {
         u.old_bytes.clear();
     }
     unsynced_.push_back(std::move(u));
+  }
+  // A cut to size is undone as a write of the bytes past size would be.
+  void remember_cut(int fd, uint64_t size) {
+    auto it = files_.find(fd);
+    if (it == files_.end()) return;
+    struct stat st;
+    if (::fstat(it->second->fd, &st) != 0 || static_cast<int64_t>(size) >= st.st_size) return;
+    remember(fd, size, static_cast<size_t>(st.st_size - static_cast<int64_t>(size)));
   }
   // A sync makes the file durable whichever descriptor wrote to it.
   void forget_unsynced(int fd) {
