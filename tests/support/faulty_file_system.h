@@ -84,6 +84,8 @@ class FaultyFileSystem final : public engine::FileSystem {
   // The program ends: every call from now on fails, and nothing is undone (what was written
   // stays with the operating system, as it does when a process exits).
   void stop() { dead_ = true; }
+  // From now on no file is given a second name (link fails with EPERM, as on a FAT disk).
+  void refuse_links() { links_ = false; }
   // True after a power loss or stop(), until heal().
   bool dead() const { return dead_; }
   bool fault_hit() const { return hit_; }
@@ -155,6 +157,7 @@ class FaultyFileSystem final : public engine::FileSystem {
   }
   int link(const std::string& from, const std::string& to) override {
     if (int e = check(FileCall::kLink)) return fail_with(e);
+    if (!links_) return fail_with(EPERM);
     return base_.link(from, to);
   }
   int remove(const std::string& name) override {
@@ -288,6 +291,7 @@ class FaultyFileSystem final : public engine::FileSystem {
   bool hit_ = false;
   bool dead_ = false;
   bool disk_full_ = false;
+  bool links_ = true;
   std::map<int, std::shared_ptr<File>> files_;
   std::vector<Undo> unsynced_;
 };
