@@ -145,7 +145,7 @@ bool file_exists(FileSystem& fs, const std::string& name) {
   raise_errno(name.c_str());
 }
 
-void copy_file(FileSystem& fs, const std::string& from, const std::string& to) {
+void copy_file(FileSystem& fs, const std::string& from, const std::string& to, bool durable) {
   int in = fs.open_read(from);
   if (in < 0) raise_errno(from.c_str());
   int out = -1;
@@ -160,7 +160,7 @@ void copy_file(FileSystem& fs, const std::string& from, const std::string& to) {
       write_exact_at(fs, out, at, chunk.data(), n);
       at += n;
     }
-    if (fs.sync(out) != 0) raise_errno(to.c_str());
+    if (durable && fs.sync(out) != 0) raise_errno(to.c_str());
   } catch (...) {
     if (out >= 0) engine_close(fs, out);
     engine_close(fs, in);

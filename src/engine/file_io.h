@@ -44,9 +44,9 @@ void file_truncate(FileSystem& fs, int fd, uint64_t size, const std::string& nam
 // none; any other failure to tell raises errno with the name (a disk that cannot answer is not
 // taken for a missing file).
 bool file_exists(FileSystem& fs, const std::string& name);
-// Makes a copy of the file from under the name to (created or truncated), synced; raises errno
-// with the name of the file that failed.
-void copy_file(FileSystem& fs, const std::string& from, const std::string& to);
+// Makes a copy of the file from under the name to (created or truncated; synced when durable
+// is set); raises errno with the name of the file that failed.
+void copy_file(FileSystem& fs, const std::string& from, const std::string& to, bool durable);
 // Renames a file, raising errno with the target's name on failure.
 void file_rename(FileSystem& fs, const std::string& from, const std::string& to);
 // Removes a file if it is there; a failure is ignored (the name may never have been made).

@@ -30,6 +30,7 @@ FileStatus status_of(const struct stat& st) {
 
 class PosixFileSystem final : public FileSystem {
  public:
+  std::string resolve(const std::string& name) override { return platform::dos_resolve(name); }
   int open(const std::string& name) override {
     return platform::dos_open(name, platform::DosAccess::kReadWrite);
   }

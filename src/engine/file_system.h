@@ -29,8 +29,12 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // A descriptor >= 0, or -1 with errno set. A name that does not exist as given is found without
-  // regard to case within its folder (see platform/dos_files.h).
+  // The name as it is found on disk: the name itself when it exists, else the entry of its folder
+  // (and of each folder on the way) equal to it without regard to case, else the name as given.
+  // open, open_read, create and status find names this way; rename, link and remove take the
+  // names they are given.
+  virtual std::string resolve(const std::string& name) = 0;
+  // A descriptor >= 0, or -1 with errno set; the name is found as resolve finds it.
   virtual int open(const std::string& name) = 0;       // read-write
   virtual int open_read(const std::string& name) = 0;  // read only
   virtual int create(const std::string& name) = 0;  // create or truncate, read-write

@@ -8,7 +8,6 @@
 #include "engine/engine.h"
 #include "engine/error.h"
 #include "engine/file_io.h"
-#include "platform/dos_files.h"
 
 namespace kly::movedb {
 
@@ -73,24 +72,25 @@ std::string read_mark(engine::FileSystem& fs, const std::string& mark) {
 
 }  // namespace
 
-std::string clean_mark_file(const std::string& index) {
-  return platform::dos_resolve(index) + ".clean";
+std::string clean_mark_file(engine::FileSystem& fs, const std::string& index) {
+  return fs.resolve(index) + ".clean";
 }
 
 bool clean_mark_matches(engine::Engine& engine, const std::string& table,
                         const std::string& index) {
   engine::FileSystem& fs = engine.files();
-  const std::string held = read_mark(fs, clean_mark_file(index));
+  const std::string held = read_mark(fs, clean_mark_file(fs, index));
   if (held.empty()) return false;
   int64_t changed = 0;
   const std::string now = mark_text(fs, table, index, changed);
-  return !now.empty() && held == now && modified(fs, clean_mark_file(index)) > changed;
+  return !now.empty() && held == now && modified(fs, clean_mark_file(fs, index)) > changed;
 }
 
 void clean_mark_remove(engine::Engine& engine, const std::string& index) {
-  const std::string mark = clean_mark_file(index);
-  if (!engine::file_exists(engine.files(), mark)) return;
-  if (engine.files().remove(mark) != 0) engine::raise_errno(mark.c_str());
+  engine::FileSystem& fs = engine.files();
+  const std::string mark = clean_mark_file(fs, index);
+  if (!engine::file_exists(fs, mark)) return;
+  if (fs.remove(mark) != 0) engine::raise_errno(mark.c_str());
   engine::sync_folder_of(engine, mark.c_str());
 }
 
@@ -99,7 +99,7 @@ void clean_mark_write(engine::Engine& engine, const std::string& table, const st
   engine::FileSystem& fs = engine.files();
   const std::string text = mark_text(fs, table, index, changed);
   if (text.empty()) return;
-  const std::string mark = clean_mark_file(index);
+  const std::string mark = clean_mark_file(fs, index);
   int fd = engine::engine_create(fs, mark);
   if (fd < 0) engine::raise_errno(mark.c_str());
   try {

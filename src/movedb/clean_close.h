@@ -10,12 +10,13 @@
 
 namespace kly::engine {
 class Engine;
+class FileSystem;
 }
 
 namespace kly::movedb {
 
 // Where the mark of an index lives.
-std::string clean_mark_file(const std::string& index);
+std::string clean_mark_file(engine::FileSystem& fs, const std::string& index);
 
 // True when the mark is there and describes the two files as they are now.
 // Every question goes through the engine's file system; one it cannot answer means no match.

@@ -15,7 +15,6 @@
 #include "movedb/index_mend.h"
 #include "movedb/row_access.h"
 #include "movedb/table_mend.h"
-#include "platform/dos_files.h"
 
 namespace kly::movedb {
 
@@ -80,7 +79,7 @@ struct NewFiles {
 };
 
 NewFiles new_files(engine::Engine& engine, const std::string& table, const std::string& index) {
-  NewFiles f{&engine, platform::dos_resolve(table), platform::dos_resolve(index), "", ""};
+  NewFiles f{&engine, engine.files().resolve(table), engine.files().resolve(index), "", ""};
   f.building_table = building_name(f.table);
   f.building_index = building_name(f.index);
   return f;
@@ -158,7 +157,25 @@ DatabasePaths database_paths(const std::string& name) {
           base + kNotesTable.table_extension, base + kNotesTable.index_extension};
 }
 
-bool moves_file_exists(const DatabasePaths& paths) { return platform::dos_find_file(paths.moves); }
+bool moves_file_exists(engine::Engine& engine, const DatabasePaths& paths) {
+  engine::FileStatus st;
+  return engine.files().status(paths.moves, st) == 0 && st.regular;
+}
+
+std::vector<std::string> copy_database_files(engine::Engine& engine, const DatabasePaths& paths,
+                                             const std::string& folder) {
+  engine::FileSystem& fs = engine.files();
+  std::vector<std::string> copied;
+  for (const std::string* p : {&paths.moves, &paths.moves_index, &paths.notes, &paths.notes_index}) {
+    if (!engine::file_exists(fs, *p)) continue;  // opening the copy reports what is missing
+    const std::string real = fs.resolve(*p);
+    const size_t slash = real.find_last_of('/');
+    const std::string to = folder + "/" + (slash == std::string::npos ? real : real.substr(slash + 1));
+    engine::copy_file(fs, real, to, false);
+    copied.push_back(to);
+  }
+  return copied;
+}
 
 std::string header_key(char side) { return std::string(64, ' ') + side; }
 

@@ -14,7 +14,6 @@
 #include "engine/ndx_format.h"
 #include "engine/ndx_index.h"
 #include "engine/table_format.h"
-#include "platform/dos_files.h"
 
 namespace kly::movedb {
 
@@ -92,7 +91,7 @@ TableImage read_table(engine::FileSystem& fs, const std::string& path, int key_l
 void keep_old_index(engine::FileSystem& fs, const std::string& target) {
   const std::string bad = bad_index_file(target);
   if (engine::file_exists(fs, bad) && fs.remove(bad) != 0) engine::raise_errno(bad.c_str());
-  if (fs.link(target, bad) != 0) engine::copy_file(fs, target, bad);
+  if (fs.link(target, bad) != 0) engine::copy_file(fs, target, bad, true);
 }
 
 }  // namespace
@@ -158,7 +157,7 @@ bool mend_index(engine::Engine& engine, const std::string& table_path,
   std::vector<std::string> problems = index_problems(table_path, index_path, def, fs);
   if (problems.empty() || problems.front().rfind("table:", 0) == 0) return false;
 
-  const std::string target = platform::dos_resolve(index_path);
+  const std::string target = fs.resolve(index_path);
   const std::string fresh = target + ".new";
   engine::ndx_create(engine, fresh.c_str(), def.key_expression, def.key_type, def.key_length);
   engine::DbfTable* t = engine::dbf_open(engine, table_path.c_str(), 0);

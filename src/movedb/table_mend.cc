@@ -9,7 +9,6 @@
 #include "engine/file_io.h"
 #include "engine/file_system.h"
 #include "engine/table_format.h"
-#include "platform/dos_files.h"
 
 namespace kly::movedb {
 
@@ -90,7 +89,7 @@ void keep_aside(engine::FileSystem& fs, const std::string& side, const std::vect
   const uint64_t end = engine::file_size(fs, out.fd);
   write_at(fs, out.fd, end, bytes.data(), bytes.size(), side);
   if (fs.sync(out.fd) != 0) engine::raise_errno(side.c_str());
-  if (!there) engine::sync_folder_of(fs, platform::dos_resolve(side).c_str());
+  if (!there) engine::sync_folder_of(fs, fs.resolve(side).c_str());
 }
 
 }  // namespace
@@ -168,7 +167,7 @@ std::vector<std::string> remove_leftovers(engine::FileSystem& fs, const std::str
   std::vector<std::string> lines;
   for (const std::string& name : {table + ".tmp", index + ".tmp", index + ".new"}) {
     if (!engine::file_exists(fs, name)) continue;
-    if (fs.remove(platform::dos_resolve(name)) != 0) engine::raise_errno(name.c_str());
+    if (fs.remove(fs.resolve(name)) != 0) engine::raise_errno(name.c_str());
     lines.push_back(name + ": temporary file left by a stopped program removed.");
   }
   return lines;

@@ -9,7 +9,6 @@
 
 #include "movedb/database_files.h"
 #include "movedb/database_open.h"
-#include "platform/dos_files.h"
 
 namespace kly::pgn {
 
@@ -41,7 +40,7 @@ DbSession::~DbSession() {
 bool DbSession::open(const std::string& name, bool create, std::string& error) {
   db_.paths = movedb::database_paths(name);
   db_.typed_name = name;
-  const bool exists = movedb::moves_file_exists(db_.paths);
+  const bool exists = movedb::moves_file_exists(db_.engine, db_.paths);
   if (!exists && !create) {
     error = "no database " + name + " (" + db_.paths.moves + " not found)";
     return false;
@@ -61,13 +60,13 @@ bool DbSession::open(const std::string& name, bool create, std::string& error) {
 }
 
 bool DbSession::exists(const std::string& name) {
-  return movedb::moves_file_exists(movedb::database_paths(name));
+  return movedb::moves_file_exists(db_.engine, movedb::database_paths(name));
 }
 
 bool DbSession::open_copy(const std::string& name, std::string& error) {
   namespace fs = std::filesystem;
   const movedb::DatabasePaths paths = movedb::database_paths(name);
-  if (!movedb::moves_file_exists(paths)) {
+  if (!movedb::moves_file_exists(db_.engine, paths)) {
     error = "no database " + name + " (" + paths.moves + " not found)";
     return false;
   }
@@ -78,22 +77,12 @@ bool DbSession::open_copy(const std::string& name, std::string& error) {
     return false;
   }
   copy_folder_ = folder;
-  for (const std::string* p :
-       {&paths.moves, &paths.moves_index, &paths.notes, &paths.notes_index}) {
-    const std::string real = platform::dos_resolve(*p);
-    if (!platform::dos_find_file(*p)) continue;  // opening reports what is missing
-    std::error_code ec;
-    const fs::path to = fs::path(folder) / fs::path(real).filename();
-    fs::copy_file(real, to, fs::copy_options::overwrite_existing, ec);
-    if (!ec)
-      fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add,
-                      ec);
-    if (ec) {
-      error = "cannot read " + real + ": " + ec.message();
-      std::string ignored;
-      close(ignored);
-      return false;
-    }
+  movedb::DbError failure;
+  if (!movedb::guarded([&] { movedb::copy_database_files(db_.engine, paths, folder); }, &failure)) {
+    error = "cannot read " + name + ": " + movedb::describe(failure);
+    std::string ignored;
+    close(ignored);
+    return false;
   }
   // The copy is opened by the typed base name in the folder (files are found without regard
   // to case, as at the program's prompt).

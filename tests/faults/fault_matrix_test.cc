@@ -100,7 +100,7 @@ chess::MoveRecord start_move(Notebook& nb, const char* from, const char* to, con
 // out), or "absent" when there is no moves table; fails the test when it does not open or when
 // an index check finds anything.
 std::string contents() {
-  if (!movedb::moves_file_exists(movedb::database_paths("GAMES"))) return "absent";
+  if (!movedb::moves_file_exists(test_engine(), movedb::database_paths("GAMES"))) return "absent";
   Notebook nb;
   if (!nb.open()) {
     ADD_FAILURE() << "the notebook does not open: " << movedb::describe(nb.error);

@@ -95,6 +95,8 @@ class FaultyFileSystem final : public engine::FileSystem {
     hit_ = false;
   }
 
+  // Finding a name's case reads folders only; it is not a call that fails here.
+  std::string resolve(const std::string& name) override { return base_.resolve(name); }
   int open(const std::string& name) override {
     if (int e = check(FileCall::kOpen)) return fail_with(e);
     return track(base_.open(name));
