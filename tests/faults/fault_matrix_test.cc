@@ -14,6 +14,7 @@
 //     done; so a note whose save failed keeps its earlier text and no other note is touched.
 // Every case starts from a copy of fixtures built once.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -333,6 +334,17 @@ std::vector<Fault> faults_for(FileCall kind) {
   }
 }
 
+// Where the cases run. What a power loss leaves is the fault file system's own undoing of the
+// writes after the last sync, not the disk's, so the thousands of real syncs of the cases prove
+// nothing and cost minutes on a busy disk: the cases run in memory where the system has a memory
+// folder.
+std::filesystem::path cases_folder() {
+  std::error_code ec;
+  const fs::path memory = "/dev/shm";
+  if (fs::is_directory(memory, ec) && ::access(memory.c_str(), W_OK) == 0) return memory;
+  return fs::temp_directory_path();
+}
+
 class FaultMatrix : public ::testing::Test {
  protected:
   // A fresh folder holding a copy of the fixture, made the current folder.
@@ -371,7 +383,7 @@ class FaultMatrix : public ::testing::Test {
     return outcome;
   }
 
-  test::TempCwd root_;
+  test::TempCwd root_{cases_folder()};
   int cases_ = 0;
 };
 
