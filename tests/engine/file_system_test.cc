@@ -150,7 +150,7 @@ TEST_F(FileSystemSeam, APowerLossUndoesAnUnsyncedCut) {
   for (bool synced : {false, true}) {
     SCOPED_TRACE(synced ? "synced cut" : "unsynced cut");
     FaultyFileSystem fs;
-    write_new_file(fs, path("cut"), "0123456789", 10);
+    write_new_file(posix_file_system(), path("cut"), "0123456789", 10);
     const int fd = fs.open(path("cut"));
     ASSERT_GE(fd, 0);
     ASSERT_EQ(fs.sync(fd), 0);
@@ -163,6 +163,43 @@ TEST_F(FileSystemSeam, APowerLossUndoesAnUnsyncedCut) {
     EXPECT_EQ(bytes(), synced ? "012" : "0123456789");
     fs.heal();
     fs.close(fd);
+  }
+}
+
+// A power loss undoes the names made, renamed, given and removed since their folder's last sync:
+// a new file goes, a rename goes back (the file it replaced returns with its bytes), a removed
+// file returns, a second name goes; after a folder sync they all stay.
+TEST_F(FileSystemSeam, APowerLossUndoesTheFolderChangesSinceItsLastSync) {
+  auto bytes = [&](const char* name) {
+    std::ifstream in(path(name), std::ios::binary);
+    return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string("(none)");
+  };
+  for (bool synced : {false, true}) {
+    SCOPED_TRACE(synced ? "folder synced" : "folder not synced");
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    write_new_file(posix_file_system(), path("old"), "old", 3);
+    write_new_file(posix_file_system(), path("gone"), "gone", 4);
+    write_new_file(posix_file_system(), path("named"), "named", 5);
+    FaultyFileSystem fs;
+    write_new_file(fs, path("new.tmp"), "new", 3);
+    const int fd = fs.open(path("new.tmp"));
+    ASSERT_EQ(fs.sync(fd), 0) << "the bytes are on the disk, the name not yet";
+    fs.close(fd);
+    ASSERT_EQ(fs.rename(path("new.tmp"), path("old")), 0);
+    ASSERT_EQ(fs.remove(path("gone")), 0);
+    ASSERT_EQ(fs.link(path("named"), path("second")), 0);
+    if (synced) {
+      ASSERT_EQ(fs.sync_folder(dir_), 0);
+    }
+    fs.fail(FileCall::kStatus, 1, Fault::kPowerLoss);
+    FileStatus ignored;
+    EXPECT_EQ(fs.status(path("old"), ignored), -1);
+    EXPECT_EQ(bytes("old"), synced ? "new" : "old");
+    EXPECT_EQ(bytes("new.tmp"), "(none)");
+    EXPECT_EQ(bytes("gone"), synced ? "(none)" : "gone");
+    EXPECT_EQ(bytes("second"), synced ? "named" : "(none)");
+    EXPECT_EQ(bytes("named"), "named");
   }
 }
 

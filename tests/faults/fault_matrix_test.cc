@@ -1,17 +1,19 @@
 // What a failing disk leaves in a notebook. Every routine that stores a change (MAKEDB, ADDAMOVE,
 // DELALT, SAVENOTE, CLOSEDB, the mends at open of a notebook a stopped program left -- the table's
 // count and cut record, the index rebuilt with the old one kept -- the opening of a cleanly or an
-// uncleanly closed notebook, and an import of game files) is run once on
-// a healthy file system to count its file calls and to learn what the notebook holds after it;
-// then once for every call N of every kind, with that call failing in each way a disk fails (no
-// space, an I/O error, a short write, a failed fdatasync, a power loss; every other call with an
-// I/O error and a power loss). After each run:
+// uncleanly closed notebook, and an import of game files) is run once on a healthy file system
+// to count its file calls and to learn what the notebook holds after it; then once for every
+// call N of every kind, with that call failing in each way a disk fails (a write: no space, an
+// I/O error, a short write, a power loss; a sync: no space, an I/O error, a power loss; any other
+// call: an I/O error, a power loss). After each run:
 //   - the routine reported the failure (its error line, its result or its message), or finished;
 //     an engine error that no routine caught reached the main boundary, which ends the program;
 //   - the notebook opens again, and both index checks find nothing;
 //   - it holds what it held before or what the healthy run left (a failed change whole or
 //     absent; for an import, whole games), and exactly the latter when the routine said it was
 //     done; so a note whose save failed keeps its earlier text and no other note is touched.
+// And once more with the power gone the moment the routine reports it is done: what it reported
+// done is all there (a change whose bytes or names were not yet synced would be lost).
 // Every case starts from a copy of fixtures built once.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -359,9 +361,11 @@ class FaultMatrix : public ::testing::Test {
   // Runs the routine on a fresh copy with the file system given; returns what it told its user.
   // Then the program goes on and closes the notebook (on a disk with room again), or, when it
   // ended or lost its power, writes nothing more.
-  // counts (when given) receives the calls of each kind the routine itself made.
+  // counts (when given) receives the calls of each kind the routine itself made. With
+  // power_cut_after, the power goes the moment the routine reports it is done.
   Outcome run(const Routine& r, FaultyFileSystem& files, const std::function<void()>& arm,
-              std::array<long, test::kFileCallKinds>* counts = nullptr) {
+              std::array<long, test::kFileCallKinds>* counts = nullptr,
+              bool power_cut_after = false) {
     test::FilesInPlace in_place(test_engine(), files);
     Notebook nb;
     if (r.opens) {
@@ -376,6 +380,7 @@ class FaultMatrix : public ::testing::Test {
       outcome = Outcome::kEnded;  // main prints the error and ends the program
       files.stop();
     }
+    if (power_cut_after && outcome == Outcome::kDone) files.lose_power();
     if (counts != nullptr)
       for (int k = 0; k < test::kFileCallKinds; ++k)
         (*counts)[k] = files.calls(static_cast<FileCall>(k));
@@ -411,7 +416,20 @@ TEST_F(FaultMatrix, EveryStepOfEveryStoringRoutineUnderEveryFault) {
       ASSERT_NE(after, before) << "the routine changes the notebook";
     }
 
-    long cases = 0;
+    // What the routine reported done is on the disk: a power cut right after the report loses
+    // none of it.
+    {
+      SCOPED_TRACE("power cut after the report");
+      fresh_copy(r.fixture);
+      FaultyFileSystem files;
+      if (r.no_links) files.refuse_links();
+      EXPECT_EQ(run(
+                    r, files, [] {}, nullptr, true),
+                Outcome::kDone);
+      EXPECT_EQ(contents(), after) << "a change reported done was lost with the power";
+    }
+
+    long cases = 1;
     for (int k = 0; k < test::kFileCallKinds; ++k) {
       const FileCall kind = static_cast<FileCall>(k);
       for (long n = 1; n <= counts[k]; ++n) {
