@@ -32,7 +32,7 @@ void read_header(DbfTable& t) {
   int field_count = header_length / kDescriptorSize - 1;
   size_t end = kHeaderPrefix + static_cast<size_t>(field_count) * kDescriptorSize;
   if (end >= header_length) raise(kErrNoTerminator, t.path);
-  t.header = static_cast<uint8_t*>(mem_alloc(header_length, kTagTable));
+  t.header = static_cast<uint8_t*>(mem_alloc(*t.engine, header_length, kTagTable));
   t.header_length = header_length;
   read_exact_at(t.engine->files(), t.fd, 0, t.header, header_length);
   unsigned offset = 0;
@@ -194,7 +194,7 @@ DbfTable* dbf_open(Engine& engine, const char* path, int32_t page_size_hint) {
   t->open_name = path;
   std::snprintf(t->path, sizeof t->path, "%s", path);
   t->open_mode = static_cast<uint16_t>(engine.open_mode);
-  ErrorFrame frame;
+  ErrorFrame frame(engine);
   int code = frame.run([&] {
     t->fd = engine_open(engine.files(), path);
     if (t->fd < 0) raise_errno(path);
@@ -210,7 +210,7 @@ DbfTable* dbf_open(Engine& engine, const char* path, int32_t page_size_hint) {
         page_size_hint <= 0xFFFF) {
       page_size = static_cast<uint32_t>(page_size_hint);
     }
-    t->record_cache = cache_create(static_cast<uint16_t>(page_size), 0, 0);
+    t->record_cache = cache_create(engine, static_cast<uint16_t>(page_size), 0, 0);
     t->record_file = cache_attach(t->record_cache, t, dbf_record_reader, dbf_record_writer);
     if (t->shared()) cache_set_masks(t->record_file, 1, 1);
     dbf_goto(*t, 1, 0);
@@ -230,7 +230,7 @@ void dbf_close(DbfTable* t) {
   uint16_t first = 0;
   std::string message;
   auto step = [&](auto&& work) {
-    ErrorFrame frame;
+    ErrorFrame frame(*t->engine);
     if (frame.run(work) != 0 && first == 0) {
       first = frame.code() == 0 ? 1 : frame.code();
       message = frame.message() != nullptr ? frame.message() : "";
@@ -258,7 +258,7 @@ void dbf_close(DbfTable* t) {
       if (t->table_changed) write_header(*t);
     });
     step([&] { release_all_locks(*t); });
-    mem_free(t->header);
+    mem_free(*t->engine, t->header);
     t->header = nullptr;
   }
   if (t->memo_fd >= 0 || t->memo_file != nullptr) step([&] { memo_close(*t); });

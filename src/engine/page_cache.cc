@@ -47,6 +47,8 @@ struct PageKeyHash {
 };
 
 struct PageCache {
+  explicit PageCache(Engine& e) : engine(e) {}
+  Engine& engine;  // its memory blocks hold the pages' data
   uint16_t max_pages = 0;
   uint16_t min_pages = 0;
   uint16_t page_size = 0;
@@ -126,7 +128,7 @@ Page* get_page(PageFile* f, uint32_t number, uint16_t mask) {
     move_to_front(c, p);
   } else {
     p = new Page;
-    p->data = static_cast<uint8_t*>(mem_calloc(1, c->page_size, kTagPageCache));
+    p->data = static_cast<uint8_t*>(mem_calloc(c->engine, 1, c->page_size, kTagPageCache));
     push_front(c, p);
     ++c->page_count;
   }
@@ -152,7 +154,7 @@ Page* get_page(PageFile* f, uint32_t number, uint16_t mask) {
 void free_pages(PageCache* c) {
   for (Page* p = c->newest; p != nullptr;) {
     Page* next = p->older;
-    mem_free(p->data);
+    mem_free(c->engine, p->data);
     delete p;
     p = next;
   }
@@ -172,8 +174,8 @@ std::vector<Page*> pages_of(const PageFile* file) {
 
 }  // namespace
 
-PageCache* cache_create(uint16_t page_size, uint32_t budget, uint16_t minimum) {
-  auto* c = new PageCache;
+PageCache* cache_create(Engine& engine, uint16_t page_size, uint32_t budget, uint16_t minimum) {
+  auto* c = new PageCache(engine);
   c->page_size = page_size;
   c->min_pages = minimum;
   c->max_pages = max_for_budget(page_size, budget, minimum);

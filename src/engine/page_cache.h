@@ -11,6 +11,7 @@
 
 namespace kly::engine {
 
+class Engine;
 struct PageCache;
 struct PageFile;
 
@@ -20,8 +21,9 @@ using PageReader = uint16_t (*)(void* owner, uint8_t* buffer, uint32_t page);
 // Writes page `page` of the owner from buffer.
 using PageWriter = void (*)(void* owner, const uint8_t* buffer, uint32_t page);
 
-// The maximum page count is budget / page_size, not below minimum (0 keeps a single page).
-PageCache* cache_create(uint16_t page_size, uint32_t budget, uint16_t minimum);
+// The maximum page count is budget / page_size, not below minimum (0 keeps a single page). The
+// pages' data are blocks of engine. REQUIRES: engine outlives the cache.
+PageCache* cache_create(Engine& engine, uint16_t page_size, uint32_t budget, uint16_t minimum);
 // Detaches every file (writing back changed pages) and releases every page.
 void cache_destroy(PageCache* cache);
 // Writes back and frees all pages, then sets the new maximum (not below the minimum).

@@ -163,7 +163,10 @@ bool Importer::import_text(const std::string& name, const std::string& text, std
 bool Importer::commit(std::string& failure) {
   movedb::DbError error;
   const bool ok = movedb::guarded(
-      [&] { movedb::commit_batch(db_, notes_changed_ ? movedb::kCommitBoth : movedb::kCommitMoves); },
+      db_,
+      [&] {
+        movedb::commit_batch(db_, notes_changed_ ? movedb::kCommitBoth : movedb::kCommitMoves);
+      },
       &error);
   notes_changed_ = false;
   if (!ok) failure = movedb::describe(error);
@@ -174,6 +177,7 @@ bool Importer::store_game(const ReadLine& read, std::string& failure) {
   movedb::DbError error;
   db_.defer_commits = true;
   const bool ok = movedb::guarded(
+      db_,
       [&] {
         try {
           store_tree(read);

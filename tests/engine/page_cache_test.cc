@@ -46,7 +46,7 @@ class Cache : public ::testing::Test {
  protected:
   void TearDown() override { cache_destroy(cache_); }
   PageFile* attach(FakeFile& f) { return cache_attach(cache_, &f, FakeFile::reader, FakeFile::writer); }
-  PageCache* cache_ = cache_create(8, 32, 2);  // four pages of eight bytes
+  PageCache* cache_ = cache_create(test_engine(), 8, 32, 2);  // four pages of eight bytes
 };
 
 TEST_F(Cache, MaximumFromBudgetAndMinimum) {
@@ -56,14 +56,14 @@ TEST_F(Cache, MaximumFromBudgetAndMinimum) {
     uint16_t minimum, expected;
   } cases[] = {{512, 8192, 2, 16}, {37, 0, 0, 0}, {512, 100, 2, 2}, {8, 32, 2, 4}};
   for (const Case& c : cases) {
-    PageCache* k = cache_create(c.page_size, c.budget, c.minimum);
+    PageCache* k = cache_create(test_engine(), c.page_size, c.budget, c.minimum);
     EXPECT_EQ(cache_max_pages(k), c.expected);
     cache_destroy(k);
   }
 }
 
 TEST_F(Cache, SinglePageCacheWritesBackOnReuse) {
-  PageCache* single = cache_create(8, 0, 0);
+  PageCache* single = cache_create(test_engine(), 8, 0, 0);
   FakeFile f;
   PageFile* pf = cache_attach(single, &f, FakeFile::reader, FakeFile::writer);
   cache_write_page(pf, 1)[0] = 'a';
@@ -132,7 +132,7 @@ TEST_F(Cache, FlushWithDropAndDetach) {
 
 TEST_F(Cache, FailedWriteBackKeepsThePageChanged) {
   FakeFile f;
-  PageCache* single = cache_create(8, 0, 0);
+  PageCache* single = cache_create(test_engine(), 8, 0, 0);
   PageFile* pf = cache_attach(single, &f, FakeFile::reader, FakeFile::writer);
   cache_write_page(pf, 1)[0] = 'z';
   f.fail_write = true;
