@@ -78,7 +78,8 @@ bool DbSession::open_copy(const std::string& name, std::string& error) {
   }
   copy_folder_ = folder;
   movedb::DbError failure;
-  if (!movedb::guarded([&] { movedb::copy_database_files(db_.engine, paths, folder); }, &failure)) {
+  if (!movedb::guarded(
+          db_, [&] { movedb::copy_database_files(db_.engine, paths, folder); }, &failure)) {
     error = "cannot read " + name + ": " + movedb::describe(failure);
     std::string ignored;
     close(ignored);
