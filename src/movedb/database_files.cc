@@ -162,19 +162,22 @@ bool moves_file_exists(engine::Engine& engine, const DatabasePaths& paths) {
   return engine.files().status(paths.moves, st) == 0 && st.regular;
 }
 
-std::vector<std::string> copy_database_files(engine::Engine& engine, const DatabasePaths& paths,
-                                             const std::string& folder) {
+DatabasePaths copy_database_files(engine::Engine& engine, const DatabasePaths& paths,
+                                  const std::string& folder) {
   engine::FileSystem& fs = engine.files();
-  std::vector<std::string> copied;
-  for (const std::string* p : {&paths.moves, &paths.moves_index, &paths.notes, &paths.notes_index}) {
-    if (!engine::file_exists(fs, *p)) continue;  // opening the copy reports what is missing
-    const std::string real = fs.resolve(*p);
+  DatabasePaths copy;
+  const std::pair<const std::string*, std::string*> files[] = {{&paths.moves, &copy.moves},
+                                                                {&paths.moves_index, &copy.moves_index},
+                                                                {&paths.notes, &copy.notes},
+                                                                {&paths.notes_index, &copy.notes_index}};
+  for (const auto& [from, to] : files) {
+    const std::string real = fs.resolve(*from);
     const size_t slash = real.find_last_of('/');
-    const std::string to = folder + "/" + (slash == std::string::npos ? real : real.substr(slash + 1));
-    engine::copy_file(fs, real, to, false);
-    copied.push_back(to);
+    *to = folder + "/" + (slash == std::string::npos ? real : real.substr(slash + 1));
+    // A file that is not there is not copied: opening the copy reports what is missing.
+    if (engine::file_exists(fs, *from)) engine::copy_file(fs, real, *to, false);
   }
-  return copied;
+  return copy;
 }
 
 std::string header_key(char side) { return std::string(64, ' ') + side; }

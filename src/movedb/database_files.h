@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "chess/game_state.h"
 #include "movedb/database.h"
@@ -25,10 +24,11 @@ DatabasePaths database_paths(const std::string& name);
 // raises, before it makes anything).
 bool moves_file_exists(engine::Engine& engine, const DatabasePaths& paths);
 // Copies the notebook's files that exist into folder under their names on disk (a private copy
-// to read from; not synced). Returns the copies made; raises the file error (errno with the
-// file's name) of a file that cannot be read or written.
-std::vector<std::string> copy_database_files(engine::Engine& engine, const DatabasePaths& paths,
-                                             const std::string& folder);
+// to read from; not synced). Returns the four paths of the copy (a file that was not there is
+// not made); raises the file error (errno with the file's name) of a file that cannot be read
+// or written.
+DatabasePaths copy_database_files(engine::Engine& engine, const DatabasePaths& paths,
+                                  const std::string& folder);
 
 // Creates whichever of the two tables is missing with its index and first rows, and opens both.
 // Returns 0, or -1 when a header row could not be read or written. Every completed file is on

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
+#include "movedb/clean_close.h"
 #include "movedb/database_files.h"
 #include "movedb/database_open.h"
 
@@ -77,13 +79,31 @@ bool DbSession::open_copy(const std::string& name, std::string& error) {
     return false;
   }
   copy_folder_ = folder;
+  // A table and index pair the notebook's clean-close mark describes before and after the copy
+  // is copied whole and consistent: its copy gets a mark of its own, so that opening the copy
+  // trusts the index as opening the notebook would, instead of walking it.
+  const std::pair<const std::string*, const std::string*> pairs[] = {
+      {&paths.moves, &paths.moves_index}, {&paths.notes, &paths.notes_index}};
+  bool clean[2];
+  for (int i = 0; i < 2; ++i)
+    clean[i] = movedb::clean_mark_matches(db_.engine, *pairs[i].first, *pairs[i].second);
+  movedb::DatabasePaths copy;
   movedb::DbError failure;
   if (!movedb::guarded(
-          db_, [&] { movedb::copy_database_files(db_.engine, paths, folder); }, &failure)) {
+          db_, [&] { copy = movedb::copy_database_files(db_.engine, paths, folder); }, &failure)) {
     error = "cannot read " + name + ": " + movedb::describe(failure);
     std::string ignored;
     close(ignored);
     return false;
+  }
+  const std::pair<const std::string*, const std::string*> copies[] = {
+      {&copy.moves, &copy.moves_index}, {&copy.notes, &copy.notes_index}};
+  for (int i = 0; i < 2; ++i) {
+    if (!clean[i] || !movedb::clean_mark_matches(db_.engine, *pairs[i].first, *pairs[i].second))
+      continue;
+    const std::string& table = *copies[i].first;
+    const std::string& index = *copies[i].second;
+    movedb::guarded(db_, [&] { movedb::clean_mark_write(db_.engine, table, index); }, nullptr);
   }
   // The copy is opened by the typed base name in the folder (files are found without regard
   // to case, as at the program's prompt).
