@@ -308,6 +308,11 @@ std::vector<Routine> routines() {
       {"index mend at open, the old index kept as a copy", "stale", false, nullptr, open_notebook,
        false, true, true},
       {"table and index mend at open", "stopped", false, nullptr, open_notebook, false, true},
+      // The program asks to make a notebook that is there when it could not tell that it was:
+      // MAKEDB must open it, never make a new one over it.
+      {"MAKEDB of a notebook that is there", "base", false, nullptr,
+       [](Notebook& nb) { return nb.open(true) ? Outcome::kDone : Outcome::kRefused; }, false,
+       true},
       {"open after a clean close", "base", false, nullptr, open_notebook, false, true},
       {"open after a kill", "unclean", false, nullptr, open_notebook, false, true},
       {"kly-pgn import", "base", true, nullptr,
