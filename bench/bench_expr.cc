@@ -67,7 +67,7 @@ int main() {
 
   unsigned long checksum = 0;
   auto expr_key = [&] {
-    const Value* v = expr_eval("FRS+TURN+SRC+DST", nullptr, t);
+    const Value* v = expr_eval(program_engine(), "FRS+TURN+SRC+DST", nullptr, t);
     checksum += static_cast<unsigned char>(v->chars.text[v->chars.length - 1]) + v->chars.length;
   };
 

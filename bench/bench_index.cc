@@ -105,7 +105,7 @@ struct Result {
 }
 
 void run_engine_step(const std::function<void()>& step) {
-  ErrorFrame frame;
+  ErrorFrame frame(program_engine());
   if (frame.run(step) != 0) {
     std::fprintf(stderr, "engine error %d: %s\n", frame.code(),
                  frame.message() ? frame.message() : "");

@@ -175,7 +175,7 @@ void run_size(long base_size, long stores, long listings) {
 
   std::vector<double> store_us, list_us;
   bench::Figure open_fig;
-  engine::ErrorFrame frame(0);
+  engine::ErrorFrame frame(program_engine(), 0);
   int code = frame.run([&] {
     db.paths = movedb::database_paths("BENCH");
     movedb::CLEARSTORED(game);

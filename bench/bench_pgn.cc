@@ -111,7 +111,7 @@ double export_rate(const char* name) {
   ExportStats stats;
   std::string text;
   const auto start = Clock::now();
-  kly::engine::ErrorFrame frame(0);
+  kly::engine::ErrorFrame frame(program_engine(), 0);
   if (frame.run([&] { text = export_tree(session.db(), ExportOptions{}, name, stats); }) != 0) {
     std::fprintf(stderr, "export failed\n");
     std::exit(1);

@@ -12,6 +12,7 @@
 #include "engine/dbf_table.h"
 #include "engine/engine.h"
 #include "engine/error.h"
+#include "engine/expr_context.h"
 #include "engine/expr_parse.h"
 #include "engine/expr_strings.h"
 
@@ -71,13 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<char> text(data, data + size);
   text.push_back('\0');
   for (int with_end = 0; with_end < 2; ++with_end) {
-    ErrorFrame frame(0);
+    ErrorFrame frame(program_engine(), 0);
     frame.run([&] {
       const char* end = nullptr;
-      const Value* v = expr_eval(text.data(), with_end ? &end : nullptr, t);
+      const Value* v = expr_eval(program_engine(), text.data(), with_end ? &end : nullptr, t);
       touch(*v);
       if (with_end && (end < text.data() || end > text.data() + size)) std::abort();
-      if (expr_string_space().used() > StringSpace::kSize) std::abort();
+      if (program_engine().expr().strings.used() > StringSpace::kSize) std::abort();
     });
   }
   return 0;

@@ -95,7 +95,7 @@ void set_key(DbfTable& t, uint32_t record, unsigned value) {
 // The script of changes on the sound index: two bytes a change.
 void run_script(const Scene& s, const uint8_t* data, size_t size) {
   write_bytes(s.index, s.index_bytes.data(), s.index_bytes.size());
-  ErrorFrame frame;
+  ErrorFrame frame(program_engine());
   DbfTable* t = nullptr;
   const int code = frame.run([&] {
     t = dbf_open(program_engine(), s.table.c_str(), 0);
@@ -120,7 +120,7 @@ void run_script(const Scene& s, const uint8_t* data, size_t size) {
 
 template <class Fn>
 void quietly(Fn&& fn) {
-  ErrorFrame frame;
+  ErrorFrame frame(program_engine());
   frame.run(fn);
 }
 
@@ -143,7 +143,7 @@ Scene& scene() {
     fields[1].decimals = 2;
     int code = 0;
     {
-      ErrorFrame frame;
+      ErrorFrame frame(program_engine());
       code = frame.run([&] {
         dbf_create(program_engine(), made.table.c_str(), 2, fields);
         ndx_create(program_engine(), made.index.c_str(), "K", 0, 6);
@@ -215,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t whole_size) {
     quietly([&] { dbf_seek(*t, "K0021"); });
     dbf_set_exact(program_engine(), false);
     for (int r = 1; r <= kRecords; r += 13) {
-      ErrorFrame frame;
+      ErrorFrame frame(program_engine());
       const bool changed = frame.run([&] {
         dbf_goto(*t, r, 0);
         std::memcpy(dbf_write_record(*t), "K0077", 5);

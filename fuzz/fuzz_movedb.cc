@@ -71,7 +71,7 @@ struct Session {
     db.paths = movedb::database_paths(base);
   }
   ~Session() {
-    engine::ErrorFrame frame(0);
+    engine::ErrorFrame frame(program_engine(), 0);
     frame.run([&] { movedb::CLOSEDB(db); });
   }
 };
@@ -116,7 +116,7 @@ Fixture make_fixture() {
   {
     Session s(sound_base);
     engine::dbf_set_exact(program_engine(), false);
-    engine::ErrorFrame frame(0);
+    engine::ErrorFrame frame(program_engine(), 0);
     int code = frame.run([&] {
       if (movedb::MAKEDB(s.db, s.game) != 0) std::abort();
       movedb::LOADHEADERS(s.db, s.game);
@@ -171,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine::dbf_set_exact(program_engine(), false);
   bool opened = false;
   {
-    engine::ErrorFrame frame(0);
+    engine::ErrorFrame frame(program_engine(), 0);
     opened = frame.run([&] {
       movedb::OPENMOVES(s.db);
       movedb::OPENNOTES(s.db);
@@ -184,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   chess::MoveRecord mine = start_move(s.game, 86, 66);  // f2-f4: not in the sound database
   char note[movedb::kNoteLines][movedb::kNoteWidth];
   {
-    engine::ErrorFrame frame(0);
+    engine::ErrorFrame frame(program_engine(), 0);
     frame.run([&] {
       const int count = movedb::SCANALTS(s.db, s.game);
       chess::MoveRecord r;
@@ -206,14 +206,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
   }
   {
-    engine::ErrorFrame closing(0);
+    engine::ErrorFrame closing(program_engine(), 0);
     if (closing.run([&] { movedb::CLOSEDB(s.db); }) != 0) stored = false;
   }
   if (!stored) return 0;
 
   // What was stored reads back after closing and opening again.
   Session again(fx.base);
-  engine::ErrorFrame frame(0);
+  engine::ErrorFrame frame(program_engine(), 0);
   const int code = frame.run([&] {
     movedb::OPENMOVES(again.db);
     movedb::OPENNOTES(again.db);

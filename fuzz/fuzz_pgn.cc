@@ -104,7 +104,7 @@ void check_import_export(const std::string& text) {
   {
     pgn::DbSession a(program_engine());
     if (!import_into(a, "FUZZA", text)) std::abort();
-    engine::ErrorFrame frame(0);
+    engine::ErrorFrame frame(program_engine(), 0);
     if (frame.run([&] {
           first = dump(a.db());
           exported = pgn::export_tree(a.db(), pgn::ExportOptions{}, "FUZZA", stats);
@@ -114,7 +114,7 @@ void check_import_export(const std::string& text) {
   if (!stats.refused.empty()) return;
   pgn::DbSession b(program_engine());
   if (!import_into(b, "FUZZB", exported)) std::abort();
-  engine::ErrorFrame frame(0);
+  engine::ErrorFrame frame(program_engine(), 0);
   if (frame.run([&] { second = dump(b.db()); }) != 0) std::abort();
   if (first != second) {
     std::fprintf(stderr, "export:\n%s\n", exported.c_str());

@@ -40,7 +40,7 @@ const std::string& scratch_path() {
 
 template <class Fn>
 void quietly(Fn&& fn) {
-  ErrorFrame frame;
+  ErrorFrame frame(program_engine());
   frame.run(std::forward<Fn>(fn));
 }
 
@@ -79,7 +79,7 @@ void exercise(DbfTable* t, const uint8_t* data, size_t size, Written& w) {
   const size_t length = dbf_record_length(*t) - 1u;
   std::vector<uint8_t> bytes(length);
   for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(' ' + data[i % size] % 95);
-  ErrorFrame frame;
+  ErrorFrame frame(program_engine());
   w.all_taken = frame.run([&] {
     if (dbf_record_count(*t) >= 1) {
       dbf_goto(*t, 1, 0);
@@ -98,7 +98,7 @@ void exercise(DbfTable* t, const uint8_t* data, size_t size, Written& w) {
 
 // Opens the table again and compares what was written.
 void read_back(const std::string& path, const Written& w) {
-  ErrorFrame frame;
+  ErrorFrame frame(program_engine());
   const int code = frame.run([&] {
     DbfTable* t = dbf_open(program_engine(), path.c_str(), 0);
     if (dbf_record_count(*t) != w.count) std::abort();
@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (t == nullptr) return 0;
   Written w;
   quietly([&] { exercise(t, data, size, w); });
-  ErrorFrame closing;
+  ErrorFrame closing(program_engine());
   const bool closed = closing.run([&] { dbf_close(t); }) == 0;
   if (closed && w.all_taken) read_back(path, w);
   return 0;

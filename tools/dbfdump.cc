@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   }
   uint32_t first = argc > 2 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)) : 1;
   uint32_t last = argc > 3 ? static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)) : UINT32_MAX;
-  ErrorFrame frame;
+  ErrorFrame frame(program_engine());
   if (frame.run([&] { dump(argv[1], first, last); }) != 0) {
     std::fflush(stdout);
     std::printf("error %u: %s", frame.code(), error_text(frame.code()).c_str());

@@ -94,7 +94,8 @@ EMSCRIPTEN_KEEPALIVE const char* kly_web_export_pgn(const char* name, const char
   std::string text;
   kly::movedb::DbError read_error;
   if (!kly::movedb::guarded(
-          [&] { text = export_tree(session.db(), ExportOptions{}, name, stats); }, &read_error)) {
+          session.db(), [&] { text = export_tree(session.db(), ExportOptions{}, name, stats); },
+          &read_error)) {
     return answer(false, std::string("cannot read notebook ") + name + ": " +
                              kly::movedb::describe(read_error));
   }

@@ -58,7 +58,7 @@ uint16_t dbf_record_reader(void* owner, uint8_t* buffer, uint32_t n) {
   } else {
     // A region held by another program at this moment is read again, up to the retry count.
     for (int attempt = 1;; ++attempt) {
-      ErrorFrame busy(kErrLockViolation);
+      ErrorFrame busy(*t.engine, kErrLockViolation);
       if (busy.run([&] {
             read_exact_at(t.engine->files(), t.fd, record_offset(t, n), buffer, t.record_length);
           }) == 0) {

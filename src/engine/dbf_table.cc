@@ -21,7 +21,7 @@ namespace kly::engine {
 namespace {
 
 // Changed records a table opened by one program keeps in memory (its record cache keeps one
-// unchanged record, the one read last, so every other read goes to the file as with a single
+// unchanged record, the one used last, so every other read goes to the file as with a single
 // page). Appended records then go to the file 64 at a time, one write call instead of one per
 // record: bench_index's inserts made a third of their system calls writing single records.
 constexpr uint16_t kRecordCachePages = 64;
@@ -38,7 +38,7 @@ void read_header(DbfTable& t) {
   int field_count = header_length / kDescriptorSize - 1;
   size_t end = kHeaderPrefix + static_cast<size_t>(field_count) * kDescriptorSize;
   if (end >= header_length) raise(kErrNoTerminator, t.path);
-  t.header = static_cast<uint8_t*>(mem_alloc(header_length, kTagTable));
+  t.header = static_cast<uint8_t*>(mem_alloc(*t.engine, header_length, kTagTable));
   t.header_length = header_length;
   read_exact_at(t.engine->files(), t.fd, 0, t.header, header_length);
   unsigned offset = 0;
@@ -200,7 +200,7 @@ DbfTable* dbf_open(Engine& engine, const char* path, int32_t page_size_hint) {
   t->open_name = path;
   std::snprintf(t->path, sizeof t->path, "%s", path);
   t->open_mode = static_cast<uint16_t>(engine.open_mode);
-  ErrorFrame frame;
+  ErrorFrame frame(engine);
   int code = frame.run([&] {
     t->fd = engine_open(engine.files(), path);
     if (t->fd < 0) raise_errno(path);
@@ -218,8 +218,8 @@ DbfTable* dbf_open(Engine& engine, const char* path, int32_t page_size_hint) {
     }
     // One record in the shared modes, where another program may change any record; else the
     // changed records too, reaching the file in runs (kRecordCachePages).
-    t->record_cache =
-        cache_create(static_cast<uint16_t>(page_size), 0, t->shared() ? 0 : kRecordCachePages);
+    t->record_cache = cache_create(engine, static_cast<uint16_t>(page_size), 0,
+                                   t->shared() ? 0 : kRecordCachePages);
     if (!t->shared()) cache_keep_one_clean_page(t->record_cache);
     t->record_file = cache_attach(t->record_cache, t, dbf_record_reader, dbf_record_writer);
     if (page_size == t->record_length) cache_set_run_writer(t->record_file, dbf_record_run_writer);
@@ -241,7 +241,7 @@ void dbf_close(DbfTable* t) {
   uint16_t first = 0;
   std::string message;
   auto step = [&](auto&& work) {
-    ErrorFrame frame;
+    ErrorFrame frame(*t->engine);
     if (frame.run(work) != 0 && first == 0) {
       first = frame.code() == 0 ? 1 : frame.code();
       message = frame.message() != nullptr ? frame.message() : "";
@@ -269,7 +269,7 @@ void dbf_close(DbfTable* t) {
       if (t->table_changed) write_header(*t);
     });
     step([&] { release_all_locks(*t); });
-    mem_free(t->header);
+    mem_free(*t->engine, t->header);
     t->header = nullptr;
   }
   if (t->memo_fd >= 0 || t->memo_file != nullptr) step([&] { memo_close(*t); });

@@ -1,16 +1,19 @@
 #include "engine/engine.h"
 
+#include "engine/expr_context.h"
 #include "engine/memory.h"
 #include "engine/page_cache.h"
 
 namespace kly::engine {
 
-Engine::Engine(FileSystem& files) : files_(&files) {}
+Engine::Engine(FileSystem& files)
+    : files_(&files), blocks_(std::make_unique<BlockRegistry>()),
+      expr_(std::make_unique<ExprContext>(*this)) {}
 
 Engine::~Engine() {
   try {
     drop_shared_cache();
-    if (field_text != nullptr) mem_free(field_text);
+    if (field_text != nullptr) mem_free(*this, field_text);
   } catch (...) {
     // Every table is closed by now: a page left unwritten here has no owner to report to.
   }
@@ -34,7 +37,7 @@ void Engine::use_files(FileSystem* files) {
 constexpr uint32_t kSharedCacheBytes = 4096 * 512;
 
 PageCache* Engine::shared_cache() {
-  if (shared_ == nullptr) shared_ = cache_create(512, kSharedCacheBytes, 2);
+  if (shared_ == nullptr) shared_ = cache_create(*this, 512, kSharedCacheBytes, 2);
   return shared_;
 }
 

@@ -1,12 +1,15 @@
 // The table engine's state as one object: the file system (and its clock) every file call goes
 // through, the default open mode, the exact-seek and scramble switches, the lock retry count, the
-// page cache that index and memo files share, and the value cell of the last field read. The
-// program's main creates one and passes it down; every table and index opened through it keeps a
-// pointer to it, so two engines in one process share nothing (two users of one file).
+// page cache that index and memo files share, the value cell of the last field read, the
+// expression context (parser stacks, string space, conversion buffer), the count of error frames
+// and the set of live memory blocks. The program's main creates one and passes it down; every
+// table and index opened through it keeps a pointer to it, so two engines in one process share
+// nothing (two users of one file).
 // REQUIRES: an engine outlives every table and index opened through it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/file_system.h"
 #include "engine/value.h"
@@ -14,6 +17,9 @@
 namespace kly::engine {
 
 struct PageCache;
+struct ExprContext;
+class BlockRegistry;
+class ErrorFrame;
 
 class Engine {
  public:
@@ -40,9 +46,22 @@ class Engine {
   Value field_cell;
   char* field_text = nullptr;
 
+  // The expression parser's stacks and state, its string space and conversion buffer.
+  ExprContext& expr() { return *expr_; }
+  // The blocks mem_alloc handed out and that are not released yet; freed with the engine.
+  BlockRegistry& blocks() { return *blocks_; }
+  const BlockRegistry& blocks() const { return *blocks_; }
+  // Error frames pushed through this engine and not yet removed (above the base).
+  int error_frame_depth() const { return frame_depth_; }
+
  private:
+  friend class ErrorFrame;
+
   FileSystem* files_;
+  std::unique_ptr<BlockRegistry> blocks_;  // declared first: released last
+  std::unique_ptr<ExprContext> expr_;
   PageCache* shared_ = nullptr;
+  int frame_depth_ = 0;
 };
 
 }  // namespace kly::engine

@@ -1,10 +1,11 @@
-// The engine's exception, the error-frame count and the report of an error nothing caught.
+// The engine's exception, the error frames and the report of an error nothing caught.
 #include "engine/error.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "engine/engine.h"
 #include "engine/error_codes.h"
 
 namespace kly::engine {
@@ -14,22 +15,19 @@ namespace {
 constexpr int kMaxFrames = 58;
 constexpr size_t kMaxMessage = 79;
 
-int g_depth = 0;  // frames above the base
-
 }  // namespace
 
 EngineError::EngineError(uint16_t code, const char* message) : code_(code) {
   if (message != nullptr) message_.assign(message, strnlen(message, kMaxMessage));
 }
 
-ErrorFrame::ErrorFrame(uint16_t catch_code) : catch_code_(catch_code) {
-  if (g_depth >= kMaxFrames) raise(kErrTooManyFrames);
-  ++g_depth;
+ErrorFrame::ErrorFrame(Engine& engine, uint16_t catch_code)
+    : engine_(engine), catch_code_(catch_code) {
+  if (engine_.frame_depth_ >= kMaxFrames) raise(kErrTooManyFrames);
+  ++engine_.frame_depth_;
 }
 
-ErrorFrame::~ErrorFrame() { --g_depth; }
-
-int error_frame_depth() { return g_depth; }
+ErrorFrame::~ErrorFrame() { --engine_.frame_depth_; }
 
 void raise(uint16_t code, const char* message) { throw EngineError(code, message); }
 

@@ -1,8 +1,9 @@
 // Engine errors: one exception type, EngineError, carrying a 16-bit code and an optional message
 // (cut to 79 characters). raise throws it; an error frame catches the codes it was armed for and
-// lets the others pass. Frames form one stack (at most 58 above its base); a frame catches only
-// while its run() is in progress. Nothing here ends the process: an error no frame catches leaves
-// the engine, and the program's main reports it with report_uncaught ("Error: ...", exit 1).
+// lets the others pass. The frames of one engine form one stack (at most 58 above its base); a
+// frame catches only while its run() is in progress. Nothing here ends the process: an error no
+// frame catches leaves the engine, and the program's main reports it with report_uncaught
+// ("Error: ...", exit 1).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,8 @@
 #include <utility>
 
 namespace kly::engine {
+
+class Engine;
 
 // The one exception the engine throws. A message of nullptr and an empty one are the same.
 class EngineError : public std::exception {
@@ -37,13 +40,14 @@ std::string error_text(uint16_t code);
 // and, with a message, "Message: <message>" on standard output, and returns the exit status 1.
 int report_uncaught(const EngineError& e);
 
-// One error frame, pushed on construction (a 59th frame raises 0x100C to the frames below) and
-// removed on destruction. run() executes guarded work: it returns 0 when the work finished, or the
-// caught code (1 for a code 0) when an error of the frame's code was raised in it; code() and
-// message() then hold the error. Other codes, and errors raised outside run(), pass the frame by.
+// One error frame of an engine, pushed on construction (a 59th frame of the same engine raises
+// 0x100C to the frames below) and removed on destruction. run() executes guarded work: it returns
+// 0 when the work finished, or the caught code (1 for a code 0) when an error of the frame's code
+// was raised in it; code() and message() then hold the error. Other codes, and errors raised
+// outside run(), pass the frame by.
 class ErrorFrame {
  public:
-  explicit ErrorFrame(uint16_t catch_code = 0);
+  explicit ErrorFrame(Engine& engine, uint16_t catch_code = 0);
   ~ErrorFrame();
   ErrorFrame(const ErrorFrame&) = delete;
   ErrorFrame& operator=(const ErrorFrame&) = delete;
@@ -66,13 +70,11 @@ class ErrorFrame {
   const char* message() const { return has_message_ ? message_.c_str() : nullptr; }
 
  private:
+  Engine& engine_;
   uint16_t catch_code_;
   uint16_t code_ = 0;
   std::string message_;
   bool has_message_ = false;
 };
-
-// Number of frames currently pushed (for tests and checks).
-int error_frame_depth();
 
 }  // namespace kly::engine

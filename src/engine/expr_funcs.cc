@@ -13,6 +13,7 @@
 #include "engine/engine.h"
 #include "engine/error.h"
 #include "engine/expr_codes.h"
+#include "engine/expr_context.h"
 #include "engine/expr_dates.h"
 #include "engine/expr_number.h"
 #include "engine/expr_ops.h"
@@ -25,12 +26,8 @@ namespace kly::engine {
 
 namespace {
 
-// The clock of the engine whose table the expression is evaluated on, else the system's.
-std::time_t clock_now() {
-  DbfTable* t = expr_current_table();
-  return t != nullptr && t->engine != nullptr ? t->engine->files().now()
-                                              : posix_file_system().now();
-}
+// The clock of the engine the expression is evaluated in.
+std::time_t clock_now(const ExprContext& cx) { return cx.engine.files().now(); }
 
 constexpr uint8_t N = kValueNumeric, D = kValueDate, L = kValueLogical, C = kValueCharacter;
 constexpr uint8_t kNDLC = static_cast<uint8_t>(kMaskNDLC);
@@ -119,8 +116,7 @@ constexpr FunctionEntry kFunctions[kFunctionCount] = {
     {"WROW", kRowN},         {"WWIDTH", kRowN},        {"YEAR", kRowNofD},
 };
 
-int default_video_mode() { return 0x10; }
-VideoModeQuery g_video_mode = default_video_mode;
+constexpr int kDefaultVideoMode = 0x10;  // the colour EGA
 
 // Result setters.
 void set_text(Value& v, const char* text, long length) {
@@ -129,8 +125,8 @@ void set_text(Value& v, const char* text, long length) {
   v.chars.length = static_cast<uint16_t>(length);
 }
 // A copy of length bytes in the string space.
-void set_new_text(Value& v, const char* text, long length) {
-  set_text(v, expr_string_space().copy(text, length, false), length);
+void set_new_text(StringSpace& space, Value& v, const char* text, long length) {
+  set_text(v, space.copy(text, length, false), length);
 }
 
 const char* text_of(const Value& v) { return v.chars.text; }
@@ -161,9 +157,9 @@ int32_t clamp_to_int32(int64_t n) {
   return static_cast<int32_t>(n);
 }
 
-void upper_or_lower(Value& v, bool to_upper) {
+void upper_or_lower(StringSpace& space, Value& v, bool to_upper) {
   const long n = length_of(v);
-  char* out = expr_string_space().take(n);
+  char* out = space.take(n);
   const char* in = text_of(v);
   for (long i = 0; i < n; ++i) {
     char c = in[i];
@@ -175,11 +171,11 @@ void upper_or_lower(Value& v, bool to_upper) {
 }
 
 // TYPE: the letter of the text's value type; "U" when evaluating it raised any error.
-void type_letter(Value& v) {
+void type_letter(ExprContext& cx, Value& v) {
   Value r;
   {
-    ErrorFrame frame(0);
-    if (frame.run([&] { r = expr_nested_eval(text_of(v), v.chars.length); }) != 0) r.type = 0;
+    ErrorFrame frame(cx.engine, 0);
+    if (frame.run([&] { r = expr_nested_eval(cx, text_of(v), v.chars.length); }) != 0) r.type = 0;
   }
   const char* letter = "U";
   switch (r.type) {
@@ -243,17 +239,18 @@ int function_lookup(const char* name) {
   raise(kErrExprUnknownFunction);
 }
 
-void expr_set_video_mode_query(VideoModeQuery query) {
-  g_video_mode = query != nullptr ? query : default_video_mode;
+void expr_set_video_mode_query(Engine& engine, VideoModeQuery query) {
+  engine.expr().video_mode = query;
 }
 
-void call_function(int fn, Value* args, int count) {
+void call_function(ExprContext& cx, int fn, Value* args, int count) {
   check_arguments(fn, args, count);
   Value& r = args[0];
   const Value& a = args[0];
   const Value& b = args[count > 1 ? 1 : 0];
   const Value& c3 = args[count > 2 ? 2 : 0];
-  DbfTable* table = expr_current_table();
+  DbfTable* table = cx.table;
+  StringSpace& space = cx.strings;
   char buffer[32];
   switch (fn) {
     case ABS: set_number(r, std::fabs(a.number)); return;
@@ -282,7 +279,7 @@ void call_function(int fn, Value* args, int count) {
     }
     case CHR: {
       const char ch = static_cast<char>(static_cast<unsigned long>(trunc_to_long(a.number)) & 0xFF);
-      set_new_text(r, &ch, 1);
+      set_new_text(space, r, &ch, 1);
       return;
     }
     case CMONTH: {
@@ -292,7 +289,7 @@ void call_function(int fn, Value* args, int count) {
     }
     case CTOD: set_date(r, clamp_to_int32(read_long(text_of(a), length_of(a)))); return;
     case DATE: {
-      const std::time_t now = clock_now();
+      const std::time_t now = clock_now(cx);
       std::tm t{};
       localtime_r(&now, &t);
       set_date(r, (t.tm_year + 1900) * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday);
@@ -303,15 +300,15 @@ void call_function(int fn, Value* args, int count) {
     case DOW: set_number(r, a.date == kBlankDate ? 0 : date_weekday(a.date) + 1); return;
     case DTOC: {
       date_text(a.date, buffer);
-      set_new_text(r, buffer, 10);
+      set_new_text(space, r, buffer, 10);
       return;
     }
     case DTOS: {
       const int n = std::snprintf(buffer, sizeof buffer, "%08ld", static_cast<long>(a.date));
-      set_new_text(r, buffer, n);
+      set_new_text(space, r, buffer, n);
       return;
     }
-    case EVAL: r = expr_nested_eval(text_of(a), a.chars.length); return;
+    case EVAL: r = expr_nested_eval(cx, text_of(a), a.chars.length); return;
     case FIELD: {
       const long n = trunc_to_long(a.number);
       if (table == nullptr || n < 1 || n > dbf_field_count(*table)) {
@@ -335,7 +332,7 @@ void call_function(int fn, Value* args, int count) {
         if (std::memchr(name, 0, static_cast<size_t>(n)) == nullptr) value = std::getenv(name);
       }
       if (value == nullptr) value = "";
-      set_new_text(r, value, static_cast<long>(std::strlen(value)));
+      set_new_text(space, r, value, static_cast<long>(std::strlen(value)));
       return;
     }
     case IIF: r = a.logical ? b : c3; return;
@@ -345,7 +342,11 @@ void call_function(int fn, Value* args, int count) {
       set_logical(r, (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'));
       return;
     }
-    case ISCOLOR: set_logical(r, g_video_mode() != 7); return;
+    case ISCOLOR: {
+      const int mode = cx.video_mode != nullptr ? cx.video_mode() : kDefaultVideoMode;
+      set_logical(r, mode != 7);
+      return;
+    }
     case ISDIGIT: set_logical(r, first_char(a) >= '0' && first_char(a) <= '9'); return;
     case ISLOWER: set_logical(r, first_char(a) >= 'a' && first_char(a) <= 'z'); return;
     case ISUPPER: set_logical(r, first_char(a) >= 'A' && first_char(a) <= 'Z'); return;
@@ -355,7 +356,7 @@ void call_function(int fn, Value* args, int count) {
       return;
     }
     case LEN: set_number(r, static_cast<double>(length_of(a))); return;
-    case LOWER: upper_or_lower(r, false); return;
+    case LOWER: upper_or_lower(space, r, false); return;
     case LTRIM: {
       long i = 0;
       while (i < length_of(a) && is_blank_or_tab(text_of(a)[i])) ++i;
@@ -378,7 +379,7 @@ void call_function(int fn, Value* args, int count) {
       if (times < 0) raise(kErrExprStringSpace);
       const long total = times > StringSpace::kSize ? StringSpace::kSize + 1 : n * times;
       const char* in = text_of(a);
-      char* out = expr_string_space().take(n == 0 ? 0 : total);
+      char* out = space.take(n == 0 ? 0 : total);
       for (long i = 0; n > 0 && i < times; ++i) std::memmove(out + i * n, in, static_cast<size_t>(n));
       set_text(r, out, n == 0 ? 0 : total);
       return;
@@ -400,7 +401,7 @@ void call_function(int fn, Value* args, int count) {
     }
     case SPACE: {
       const long n = trunc_to_long(a.number);
-      char* out = expr_string_space().take(n);  // a negative or too large n raises 0x401D
+      char* out = space.take(n);  // a negative or too large n raises 0x401D
       std::memset(out, ' ', static_cast<size_t>(n));
       set_text(r, out, n);
       return;
@@ -419,8 +420,9 @@ void call_function(int fn, Value* args, int count) {
       long decimals = count >= 3 ? trunc_to_long(c3.number) : 0;
       if (width < 0) width = 0;
       if (width > 256 || decimals > 256) raise(kErrExprConversionTooLong);
-      const TextRef t = value_text(a, static_cast<int>(width), static_cast<int>(decimals));
-      set_new_text(r, t.text, t.length);
+      const TextRef t =
+          value_text(cx.conversion, a, static_cast<int>(width), static_cast<int>(decimals));
+      set_new_text(space, r, t.text, t.length);
       return;
     }
     case STUFF: {
@@ -433,7 +435,7 @@ void call_function(int fn, Value* args, int count) {
       if (n > len - p + 1) n = len - p + 1;
       const Value& insert = args[count > 3 ? 3 : 0];
       const long total = len - n + length_of(insert);
-      char* out = expr_string_space().take(total);
+      char* out = space.take(total);
       std::memmove(out, text_of(a), static_cast<size_t>(p - 1));
       std::memmove(out + p - 1, text_of(insert), static_cast<size_t>(length_of(insert)));
       std::memmove(out + p - 1 + length_of(insert), text_of(a) + p - 1 + n,
@@ -459,16 +461,16 @@ void call_function(int fn, Value* args, int count) {
       return;
     }
     case TIME: {
-      const std::time_t now = clock_now();
+      const std::time_t now = clock_now(cx);
       std::tm t{};
       localtime_r(&now, &t);
       const int n = std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", t.tm_hour, t.tm_min,
                                   t.tm_sec);
-      set_new_text(r, buffer, n);
+      set_new_text(space, r, buffer, n);
       return;
     }
-    case TYPE: type_letter(r); return;
-    case UPPER: upper_or_lower(r, true); return;
+    case TYPE: type_letter(cx, r); return;
+    case UPPER: upper_or_lower(space, r, true); return;
     case VAL: {
       const char* text = text_of(a);
       const long len = length_of(a);

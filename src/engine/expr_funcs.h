@@ -10,6 +10,9 @@
 
 namespace kly::engine {
 
+class Engine;
+struct ExprContext;
+
 inline constexpr int kFunctionCount = 90;
 inline constexpr int kSignatureRowCount = 25;
 inline constexpr int kMaxArguments = 4;
@@ -40,12 +43,14 @@ int function_lookup(const char* name);
 // Calls function fn on the count resolved values args[0..count) and writes its result into
 // args[0] (for a call without arguments, args points at a fresh cell). Arguments are tested from
 // the last to the first against the parameter masks; a missing required argument, a fifth one or
-// one where the row has no parameter raises 0x4002.
-void call_function(int fn, Value* args, int count);
+// one where the row has no parameter raises 0x4002. New texts come from the context's string
+// space; table functions ask the context's current table.
+void call_function(ExprContext& cx, int fn, Value* args, int count);
 
 // ISCOLOR asks this for the current video mode (7 is monochrome); by default the display is the
-// colour EGA. The front end that owns the screen may install its own query.
+// colour EGA. The front end that owns the screen may install its own query in the engine it uses
+// (nullptr: the default again).
 using VideoModeQuery = int (*)();
-void expr_set_video_mode_query(VideoModeQuery query);
+void expr_set_video_mode_query(Engine& engine, VideoModeQuery query);
 
 }  // namespace kly::engine

@@ -57,8 +57,7 @@ int32_t shift_date(int32_t date, double days) {
 // first, so the result is built where it stood; when the right text follows the left one directly
 // in the space, the result is built over both where they stand. Otherwise it is a new text. With
 // move_blanks ("-") the left text's trailing blanks go after the right text.
-void join(Value& left, const Value& right, bool move_blanks) {
-  StringSpace& space = expr_string_space();
+void join(StringSpace& space, Value& left, const Value& right, bool move_blanks) {
   const long llen = left.chars.length;
   const long rlen = right.chars.length;
   char* out = nullptr;
@@ -85,11 +84,11 @@ void join(Value& left, const Value& right, bool move_blanks) {
   left.chars.length = static_cast<uint16_t>(llen + rlen);
 }
 
-void add_or_subtract(Value& left, const Value& right, bool subtract) {
+void add_or_subtract(StringSpace& space, Value& left, const Value& right, bool subtract) {
   require(right, kMaskAddable);
   if (right.type == kValueCharacter) {
     require(left, kValueCharacter);
-    join(left, right, subtract);
+    join(space, left, right, subtract);
     return;
   }
   require(left, kValueNumeric | kValueDate);
@@ -144,7 +143,8 @@ uint8_t compare_values(const Value& left, const Value& right, bool exact) {
   }
 }
 
-void apply_binary(Operation op, uint8_t compare_mask, bool exact, Value& left, const Value& right) {
+void apply_binary(StringSpace& space, Operation op, uint8_t compare_mask, bool exact, Value& left,
+                  const Value& right) {
   switch (op) {
     case Operation::kCompare:
       set_logical(left, (compare_values(left, right, exact) & compare_mask) != 0);
@@ -156,7 +156,7 @@ void apply_binary(Operation op, uint8_t compare_mask, bool exact, Value& left, c
       return;
     case Operation::kAdd:
     case Operation::kSubtract:
-      add_or_subtract(left, right, op == Operation::kSubtract);
+      add_or_subtract(space, left, right, op == Operation::kSubtract);
       return;
     case Operation::kMultiply:
     case Operation::kDivide:

@@ -9,6 +9,8 @@
 
 namespace kly::engine {
 
+class StringSpace;
+
 // A value passes a type mask when mask & type & 0x3F is not zero; otherwise 0x4002.
 inline constexpr uint16_t kMaskAny = 0x3F;
 inline constexpr uint16_t kMaskNDLC =
@@ -40,8 +42,9 @@ inline constexpr uint8_t kBothBlank = 7, kOneBlank = 0;  // date outcomes: every
 // cut to the right text's length first unless exact. Logical operands raise 0x4003.
 uint8_t compare_values(const Value& left, const Value& right, bool exact);
 
-// Binary operations (not kNot): the result replaces left.
-void apply_binary(Operation op, uint8_t compare_mask, bool exact, Value& left, const Value& right);
+// Binary operations (not kNot): the result replaces left; a joined text comes from space.
+void apply_binary(StringSpace& space, Operation op, uint8_t compare_mask, bool exact, Value& left,
+                  const Value& right);
 // Prefix operations: "-" negates a number; ".NOT." and "!" a logical.
 void apply_negate(Value& v);
 void apply_not(Value& v);

@@ -6,11 +6,14 @@
 // the values at its top level. Names stay names until an operator, a call or the end uses them.
 #include "engine/expr_parse.h"
 
+#include <cassert>
 #include <cstring>
 
+#include "engine/engine.h"
 #include "engine/error.h"
 #include "engine/error_codes.h"
 #include "engine/expr_codes.h"
+#include "engine/expr_context.h"
 #include "engine/expr_funcs.h"
 #include "engine/expr_number.h"
 #include "engine/expr_ops.h"
@@ -21,8 +24,8 @@ namespace kly::engine {
 
 namespace {
 
-constexpr int kValueCells = 30;  // the base cell is never written: 29 values at most
-constexpr int kOperatorEntries = 16;
+constexpr int kValueCells = kExprValueCells;
+constexpr int kOperatorEntries = kExprOperatorEntries;
 constexpr int kMaxNameChars = 255;
 
 constexpr uint8_t kPrecedenceBits = 0x3F;
@@ -81,51 +84,31 @@ constexpr OperatorDef kOperators[kOperatorCount] = {
     {"!", 1, 25, 25, Operation::kNot, 0, false},
 };
 
-struct OperatorEntry {
-  uint8_t kind;        // operator number, kKindCall or kKindBottom
-  uint8_t precedence;  // bits 0-5 compared; bits 6-7 the operator's attributes
-  uint8_t count;       // values on the value stack that belong to this entry
-  uint8_t function;    // call entries: the function number; else copied from below
-};
+using OperatorEntry = ExprOperatorEntry;
 
-// The single parser: both stacks, the parser state and the current table.
-struct Parser {
-  Value values[kValueCells];
-  int value_top = 0;  // index of the most recent value; 0 is the base
-  OperatorEntry ops[kOperatorEntries];
-  int op_top = -1;
-  const char* pos = nullptr;
-  const char* end = nullptr;
-  bool operand_seen = false;
-  bool end_wanted = false;
-  uint16_t options = 0;
-  DbfTable* table = nullptr;
-  // The current record's bytes, read at the first character field an evaluation uses; nothing
-  // moves the table during an evaluation.
-  const uint8_t* record = nullptr;
-};
-
-Parser g;
+// Every step below works on g, the expression context of the engine evaluating: its two stacks and
+// the state of the parse in progress.
 
 // Saves the parser state on entry and restores it when the parse leaves, normally or by an error
 // unwinding through it (the value stack top is not part of the state).
 class SavedState {
  public:
-  SavedState()
-      : pos_(g.pos), end_(g.end), op_top_(g.op_top), operand_seen_(g.operand_seen),
+  explicit SavedState(ExprContext& g)
+      : g_(g), pos_(g.pos), end_(g.end), op_top_(g.op_top), operand_seen_(g.operand_seen),
         end_wanted_(g.end_wanted), options_(g.options) {}
   ~SavedState() {
-    g.pos = pos_;
-    g.end = end_;
-    g.op_top = op_top_;
-    g.operand_seen = operand_seen_;
-    g.end_wanted = end_wanted_;
-    g.options = options_;
+    g_.pos = pos_;
+    g_.end = end_;
+    g_.op_top = op_top_;
+    g_.operand_seen = operand_seen_;
+    g_.end_wanted = end_wanted_;
+    g_.options = options_;
   }
   SavedState(const SavedState&) = delete;
   SavedState& operator=(const SavedState&) = delete;
 
  private:
+  ExprContext& g_;
   const char* pos_;
   const char* end_;
   int op_top_;
@@ -139,21 +122,21 @@ inline bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 inline bool is_name_char(char c) { return is_letter(c) || is_digit(c) || c == '_'; }
 
-OperatorEntry& top_entry() { return g.ops[g.op_top]; }
+OperatorEntry& top_entry(ExprContext& g) { return g.ops[g.op_top]; }
 
-void push_entry(uint8_t kind, uint8_t precedence, uint8_t count, uint8_t function) {
+void push_entry(ExprContext& g, uint8_t kind, uint8_t precedence, uint8_t count, uint8_t function) {
   if (g.op_top >= kOperatorEntries - 1) raise(kErrExprTooComplex);
   g.ops[++g.op_top] = {kind, precedence, count, function};
 }
 
-Value& push_value() {
+Value& push_value(ExprContext& g) {
   if (g.value_top >= kValueCells - 1) raise(kErrExprTooComplex);
   Value& v = g.values[++g.value_top];
   v.type = 0;
   return v;
 }
 
-void skip_blanks() {
+void skip_blanks(ExprContext& g) {
   while (g.pos < g.end && (*g.pos == ' ' || *g.pos == '\t')) ++g.pos;
 }
 
@@ -172,7 +155,7 @@ struct FirstOperators {
 constexpr FirstOperators kFirstOperator;
 
 // The operator at the current position, or -1.
-int find_operator() {
+int find_operator(const ExprContext& g) {
   const char c = upper(*g.pos);
   const long left = g.end - g.pos;
   for (int i = kFirstOperator.index[static_cast<unsigned char>(c)]; i < kOperatorCount; ++i) {
@@ -204,12 +187,12 @@ int find_field(const DbfTable* t, const char* name) {
 // Replaces a name by the value of the current table's field of that name. A character field's
 // text is copied straight from the record into the string space (no heap block); other types come
 // from the field layer. The name's own text is given back when it is the most recent one.
-void resolve(Value& v) {
+void resolve(ExprContext& g, Value& v) {
   if (v.type != kValueName) return;
   DbfTable* t = g.table;
   const int field = find_field(t, v.name);  // 0x12C1 without a table, 0x12C2 without the field
   const FieldDescriptor& d = field_descriptor(t, field);
-  StringSpace& space = expr_string_space();
+  StringSpace& space = g.strings;
   if (d.type == 'C') {
     if (g.record == nullptr) g.record = dbf_read_record(*t);
     if (space.is_most_recent(v.name)) space.give_back_most_recent();
@@ -227,23 +210,23 @@ void resolve(Value& v) {
 
 // Applies the top operator entry: a call calls its function on its arguments; an operator works
 // on its count values. The result replaces them and counts for the entry below.
-void apply_top() {
+void apply_top(ExprContext& g) {
   const OperatorEntry e = g.ops[g.op_top--];
   if (e.kind == kKindCall) {
     Value* args = nullptr;
     if (e.count == 0) {
-      args = &push_value();
+      args = &push_value(g);
     } else {
       args = &g.values[g.value_top - e.count + 1];
-      for (int i = e.count - 1; i >= 0; --i) resolve(args[i]);
+      for (int i = e.count - 1; i >= 0; --i) resolve(g, args[i]);
     }
-    call_function(e.function, args, e.count);
+    call_function(g, e.function, args, e.count);
     g.value_top = static_cast<int>(args - g.values);
     g.operand_seen = true;
   } else {
     const OperatorDef& d = kOperators[e.kind];
     // Names among the entry's values become field values first, whatever the entry is.
-    for (int i = 0; i < e.count && g.value_top - i > 0; ++i) resolve(g.values[g.value_top - i]);
+    for (int i = 0; i < e.count && g.value_top - i > 0; ++i) resolve(g, g.values[g.value_top - i]);
     if (d.operation == Operation::kNone) raise(kErrExprPunctApplied);
     if (d.operation == Operation::kAlias) raise(kErrExprUnsupported);
     if (e.count < 1 || e.count > 2 || g.value_top - e.count < 0) {
@@ -255,22 +238,23 @@ void apply_top() {
       else if (d.operation == Operation::kNot) apply_not(right);
       else if (d.operation != Operation::kAdd) raise_at(kErrInternal, "expr_parse", __LINE__);
     } else {
-      apply_binary(d.operation, d.compare_mask, d.exact, g.values[g.value_top - 1], right);
+      apply_binary(g.strings, d.operation, d.compare_mask, d.exact, g.values[g.value_top - 1],
+                   right);
       --g.value_top;
     }
   }
-  ++top_entry().count;
+  ++top_entry(g).count;
 }
 
 // Reads an operand at the current position. Returns false at the end of the expression (when an
 // end position was asked for).
-bool read_operand() {
+bool read_operand(ExprContext& g) {
   if (g.operand_seen) {
     if (g.end_wanted) return false;
     raise(kErrExprTwoOperands);
   }
-  Value& v = push_value();
-  ++top_entry().count;
+  Value& v = push_value(g);
+  ++top_entry(g).count;
   g.operand_seen = true;
   const char* p = g.pos;
   const long left = g.end - p;
@@ -300,7 +284,7 @@ bool read_operand() {
     while (q < g.end && is_name_char(*q)) ++q;
     const long n = q - p;
     if (n > kMaxNameChars) raise(kErrExprNameTooLong);
-    char* name = expr_string_space().take(n + 1);
+    char* name = g.strings.take(n + 1);
     for (long i = 0; i < n; ++i) name[i] = upper(p[i]);
     name[n] = '\0';
     v.type = kValueName;
@@ -311,7 +295,7 @@ bool read_operand() {
     const void* close = std::memchr(p + 1, c, static_cast<size_t>(left - 1));
     if (close == nullptr) raise(kErrExprOpenQuote);
     const long n = static_cast<const char*>(close) - (p + 1);
-    v.chars.text = expr_string_space().copy(p + 1, n, true);
+    v.chars.text = g.strings.copy(p + 1, n, true);
     v.chars.length = static_cast<uint16_t>(n);
     v.type = kValueCharacter;
     g.pos = static_cast<const char*>(close) + 1;
@@ -319,24 +303,24 @@ bool read_operand() {
   }
   if (g.end_wanted) {
     --g.value_top;
-    --top_entry().count;
+    --top_entry(g).count;
     g.operand_seen = false;
     return false;
   }
   raise(kErrExprNoOperand);
 }
 
-void close_paren() {
-  if (!g.operand_seen && top_entry().kind != kKindCall) raise(kErrExprEndsEarly);
-  while ((top_entry().precedence & kPrecedenceBits) > 5) apply_top();
-  const uint8_t kind = top_entry().kind;
+void close_paren(ExprContext& g) {
+  if (!g.operand_seen && top_entry(g).kind != kKindCall) raise(kErrExprEndsEarly);
+  while ((top_entry(g).precedence & kPrecedenceBits) > 5) apply_top(g);
+  const uint8_t kind = top_entry(g).kind;
   if (kind == kKindBottom) raise(kErrExprUnopenedParen);
   if (kind == kKindCall) {
-    apply_top();
+    apply_top(g);
   } else if (kind == kOpOpen) {
-    const uint8_t count = top_entry().count;
+    const uint8_t count = top_entry(g).count;
     --g.op_top;
-    top_entry().count = static_cast<uint8_t>(top_entry().count + count);
+    top_entry(g).count = static_cast<uint8_t>(top_entry(g).count + count);
   } else {
     raise(kErrExprParenClosesBracket);
   }
@@ -345,37 +329,38 @@ void close_paren() {
 }
 
 // "(" after an operand: the operand must be a name, which becomes a function call.
-void start_call() {
+void start_call(ExprContext& g) {
   Value& v = g.values[g.value_top];
   if (v.type != kValueName) raise(kErrExprCallNotName);
   const int fn = function_lookup(v.name);
-  StringSpace& space = expr_string_space();
+  StringSpace& space = g.strings;
   if (space.is_most_recent(v.name)) space.give_back_most_recent();
-  --top_entry().count;
+  --top_entry(g).count;
   --g.value_top;
-  push_entry(kKindCall, 5, 0, static_cast<uint8_t>(fn));
+  push_entry(g, kKindCall, 5, 0, static_cast<uint8_t>(fn));
 }
 
-Value* parse_range(const char* begin, const char* end, const char** end_out, uint16_t options) {
-  SavedState saved;
+Value* parse_range(ExprContext& g, const char* begin, const char* end, const char** end_out,
+                   uint16_t options) {
+  SavedState saved(g);
   g.pos = begin;
   g.end = end;
   g.end_wanted = end_out != nullptr;
   g.operand_seen = false;
   g.options = options;
-  skip_blanks();
-  push_entry(kKindBottom, 0, 0, kTopLevel);
+  skip_blanks(g);
+  push_entry(g, kKindBottom, 0, 0, kTopLevel);
   for (;;) {
-    skip_blanks();
+    skip_blanks(g);
     if (g.pos >= g.end) break;
-    const int op = find_operator();
-    if (op < 0 || (op == kOpComma && top_entry().function == kTopLevel &&
+    const int op = find_operator(g);
+    if (op < 0 || (op == kOpComma && top_entry(g).function == kTopLevel &&
                    !(g.options & kParseCommaList))) {
-      if (!read_operand()) break;
+      if (!read_operand(g)) break;
       continue;
     }
     if (op == kOpClose) {
-      close_paren();
+      close_paren(g);
       continue;
     }
     const OperatorDef& d = kOperators[op];
@@ -383,68 +368,69 @@ Value* parse_range(const char* begin, const char* end, const char** end_out, uin
     if (g.op_top >= kOperatorEntries - 1) raise(kErrExprTooComplex);
     if (g.operand_seen) {
       if (op == kOpOpen) {
-        start_call();
+        start_call(g);
       } else if (op == kOpNot || op == kOpBang) {
         raise(kErrExprMisplacedNot);
       } else {
-        while ((top_entry().precedence & kPrecedenceBits) >= d.precedence) apply_top();
+        while ((top_entry(g).precedence & kPrecedenceBits) >= d.precedence) apply_top(g);
         if (op != kOpComma) {
-          --top_entry().count;
-          push_entry(static_cast<uint8_t>(op), d.precedence | kAttrBinary |
+          --top_entry(g).count;
+          push_entry(g, static_cast<uint8_t>(op), d.precedence | kAttrBinary |
                                                    (d.prefix_precedence ? kAttrPrefix : 0),
-                     1, top_entry().function);
+                     1, top_entry(g).function);
         }
       }
       g.operand_seen = false;
     } else {
       if (d.prefix_precedence == 0) raise(kErrExprMisplacedBinary);
-      push_entry(static_cast<uint8_t>(op), d.prefix_precedence | kAttrPrefix, 0,
-                 top_entry().function);
+      push_entry(g, static_cast<uint8_t>(op), d.prefix_precedence | kAttrPrefix, 0,
+                 top_entry(g).function);
     }
   }
-  if (!g.operand_seen && top_entry().kind != kKindBottom) raise(kErrExprEndsEarly);
-  while (top_entry().kind != kKindBottom) {
-    const uint8_t kind = top_entry().kind;
+  if (!g.operand_seen && top_entry(g).kind != kKindBottom) raise(kErrExprEndsEarly);
+  while (top_entry(g).kind != kKindBottom) {
+    const uint8_t kind = top_entry(g).kind;
     if (kind == kOpOpen || kind == kKindCall) raise(kErrExprOpenParen);
     if (kind == kOpOpenBracket) raise(kErrExprOpenBracket);
-    apply_top();
+    apply_top(g);
   }
   Value* result = &g.values[g.value_top];
-  if (g.operand_seen && result->type == kValueName) resolve(*result);
+  if (g.operand_seen && result->type == kValueName) resolve(g, *result);
   if (end_out != nullptr) *end_out = g.pos;
   return result;
 }
 
 }  // namespace
 
-const Value* expr_eval(const char* text, const char** end_out, DbfTable* table) {
+const Value* expr_eval(Engine& engine, const char* text, const char** end_out, DbfTable* table) {
+  assert(table == nullptr || table->engine == &engine);
+  ExprContext& g = engine.expr();
   g.table = table;
   g.record = nullptr;
   g.op_top = -1;
   g.value_top = 0;
-  expr_string_space().clear();
-  return parse_range(text, text + std::strlen(text), end_out, 0);
+  g.strings.clear();
+  return parse_range(g, text, text + std::strlen(text), end_out, 0);
 }
 
-const Value* expr_parse(const char* text, const char** end_out, uint16_t options) {
-  return parse_range(text, text + std::strlen(text), end_out, options);
+const Value* expr_parse(Engine& engine, const char* text, const char** end_out, uint16_t options) {
+  return parse_range(engine.expr(), text, text + std::strlen(text), end_out, options);
 }
 
-DbfTable* expr_current_table() { return g.table; }
-
-Value expr_nested_eval(const char* text, int len) {
+Value expr_nested_eval(ExprContext& g, const char* text, int len) {
   struct TopGuard {
+    ExprContext& g;
     int saved = g.value_top;
     ~TopGuard() { g.value_top = saved; }
-  } guard;
+  } guard{g};
   const void* zero = std::memchr(text, 0, static_cast<size_t>(len));
   const char* end = zero ? static_cast<const char*>(zero) : text + len;
-  const Value* r = parse_range(text, end, nullptr, 0);
+  const Value* r = parse_range(g, text, end, nullptr, 0);
   if (r == &g.values[guard.saved]) return Value();  // nothing was pushed: blanks only
   return *r;
 }
 
-int expr_value_depth() { return g.value_top; }
-int expr_operator_depth() { return g.op_top + 1; }
+int expr_value_depth(Engine& engine) { return engine.expr().value_top; }
+int expr_operator_depth(Engine& engine) { return engine.expr().op_top + 1; }
 
 }  // namespace kly::engine

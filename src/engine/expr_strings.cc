@@ -12,8 +12,7 @@ namespace kly::engine {
 
 namespace {
 
-constexpr int kConversionChars = 256;
-char g_conversion[kConversionChars + 1];
+constexpr int kConversionChars = ConversionBuffer::kChars;
 
 // Characters "%.*f" needs for x: sign, integer digits, point and decimals. An estimate from above,
 // so that an over-long conversion is refused before it is formatted.
@@ -25,8 +24,6 @@ double fixed_text_length(double x, int decimals) {
 }
 
 }  // namespace
-
-StringSpace g_expr_string_space;
 
 void StringSpace::refuse() { raise(kErrExprStringSpace); }
 
@@ -49,8 +46,10 @@ void date_text(int32_t date, char out[10]) {
   for (int i = 0; i < 10; ++i) out[i] = kOrder[i] < 0 ? '/' : digits[kOrder[i]];
 }
 
-TextRef value_text(const Value& v, int width, int decimals) {
-  const char* text = g_conversion;
+TextRef value_text(ConversionBuffer& out, const Value& v, int width, int decimals) {
+  char* const buffer = out.text;
+  constexpr size_t kBufferSize = sizeof out.text;
+  const char* text = buffer;
   int len = 0;
   switch (v.type) {
     case kValueNumeric: {
@@ -59,36 +58,36 @@ TextRef value_text(const Value& v, int width, int decimals) {
           fixed_text_length(v.number, decimals < 0 ? 6 : decimals) > kConversionChars + 2) {
         raise(kErrExprConversionTooLong);
       }
-      len = std::snprintf(g_conversion, sizeof g_conversion, "%*.*f", width, decimals, v.number);
+      len = std::snprintf(buffer, kBufferSize, "%*.*f", width, decimals, v.number);
       if (len < 0 || len > kConversionChars) raise(kErrExprConversionTooLong);
-      return {g_conversion, static_cast<uint16_t>(len)};
+      return {buffer, static_cast<uint16_t>(len)};
     }
     case kValueDate:
-      date_text(v.date, g_conversion);
+      date_text(v.date, buffer);
       len = 10;
       break;
     case kValueLogical:
-      std::memcpy(g_conversion, v.logical ? ".T." : ".F.", 3);
+      std::memcpy(buffer, v.logical ? ".T." : ".F.", 3);
       len = 3;
       break;
     case kValueCharacter:
       if (v.chars.length > kConversionChars) raise(kErrExprConversionTooLong);
       if (v.chars.length >= width) return {v.chars.text, v.chars.length};
-      if (v.chars.length > 0) std::memmove(g_conversion, v.chars.text, v.chars.length);
+      if (v.chars.length > 0) std::memmove(buffer, v.chars.text, v.chars.length);
       len = v.chars.length;
       break;
     case kValueMemo:
-      len = std::snprintf(g_conversion, sizeof g_conversion, "%ld", static_cast<long>(v.memo));
+      len = std::snprintf(buffer, kBufferSize, "%ld", static_cast<long>(v.memo));
       break;
     default:
       raise(kErrExprType);
   }
   if (width > len) {
     if (width > kConversionChars) raise(kErrExprConversionTooLong);
-    std::memset(g_conversion + len, ' ', static_cast<size_t>(width - len));
+    std::memset(buffer + len, ' ', static_cast<size_t>(width - len));
     len = width;
   }
-  g_conversion[len] = '\0';
+  buffer[len] = '\0';
   return {text, static_cast<uint16_t>(len)};
 }
 

@@ -1,7 +1,8 @@
 // The string space of the expression language: one fixed 512-byte area from which every character
 // value of an evaluation takes its text, handed out one after the other. Only the most recent text
 // can be given back. expr_eval empties it, so no text outlives the evaluation that made it. Also
-// the conversion of a value to text (value_text) in a 256-character buffer.
+// the conversion of a value to text (value_text) in a 256-character buffer. Each engine's
+// expression context holds one of each (expr_context.h).
 #pragma once
 
 #include <cstdint>
@@ -51,9 +52,11 @@ class StringSpace {
   int last_ = -1;  // start of the most recent text, -1 when none can be given back
 };
 
-// The single string space (static storage: taking from it never touches the heap).
-extern StringSpace g_expr_string_space;
-inline StringSpace& expr_string_space() { return g_expr_string_space; }
+// The buffer value_text writes its text into (taking from it never touches the heap).
+struct ConversionBuffer {
+  static constexpr int kChars = 256;
+  char text[kChars + 1];
+};
 
 // A length and a pointer into the conversion buffer; valid until the next conversion.
 struct TextRef {
@@ -61,10 +64,11 @@ struct TextRef {
   uint16_t length;
 };
 
-// A value as text: numeric "%*.*f" (never cut), date as DTOC writes it, logical ".T." or ".F.",
-// character its own text, memo its block number. Except for numbers, a text shorter than width is
-// padded with blanks. A text over 256 characters, or padding to a width over 256, raises 0x401C.
-TextRef value_text(const Value& v, int width, int decimals);
+// A value as text, in out: numeric "%*.*f" (never cut), date as DTOC writes it, logical ".T." or
+// ".F.", character its own text, memo its block number. Except for numbers, a text shorter than
+// width is padded with blanks. A text over 256 characters, or padding to a width over 256, raises
+// 0x401C.
+TextRef value_text(ConversionBuffer& out, const Value& v, int width, int decimals);
 
 // The ten characters MM/DD/YYYY of a YYYYMMDD date, "  /  /    " for the blank date.
 void date_text(int32_t date, char out[10]);

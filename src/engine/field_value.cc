@@ -115,41 +115,41 @@ size_t dbf_row_size(const DbfTable& t) {
 const Value& field_value(DbfTable* t, int field, char type) {
   const FieldDescriptor& d = field_descriptor(t, field);
   Engine& engine = *t->engine;
-  char*& g_text = engine.field_text;
-  Value& g_value = engine.field_cell;
-  mem_free(g_text);
-  g_text = nullptr;
+  char*& text = engine.field_text;
+  Value& value = engine.field_cell;
+  mem_free(engine, text);
+  text = nullptr;
   if (type != 0 && type != d.type) raise(kErrFieldType);
   const uint8_t* data = dbf_read_record(*t) + field_offset(d);
-  g_value = Value();
+  value = Value();
   switch (d.type) {
     case 'C':
-      g_text = static_cast<char*>(mem_alloc(static_cast<size_t>(d.width) + 1, kTagFieldText));
-      field_text(data, d.width, g_text);
-      g_value.type = kValueCharacter;
-      g_value.chars.length = d.width;
-      g_value.chars.text = g_text;
+      text = static_cast<char*>(mem_alloc(engine, static_cast<size_t>(d.width) + 1, kTagFieldText));
+      field_text(data, d.width, text);
+      value.type = kValueCharacter;
+      value.chars.length = d.width;
+      value.chars.text = text;
       break;
     case 'D':
-      g_value.type = kValueDate;
-      g_value.date = d.width >= 8 ? read_date(data) : 0;
+      value.type = kValueDate;
+      value.date = d.width >= 8 ? read_date(data) : 0;
       break;
     case 'L':
-      g_value.type = kValueLogical;
-      g_value.logical = d.width >= 1 && read_logical(data[0]) ? 1 : 0;
+      value.type = kValueLogical;
+      value.logical = d.width >= 1 && read_logical(data[0]) ? 1 : 0;
       break;
     case 'M':
-      g_value.type = kValueMemo;
-      g_value.memo = read_memo(data, d.width);
+      value.type = kValueMemo;
+      value.memo = read_memo(data, d.width);
       break;
     case 'N':
-      g_value.type = kValueNumeric;
-      g_value.number = read_number(*t, data, d.width);
+      value.type = kValueNumeric;
+      value.number = read_number(*t, data, d.width);
       break;
     default:
       raise(kErrBadFieldType);
   }
-  return g_value;
+  return value;
 }
 
 void dbf_get_row(DbfTable* t, void* row) {

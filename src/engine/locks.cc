@@ -84,7 +84,7 @@ int lock_record(DbfTable& t, uint32_t record) {
     t.locked.resize(t.locked.size() + 4, 0);
     slot = std::find(t.locked.begin(), t.locked.end(), 0u);
   }
-  ErrorFrame held_elsewhere(kErrLockViolation);
+  ErrorFrame held_elsewhere(*t.engine, kErrLockViolation);
   lock_semaphore(*t.engine, t.fd, false);
   int caught = 0;
   try {

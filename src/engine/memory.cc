@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_set>
-
+#include "engine/engine.h"
 #include "engine/error.h"
 #include "engine/error_codes.h"
 
@@ -20,12 +19,6 @@ struct alignas(16) BlockHeader {
   size_t size;
 };
 
-// Never destroyed, so that an engine destroyed at the program's end can still release its blocks.
-std::unordered_set<const void*>& live_blocks() {
-  static auto* live = new std::unordered_set<const void*>;
-  return *live;
-}
-
 BlockHeader* header_of(const void* block) {
   return reinterpret_cast<BlockHeader*>(const_cast<char*>(static_cast<const char*>(block))) - 1;
 }
@@ -37,50 +30,55 @@ bool too_large(size_t size) { return static_cast<uint64_t>(size) > kLargestBlock
 
 }  // namespace
 
-void* mem_alloc(size_t size, int16_t tag) {
+BlockRegistry::~BlockRegistry() {
+  for (const void* block : live_) std::free(header_of(block));
+}
+
+void* mem_alloc(Engine& engine, size_t size, int16_t tag) {
   if (too_large(size)) raise(kErrNoMemory);
   auto* h = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
   if (h == nullptr) raise(kErrNoMemory);
   h->tag = tag;
   h->size = size;
   void* block = h + 1;
-  live_blocks().insert(block);
+  engine.blocks().add(block);
   return block;
 }
 
-void* mem_calloc(size_t count, size_t size, int16_t tag) {
+void* mem_calloc(Engine& engine, size_t count, size_t size, int16_t tag) {
   if (size != 0 && count > 0xFFFF / size) raise(kErrNoMemory);
-  void* block = mem_alloc(count * size, tag);
+  void* block = mem_alloc(engine, count * size, tag);
   std::memset(block, 0, count * size);
   return block;
 }
 
-void* mem_realloc(void* block, size_t size) {
-  if (block == nullptr) return mem_alloc(size, kTagFieldText);
-  if (live_blocks().count(block) == 0) raise_at(kErrInternal, "xfree", 60);
+void* mem_realloc(Engine& engine, void* block, size_t size) {
+  if (block == nullptr) return mem_alloc(engine, size, kTagFieldText);
+  BlockRegistry& live = engine.blocks();
+  if (!live.contains(block)) raise_at(kErrInternal, "xfree", 60);
   if (too_large(size)) raise(kErrResize);
   BlockHeader* old = header_of(block);
   auto* h = static_cast<BlockHeader*>(std::realloc(old, sizeof(BlockHeader) + size));
   if (h == nullptr) raise(kErrResize);
-  live_blocks().erase(block);
+  live.remove(block);
   h->size = size;
-  live_blocks().insert(h + 1);
+  live.add(h + 1);
   return h + 1;
 }
 
-void mem_free(void* block) {
+void mem_free(Engine& engine, void* block) {
   if (block == nullptr) return;
-  if (live_blocks().erase(block) == 0) raise_at(kErrInternal, "xfree", 60);
+  if (!engine.blocks().remove(block)) raise_at(kErrInternal, "xfree", 60);
   BlockHeader* h = header_of(block);
   h->tag = -1;
   std::free(h);
 }
 
-int16_t mem_tag(const void* block) {
-  if (block == nullptr || live_blocks().count(block) == 0) return -1;
+int16_t mem_tag(const Engine& engine, const void* block) {
+  if (block == nullptr || !engine.blocks().contains(block)) return -1;
   return header_of(block)->tag;
 }
 
-size_t mem_live_blocks() { return live_blocks().size(); }
+size_t mem_live_blocks(const Engine& engine) { return engine.blocks().size(); }
 
 }  // namespace kly::engine

@@ -30,7 +30,7 @@ uint16_t page_reader(void* owner, uint8_t* buffer, uint32_t page) {
   }
   // Another program may hold a byte range of the file for a moment: try again before giving up.
   for (int attempt = 1;; ++attempt) {
-    ErrorFrame frame(kErrLockViolation);
+    ErrorFrame frame(*ix.engine, kErrLockViolation);
     if (frame.run(
             [&] { read_exact_at(ix.engine->files(), ix.fd, offset, buffer, kNdxPageSize); }) == 0)
       return state;
@@ -53,12 +53,12 @@ void page_writer(void* owner, const uint8_t* buffer, uint32_t page) {
 
 // Runs fn; when an error passes, runs cleanup and raises the error again.
 template <class Fn, class Cleanup>
-void guarded(Fn&& fn, Cleanup&& cleanup) {
+void guarded(Engine& engine, Fn&& fn, Cleanup&& cleanup) {
   uint16_t code = 0;
   std::string message;
   bool has_message = false;
   {
-    ErrorFrame frame;
+    ErrorFrame frame(engine);
     if (frame.run(fn) != 0) {
       code = frame.code();
       has_message = frame.message() != nullptr;
@@ -85,6 +85,7 @@ void keep_old_keys(DbfTable& t) {
   }
   // A key that cannot be computed refuses the change: the keys kept so far go with it.
   guarded(
+      *t.engine,
       [&] {
         for (NdxIndex* ix : t.index_slots) {
           if (ix == nullptr) continue;
@@ -130,11 +131,11 @@ void write_back(DbfTable& t) {
 void close_slot(DbfTable& t, int slot) {
   if (slot < 0 || slot >= kIndexSlots || t.index_slots[slot] == nullptr) return;
   // The index is closed even when bringing it up to date fails; the error then goes on.
-  guarded([&] { dbf_flush(t); },
+  guarded(*t.engine, [&] { dbf_flush(t); },
           [&] {
             NdxIndex* ix = t.index_slots[slot];
             t.index_slots[slot] = nullptr;
-            ErrorFrame frame;
+            ErrorFrame frame(*t.engine);
             frame.run([&] { ndx_close_file(ix); });
           });
   NdxIndex* ix = t.index_slots[slot];
@@ -154,6 +155,7 @@ void flush_indexes(DbfTable& t) {
   t.index_position = false;
   const bool shared = t.open_mode != kSingleUser;
   guarded(
+      *t.engine,
       [&] {
         if (shared) ndx_lock_all(t);
         for (NdxIndex* ix : t.index_slots) {
@@ -206,6 +208,7 @@ NdxIndex* ndx_open_file(Engine& engine, const char* path, uint16_t open_mode) {
   ix->open_mode = open_mode;
   ix->path = path;
   guarded(
+      engine,
       [&] {
         ix->fd = engine_open(engine.files(), path);
         if (ix->fd < 0) raise_errno(path);
@@ -227,6 +230,7 @@ NdxIndex* ndx_open_file(Engine& engine, const char* path, uint16_t open_mode) {
 void ndx_close_file(NdxIndex* ix) {
   if (ix == nullptr) return;
   guarded(
+      *ix->engine,
       [&] {
         if (ix->header_changed) write_header_copy(*ix);
         PageFile* file = ix->file;

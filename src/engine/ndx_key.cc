@@ -13,7 +13,7 @@ namespace kly::engine {
 
 std::string ndx_record_key(NdxIndex& ix, DbfTable& t) {
   const char* end = nullptr;
-  const Value* v = expr_eval(ix.expression.c_str(), &end, &t);
+  const Value* v = expr_eval(*t.engine, ix.expression.c_str(), &end, &t);
   const size_t length = ix.header.key_length;
   std::string key(length, ' ');
   uint8_t number[8];

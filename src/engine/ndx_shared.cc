@@ -25,7 +25,7 @@ void ndx_unlock_all(DbfTable& t) {
   for (NdxIndex* ix : t.index_slots) {
     if (ix == nullptr || !ix->locked) continue;
     ix->locked = false;
-    ErrorFrame frame;
+    ErrorFrame frame(*ix->engine);
     frame.run([&] { lock_semaphore(*ix->engine, ix->fd, true); });
   }
 }
@@ -79,7 +79,7 @@ void ndx_reload_if_changed(NdxIndex& ix) {
 
 void ndx_refresh_shared(DbfTable& t) {
   if (t.open_mode == kSingleUser) return;
-  ErrorFrame frame;
+  ErrorFrame frame(*t.engine);
   int code = frame.run([&] {
     ndx_lock_all(t);
     for (NdxIndex* ix : t.index_slots)

@@ -53,6 +53,8 @@ struct PageKeyHash {
 };
 
 struct PageCache {
+  explicit PageCache(Engine& e) : engine(e) {}
+  Engine& engine;  // its memory blocks hold the pages' data
   uint16_t max_pages = 0;
   uint16_t min_pages = 0;
   uint16_t page_size = 0;
@@ -62,7 +64,8 @@ struct PageCache {
   std::unordered_map<PageKey, Page*, PageKeyHash> owned;
   std::vector<PageFile*> files;
   // Set by cache_keep_one_clean_page: pages are kept for their changes only; of the unchanged
-  // pages only the one read last stays (spare), and a page written back leaves its file.
+  // pages only the one used last stays (spare), and a page written back leaves its file unless
+  // it is the one used last.
   bool one_clean_page = false;
   Page* spare = nullptr;
 };
@@ -171,10 +174,20 @@ void write_run(PageFile* f, Page* const* run, size_t count) {
   for (size_t i = 0; i < count; ++i) clear_changed(run[i]);
 }
 
-// Marks the pages of a run written; a cache that keeps one clean page lets them go.
+// After a run is written, a cache that keeps one clean page lets its pages go, but for the page
+// used last, which stays as the spare (as a single page would).
 void written(PageFile* f, Page* const* run, size_t count) {
-  if (!f->cache->one_clean_page) return;
-  for (size_t i = 0; i < count; ++i) let_go(f->cache, run[i]);
+  PageCache* c = f->cache;
+  if (!c->one_clean_page) return;
+  for (size_t i = 0; i < count; ++i) {
+    Page* p = run[i];
+    if (p != c->newest) {
+      let_go(c, p);
+      continue;
+    }
+    if (c->spare != nullptr && c->spare != p) let_go(c, c->spare);
+    c->spare = p;
+  }
 }
 
 // Writes a changed page back before its reuse. With a run writer the changed pages that follow
@@ -221,7 +234,7 @@ Page* get_page(PageFile* f, uint32_t number, uint16_t mask) {
     move_to_front(c, p);
   } else {
     p = new Page;
-    p->data = static_cast<uint8_t*>(mem_calloc(1, c->page_size, kTagPageCache));
+    p->data = static_cast<uint8_t*>(mem_calloc(c->engine, 1, c->page_size, kTagPageCache));
     push_front(c, p);
     ++c->page_count;
   }
@@ -237,7 +250,10 @@ Page* get_page(PageFile* f, uint32_t number, uint16_t mask) {
   p->state = f->reader(f->owner, p->data, number);
   p->owner = f;
   p->number = number;
-  if (c->one_clean_page) c->spare = p;
+  if (c->one_clean_page) {
+    if (c->spare != nullptr && c->spare != p) let_go(c, c->spare);  // left by a write-back run
+    c->spare = p;
+  }
   if (entry.empty()) {
     c->owned.emplace(PageKey{f, number}, p);
   } else {
@@ -251,7 +267,7 @@ Page* get_page(PageFile* f, uint32_t number, uint16_t mask) {
 void free_pages(PageCache* c) {
   for (Page* p = c->newest; p != nullptr;) {
     Page* next = p->older;
-    mem_free(p->data);
+    mem_free(c->engine, p->data);
     delete p;
     p = next;
   }
@@ -275,8 +291,8 @@ std::vector<Page*> pages_of(const PageFile* file) {
 
 }  // namespace
 
-PageCache* cache_create(uint16_t page_size, uint32_t budget, uint16_t minimum) {
-  auto* c = new PageCache;
+PageCache* cache_create(Engine& engine, uint16_t page_size, uint32_t budget, uint16_t minimum) {
+  auto* c = new PageCache(engine);
   c->page_size = page_size;
   c->min_pages = minimum;
   c->max_pages = max_for_budget(page_size, budget, minimum);

@@ -12,6 +12,7 @@
 
 namespace kly::engine {
 
+class Engine;
 struct PageCache;
 struct PageFile;
 
@@ -23,13 +24,15 @@ using PageWriter = void (*)(void* owner, const uint8_t* buffer, uint32_t page);
 // Writes `count` pages of the owner from `first` on, one after another in buffer, in one call.
 using PageRunWriter = void (*)(void* owner, const uint8_t* buffer, uint32_t first, uint32_t count);
 
-// The maximum page count is budget / page_size, not below minimum (0 keeps a single page).
-PageCache* cache_create(uint16_t page_size, uint32_t budget, uint16_t minimum);
+// The maximum page count is budget / page_size, not below minimum (0 keeps a single page). The
+// pages' data are blocks of engine. REQUIRES: engine outlives the cache.
+PageCache* cache_create(Engine& engine, uint16_t page_size, uint32_t budget, uint16_t minimum);
 // Detaches every file (writing back changed pages) and releases every page.
 void cache_destroy(PageCache* cache);
 // From now on the cache keeps pages for their changes only: of the unchanged pages it keeps only
-// the one read last, and a page written back leaves it. So every other read goes to the file, as
-// with a single page, while changes gather until a flush or until the cache is full of them.
+// the one used last (a page written back leaves the cache unless it is that one). So every other
+// read goes to the file, as with a single page, while changes gather until a flush or until the
+// cache is full of them.
 void cache_keep_one_clean_page(PageCache* cache);
 // Writes back and frees all pages, then sets the new maximum (not below the minimum).
 void cache_resize(PageCache* cache, uint32_t budget);

@@ -123,7 +123,7 @@ int build(const NewFiles& f, engine::DbfTable*& handle, Work work) {
   std::string message;
   int code;
   {
-    engine::ErrorFrame frame(0);
+    engine::ErrorFrame frame(*f.engine, 0);
     code = frame.run([&] { result = work(); });
     error = frame.code();
     if (frame.message() != nullptr) message = frame.message();
@@ -132,7 +132,7 @@ int build(const NewFiles& f, engine::DbfTable*& handle, Work work) {
   if (handle != nullptr) {
     engine::DbfTable* t = handle;
     handle = nullptr;
-    engine::ErrorFrame closing(0);
+    engine::ErrorFrame closing(*f.engine, 0);
     closing.run([&] { engine::dbf_close(t); });
   }
   remove_building(f);
@@ -217,7 +217,7 @@ void OPENNOTES(Database& db) {
 void CLOSEDB(Database& db) {
   // Rows of replaced notes still waiting are freed only after the moves rows are on disk.
   if (!db.notes_to_free.empty() && db.moves != nullptr && db.notes != nullptr) {
-    engine::ErrorFrame frame(0);
+    engine::ErrorFrame frame(db.engine, 0);
     frame.run([&] { commit_batch(db); });
   }
   db.notes_to_free.clear();
@@ -229,7 +229,7 @@ void CLOSEDB(Database& db) {
   std::string message;
   // Returns true when the work succeeded; the first failure is raised after both tables.
   auto step = [&](auto&& work) {
-    engine::ErrorFrame frame(0);
+    engine::ErrorFrame frame(db.engine, 0);
     if (frame.run(work) == 0) return true;
     if (first == 0) {
       first = frame.code() == 0 ? 1 : frame.code();
@@ -251,7 +251,7 @@ void CLOSEDB(Database& db) {
     const bool synced = step([&] { engine::dbf_sync(*t); });
     const bool closed = step([&] { engine::dbf_close(t); });
     if (!synced || !closed) continue;
-    engine::ErrorFrame marking(0);
+    engine::ErrorFrame marking(db.engine, 0);
     marking.run([&] { clean_mark_write(db.engine, files.first, files.second); });
   }
   if (first != 0) engine::raise(first, message.empty() ? nullptr : message.c_str());

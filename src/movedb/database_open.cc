@@ -10,6 +10,7 @@ OpenResult open_database(Database& db, chess::GameState& game, bool create, DbEr
   CLEARSTORED(game);
   int made = 0;
   const bool ok = guarded(
+      db,
       [&] {
         if (create) {
           made = MAKEDB(db, game);
@@ -31,7 +32,7 @@ OpenResult open_database(Database& db, chess::GameState& game, bool create, DbEr
 
 bool close_database(Database& db, DbError* error) {
   if (db.moves == nullptr && db.notes == nullptr) return true;
-  return guarded([&] { CLOSEDB(db); }, error);
+  return guarded(db, [&] { CLOSEDB(db); }, error);
 }
 
 }  // namespace kly::movedb

@@ -1,6 +1,7 @@
 #include "movedb/error_boundary.h"
 
 #include "engine/error.h"
+#include "movedb/database.h"
 
 namespace kly::movedb {
 
@@ -12,8 +13,8 @@ std::string describe(const DbError& error, const char* lead) {
   return text;
 }
 
-bool guarded(const std::function<void()>& work, DbError* error) {
-  engine::ErrorFrame frame(0);
+bool guarded(Database& db, const std::function<void()>& work, DbError* error) {
+  engine::ErrorFrame frame(db.engine, 0);
   if (frame.run(work) == 0) return true;
   if (error != nullptr) {
     error->code = frame.code();

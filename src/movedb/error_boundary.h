@@ -10,6 +10,8 @@
 
 namespace kly::movedb {
 
+class Database;
+
 // An engine error or a database routine's own error: its code and the engine's message.
 struct DbError {
   uint16_t code = 0;
@@ -20,9 +22,9 @@ struct DbError {
 // show, with "Error" the cause line of the database prompt.
 std::string describe(const DbError& error, const char* lead = "engine error");
 
-// Runs work that calls the database routines under one error frame. True when it finished;
-// false with the error (when error is not null) when an engine error was raised in it.
-bool guarded(const std::function<void()>& work, DbError* error);
+// Runs work that calls the database routines under one error frame of db's engine. True when it
+// finished; false with the error (when error is not null) when an engine error was raised in it.
+bool guarded(Database& db, const std::function<void()>& work, DbError* error);
 
 // A database routine's own error, raised like an engine error (codes 7000 and above).
 [[noreturn]] void raise_db_error(uint16_t code, const char* message = nullptr);

@@ -156,7 +156,7 @@ bool mend_index(engine::Engine& engine, const std::string& table_path,
   uint16_t error = 0;
   std::string message;
   {
-    engine::ErrorFrame frame(0);
+    engine::ErrorFrame frame(engine, 0);
     code = frame.run([&] {
       engine::ndx_open(*t, fresh.c_str(), 1);
       engine::NdxIndex& ix = *engine::ndx_slot(*t, 1);
@@ -174,7 +174,7 @@ bool mend_index(engine::Engine& engine, const std::string& table_path,
   }
   if (code != 0) {
     {
-      engine::ErrorFrame closing(0);
+      engine::ErrorFrame closing(engine, 0);
       closing.run([&] { engine::dbf_close(t); });
     }
     engine::file_remove(engine.files(), fresh);

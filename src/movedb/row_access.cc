@@ -24,7 +24,7 @@ DbfTable& notes_table(Database& db) {
 }
 
 int GETMOVE(Database& db, chess::MoveRecord& rec) {
-  engine::ErrorFrame frame(0);
+  engine::ErrorFrame frame(db.engine, 0);
   int code = frame.run([&] {
     engine::dbf_get_row(&moves_table(db), &rec);
     chess::decode_record(rec);
@@ -33,7 +33,7 @@ int GETMOVE(Database& db, chess::MoveRecord& rec) {
 }
 
 int PUTMOVE(Database& db, chess::MoveRecord& rec) {
-  engine::ErrorFrame frame(0);
+  engine::ErrorFrame frame(db.engine, 0);
   int code = frame.run([&] {
     chess::encode_record(rec);
     engine::dbf_put_row(&moves_table(db), &rec);

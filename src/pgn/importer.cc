@@ -167,6 +167,7 @@ bool Importer::commit(std::string& failure) {
   movedb::DbError error;
   bool notes_given = true;
   const bool ok = movedb::guarded(
+      db_,
       [&] {
         notes_given = movedb::save_new_notes(db_, pending_notes_) == 0;
         if (notes_given) movedb::commit_batch(db_, movedb::kCommitMoves);
@@ -187,6 +188,7 @@ bool Importer::store_game(const ReadLine& read, std::string& failure) {
   movedb::DbError error;
   db_.defer_commits = true;
   const bool ok = movedb::guarded(
+      db_,
       [&] {
         try {
           store_tree(read);

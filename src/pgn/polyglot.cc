@@ -134,7 +134,7 @@ bool import_book(movedb::Database& db, const std::vector<BookEntry>& book, const
   std::string failure;
   movedb::DbError db_error;
   db.defer_commits = true;
-  const bool ok = movedb::guarded([&] {
+  const bool ok = movedb::guarded(db, [&] {
     try {
       while (!queue.empty() && depth != 0) {
         const Node node = queue.front();

@@ -310,13 +310,13 @@ TEST_F(Table, PageSizeHint) {
 }
 
 TEST_F(Table, CloseReleasesEveryBlock) {
-  size_t live = mem_live_blocks();
+  size_t live = mem_live_blocks(test_engine());
   std::string p = make_three();
   DbfTable* t = dbf_open(test_engine(), p.c_str(), 0);
   append_text(*t, "x");
   dbf_close(t);
   dbf_close(nullptr);
-  EXPECT_EQ(mem_live_blocks(), live);
+  EXPECT_EQ(mem_live_blocks(test_engine()), live);
 }
 
 // Damaged files: each is a valid two-record table changed in one place.

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "engine/engine.h"
 #include "engine/error.h"
 #include "engine/error_codes.h"
 #include "table_fixture.h"
@@ -16,6 +17,7 @@ namespace {
 using testing::catch_error;
 
 TEST(ErrorFrames, MatchingCodeAndCatchAll) {
+  Engine engine;
   struct Case {
     const char* name;
     uint16_t catch_code;
@@ -30,23 +32,24 @@ TEST(ErrorFrames, MatchingCodeAndCatchAll) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int inner_result = -1;
-    ErrorFrame outer;
+    ErrorFrame outer(engine);
     int outer_result = outer.run([&] {
-      ErrorFrame inner(c.catch_code);
+      ErrorFrame inner(engine, c.catch_code);
       inner_result = inner.run([&] { raise(c.raised, "text"); });
       EXPECT_EQ(inner.code(), c.raised);
       EXPECT_STREQ(inner.message(), "text");
     });
     EXPECT_EQ(inner_result, c.expect_inner);
     EXPECT_EQ(outer_result, c.expect_inner == -1 ? c.raised : 0);
-    EXPECT_EQ(error_frame_depth(), 1);
+    EXPECT_EQ(engine.error_frame_depth(), 1);
   }
 }
 
 TEST(ErrorFrames, FrameThatCaughtCatchesNothingMore) {
-  ErrorFrame outer;
-  int outer_result = outer.run([] {
-    ErrorFrame inner;
+  Engine engine;
+  ErrorFrame outer(engine);
+  int outer_result = outer.run([&] {
+    ErrorFrame inner(engine);
     EXPECT_EQ(inner.run([] { raise(0x3005); }), 0x3005);
     raise(0x3006);  // the inner frame is still pushed but has caught already
   });
@@ -55,38 +58,42 @@ TEST(ErrorFrames, FrameThatCaughtCatchesNothingMore) {
 }
 
 TEST(ErrorFrames, FramesAboveTheCatcherAreDiscarded) {
-  ErrorFrame outer;
+  Engine engine;
+  ErrorFrame outer(engine);
   int depth_inside = 0;
   outer.run([&] {
-    ErrorFrame a(0x3001);  // neither catches 0x1001
-    ErrorFrame b(0x3002);
-    depth_inside = error_frame_depth();
+    ErrorFrame a(engine, 0x3001);  // neither catches 0x1001
+    ErrorFrame b(engine, 0x3002);
+    depth_inside = engine.error_frame_depth();
     raise(0x1001);
   });
   EXPECT_EQ(depth_inside, 3);
-  EXPECT_EQ(error_frame_depth(), 1);
+  EXPECT_EQ(engine.error_frame_depth(), 1);
 }
 
 TEST(ErrorFrames, FrameOutsideItsRunCatchesNothing) {
-  ErrorFrame outer;
-  int result = outer.run([] {
-    ErrorFrame idle;  // pushed, but the raise below is not inside idle.run()
+  Engine engine;
+  ErrorFrame outer(engine);
+  int result = outer.run([&] {
+    ErrorFrame idle(engine);  // pushed, but the raise below is not inside idle.run()
     raise(0x3009);
   });
   EXPECT_EQ(result, 0x3009);
 }
 
 TEST(ErrorFrames, MessageIsCutTo79Characters) {
+  Engine engine;
   std::string long_text(100, 'x');
-  auto c = catch_error([&] { raise(0x3011, long_text.c_str()); });
+  auto c = catch_error(engine, [&] { raise(0x3011, long_text.c_str()); });
   EXPECT_EQ(c.code, 0x3011);
   EXPECT_EQ(c.message, std::string(79, 'x'));
 }
 
 TEST(ErrorFrames, CaughtMessageRaisedAgainReachesTheOuterFrame) {
+  Engine engine;
   std::string text(90, 'y');
-  auto c = catch_error([&] {
-    ErrorFrame inner;
+  auto c = catch_error(engine, [&] {
+    ErrorFrame inner(engine);
     if (inner.run([&] { raise(0x4007, text.c_str()); }) != 0) raise(inner.code(), inner.message());
   });
   EXPECT_EQ(c.code, 0x4007);
@@ -94,30 +101,34 @@ TEST(ErrorFrames, CaughtMessageRaisedAgainReachesTheOuterFrame) {
 }
 
 TEST(ErrorFrames, RaiseAtNamesModuleAndLine) {
-  auto c = catch_error([] { raise_at(0x300C, "dbmodr", 112); });
+  Engine engine;
+  auto c = catch_error(engine, [&] { raise_at(0x300C, "dbmodr", 112); });
   EXPECT_EQ(c.code, 0x300C);
   EXPECT_EQ(c.message, "Source file dbmodr, Line 112");
 }
 
 // Pushes frames recursively until the 59th fails.
-void push_frames(int n, int* pushed) {
-  ErrorFrame f(0x3001);  // lets 0x100C pass
+void push_frames(Engine& engine, int n, int* pushed) {
+  ErrorFrame f(engine, 0x3001);  // lets 0x100C pass
   *pushed = n;
-  if (n < 1000) push_frames(n + 1, pushed);
+  if (n < 1000) push_frames(engine, n + 1, pushed);
 }
 
 TEST(ErrorFrames, FiftyNinthFrameRaisesToTheFramesBelow) {
+  Engine engine;
   int pushed = 0;
-  auto c = catch_error([&] { push_frames(2, &pushed); });  // catch_error's frame is the first
+  // catch_error's frame is the first.
+  auto c = catch_error(engine, [&] { push_frames(engine, 2, &pushed); });
   EXPECT_EQ(c.code, kErrTooManyFrames);
   EXPECT_EQ(pushed, 58);
-  EXPECT_EQ(error_frame_depth(), 0);
+  EXPECT_EQ(engine.error_frame_depth(), 0);
 }
 
 TEST(ErrorFrames, ErrorNoFrameCatchesLeavesTheEngineAsOneException) {
+  Engine engine;
   bool reached = false;
   try {
-    ErrorFrame other(0x3001);
+    ErrorFrame other(engine, 0x3001);
     other.run([] { raise(0x4007, "MOVES.DBF"); });
     reached = true;
   } catch (const EngineError& e) {
@@ -125,7 +136,7 @@ TEST(ErrorFrames, ErrorNoFrameCatchesLeavesTheEngineAsOneException) {
     EXPECT_STREQ(e.message(), "MOVES.DBF");
   }
   EXPECT_FALSE(reached) << "the process goes on and the error reaches the caller";
-  EXPECT_EQ(error_frame_depth(), 0);
+  EXPECT_EQ(engine.error_frame_depth(), 0);
 }
 
 TEST(ErrorFrames, UncaughtErrorOutput) {

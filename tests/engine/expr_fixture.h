@@ -37,7 +37,7 @@ inline std::string render(const Value& v) {
 // Evaluates text against table (may be null) and renders the value or the raised code.
 inline std::string outcome(const char* text, DbfTable* table) {
   std::string out;
-  Caught c = catch_error([&] { out = render(*expr_eval(text, nullptr, table)); });
+  Caught c = catch_error([&] { out = render(*expr_eval(test_engine(), text, nullptr, table)); });
   if (c.code != 0) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "E:%X", c.code);

@@ -277,9 +277,9 @@ TEST_F(ExprFuncs, TableFunctions) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(outcome(c.text, nullptr), c.expected);
   }
-  expr_set_video_mode_query([] { return 7; });
+  expr_set_video_mode_query(test_engine(), [] { return 7; });
   EXPECT_EQ(eval("ISCOLOR()"), "L:F");
-  expr_set_video_mode_query(nullptr);
+  expr_set_video_mode_query(test_engine(), nullptr);
   EXPECT_EQ(eval("ISCOLOR()"), "L:T");
 }
 

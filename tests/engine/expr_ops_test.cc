@@ -2,6 +2,7 @@
 // cut rule, "==" and "!=="), joins, arithmetic on numbers and calendar dates, logic, type errors.
 #include "engine/expr_ops.h"
 
+#include "engine/expr_context.h"
 #include "engine/expr_strings.h"
 #include "expr_fixture.h"
 
@@ -113,7 +114,7 @@ TEST_F(ExprOps, JoinsReuseTheirLeftText) {
     expected += "XMAS";
   }
   EXPECT_EQ(eval(chain.c_str()), expected + "]");
-  EXPECT_LE(expr_string_space().used(), 10 + 4 * 30 + 16);
+  EXPECT_LE(test_engine().expr().strings.used(), 10 + 4 * 30 + 16);
   // A join that needs more than the space holds is refused.
   std::string big = "SPACE(200)";
   EXPECT_EQ(eval((big + "+" + big + "+" + big).c_str()), "E:401D");

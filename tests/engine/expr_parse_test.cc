@@ -6,6 +6,7 @@
 
 #include "engine/error_codes.h"
 #include "engine/expr_codes.h"
+#include "engine/expr_context.h"
 #include "engine/expr_strings.h"
 #include "expr_fixture.h"
 
@@ -82,7 +83,7 @@ TEST_F(ExprParse, NamesResolveOnlyWhenUsed) {
   // An unknown name is not an error until something uses it.
   const char* end = nullptr;
   const std::string text = "NOSUCH BORN";
-  Caught c = catch_error([&] { expr_eval(text.c_str(), &end, table_); });
+  Caught c = catch_error([&] { expr_eval(test_engine(), text.c_str(), &end, table_); });
   EXPECT_EQ(c.code, kErrNoField);  // the end of the expression uses it
   EXPECT_EQ(eval("NOSUCH"), "E:12C2");
   EXPECT_EQ(eval("1 + NOSUCH"), "E:12C2");
@@ -172,14 +173,16 @@ TEST_F(ExprParse, EndPositionStopsQuietly) {
     SCOPED_TRACE(c.text);
     const char* end = nullptr;
     std::string got;
-    Caught e = catch_error([&] { got = testing::render(*expr_eval(c.text, &end, table_)); });
+    Caught e = catch_error(
+        [&] { got = testing::render(*expr_eval(test_engine(), c.text, &end, table_)); });
     ASSERT_EQ(e.code, 0);
     EXPECT_EQ(got, c.value);
     EXPECT_STREQ(end, c.rest);
   }
   // An operator left without its operand is still an error.
   const char* end = nullptr;
-  EXPECT_EQ(catch_error([&] { expr_eval("1 + @", &end, table_); }).code, kErrExprEndsEarly);
+  EXPECT_EQ(catch_error([&] { expr_eval(test_engine(), "1 + @", &end, table_); }).code,
+            kErrExprEndsEarly);
 }
 
 TEST_F(ExprParse, OptionsOfExprParse) {
@@ -187,16 +190,16 @@ TEST_F(ExprParse, OptionsOfExprParse) {
   std::string got;
   // Without "=" as an operator an expression with an end position stops before it.
   Caught c = catch_error([&] {
-    expr_eval("", nullptr, table_);
-    got = testing::render(*expr_parse("N + 1 = 2", &end, kParseNoEquals));
+    expr_eval(test_engine(), "", nullptr, table_);
+    got = testing::render(*expr_parse(test_engine(), "N + 1 = 2", &end, kParseNoEquals));
   });
   ASSERT_EQ(c.code, 0);
   EXPECT_EQ(got, "N:2");
   EXPECT_STREQ(end, "= 2");
   // "," at top level separates values; the last is on top.
   c = catch_error([&] {
-    expr_eval("", nullptr, table_);
-    got = testing::render(*expr_parse("1, N + 4", nullptr, kParseCommaList));
+    expr_eval(test_engine(), "", nullptr, table_);
+    got = testing::render(*expr_parse(test_engine(), "1, N + 4", nullptr, kParseCommaList));
   });
   ASSERT_EQ(c.code, 0);
   EXPECT_EQ(got, "N:5");
@@ -229,10 +232,10 @@ TEST_F(ExprParse, NameLengthLimit) {
 TEST_F(ExprParse, StateIsRestoredAfterErrors) {
   // A failed evaluation leaves nothing behind: the next one starts clean.
   EXPECT_EQ(eval("(((1 +"), "E:4008");
-  EXPECT_EQ(expr_operator_depth(), 0);
+  EXPECT_EQ(expr_operator_depth(test_engine()), 0);
   EXPECT_EQ(eval("2 * 3"), "N:6");
-  EXPECT_EQ(expr_operator_depth(), 0);
-  EXPECT_EQ(expr_value_depth(), 1);
+  EXPECT_EQ(expr_operator_depth(test_engine()), 0);
+  EXPECT_EQ(expr_value_depth(test_engine()), 1);
   // An error inside TYPE is caught there; the outer parse carries on with its own stacks.
   EXPECT_EQ(eval("1 + LEN(TYPE('(((1 +') + TYPE('NOSUCH') + TYPE('1'))"), "N:4");
   EXPECT_EQ(eval("(1 + EVAL('2 * (3 + 4)')) * 2"), "N:30");
@@ -255,7 +258,7 @@ TEST_F(ExprParse, MovesKeyExpression) {
   const char* end = nullptr;
   std::string key;
   Caught c = catch_error([&] {
-    const Value* v = expr_eval("FRS+TURN+SRC+DST", &end, t);
+    const Value* v = expr_eval(test_engine(), "FRS+TURN+SRC+DST", &end, t);
     ASSERT_EQ(v->type, kValueCharacter);
     key.assign(v->chars.text, v->chars.length);
   });
@@ -264,7 +267,7 @@ TEST_F(ExprParse, MovesKeyExpression) {
   EXPECT_EQ(key.size(), 69u);
   EXPECT_STREQ(end, "");
   // Each join is built where its left text stands: the key takes little more than itself.
-  EXPECT_LE(expr_string_space().used(), 69 + 8);
+  EXPECT_LE(test_engine().expr().strings.used(), 69 + 8);
   dbf_close(t);
 }
 

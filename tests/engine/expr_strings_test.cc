@@ -13,7 +13,7 @@ namespace {
 using testing::catch_error;
 
 TEST(ExprStringSpace, HandsOutTextsAndGivesBackOnlyTheMostRecent) {
-  StringSpace& s = expr_string_space();
+  StringSpace s;
   s.clear();
   char* a = s.copy("abc", 3, true);
   char* b = s.copy("de", 2, false);
@@ -33,7 +33,7 @@ TEST(ExprStringSpace, HandsOutTextsAndGivesBackOnlyTheMostRecent) {
 }
 
 TEST(ExprStringSpace, RefusesNegativeAndOversizedRequests) {
-  StringSpace& s = expr_string_space();
+  StringSpace s;
   s.clear();
   EXPECT_EQ(catch_error([&] { s.take(-1); }).code, kErrExprStringSpace);
   EXPECT_EQ(catch_error([&] { s.take(StringSpace::kSize + 1); }).code, kErrExprStringSpace);
@@ -93,11 +93,12 @@ TEST(ExprValueText, EachTypeAsText) {
       {"text over 256", text(long_text.c_str(), 300), 0, 0, nullptr},
       {"padding over 256", text("ab", 2), 257, 0, nullptr},
   };
+  ConversionBuffer buffer;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string got;
     const int code = catch_error([&] {
-                       TextRef r = value_text(c.v, c.width, c.decimals);
+                       TextRef r = value_text(buffer, c.v, c.width, c.decimals);
                        got.assign(r.text, r.length);
                      }).code;
     if (c.expected == nullptr) {

@@ -116,10 +116,10 @@ TEST_F(FieldValues, CharacterValueIsAFreshTaggedBlock) {
   ASSERT_EQ(v.type, kValueCharacter);
   EXPECT_EQ(v.chars.length, 10);
   EXPECT_STREQ(v.chars.text, "Kasparov  ");
-  EXPECT_EQ(mem_tag(v.chars.text), kTagFieldText);
+  EXPECT_EQ(mem_tag(*t_->engine, v.chars.text), kTagFieldText);
   const char* first = v.chars.text;
   field_value(t_, 1, 0);
-  EXPECT_EQ(mem_tag(first), -1) << "the previous text is released by the next call";
+  EXPECT_EQ(mem_tag(*t_->engine, first), -1) << "the previous text is released by the next call";
 }
 
 TEST_F(FieldValues, TypeChecks) {

@@ -56,7 +56,7 @@ class Cache : public ::testing::Test {
  protected:
   void TearDown() override { cache_destroy(cache_); }
   PageFile* attach(FakeFile& f) { return cache_attach(cache_, &f, FakeFile::reader, FakeFile::writer); }
-  PageCache* cache_ = cache_create(8, 32, 2);  // four pages of eight bytes
+  PageCache* cache_ = cache_create(test_engine(), 8, 32, 2);  // four pages of eight bytes
 };
 
 TEST_F(Cache, MaximumFromBudgetAndMinimum) {
@@ -66,14 +66,14 @@ TEST_F(Cache, MaximumFromBudgetAndMinimum) {
     uint16_t minimum, expected;
   } cases[] = {{512, 8192, 2, 16}, {37, 0, 0, 0}, {512, 100, 2, 2}, {8, 32, 2, 4}};
   for (const Case& c : cases) {
-    PageCache* k = cache_create(c.page_size, c.budget, c.minimum);
+    PageCache* k = cache_create(test_engine(), c.page_size, c.budget, c.minimum);
     EXPECT_EQ(cache_max_pages(k), c.expected);
     cache_destroy(k);
   }
 }
 
 TEST_F(Cache, SinglePageCacheWritesBackOnReuse) {
-  PageCache* single = cache_create(8, 0, 0);
+  PageCache* single = cache_create(test_engine(), 8, 0, 0);
   FakeFile f;
   PageFile* pf = cache_attach(single, &f, FakeFile::reader, FakeFile::writer);
   cache_write_page(pf, 1)[0] = 'a';
@@ -142,7 +142,7 @@ TEST_F(Cache, FlushWithDropAndDetach) {
 
 TEST_F(Cache, FailedWriteBackKeepsThePageChanged) {
   FakeFile f;
-  PageCache* single = cache_create(8, 0, 0);
+  PageCache* single = cache_create(test_engine(), 8, 0, 0);
   PageFile* pf = cache_attach(single, &f, FakeFile::reader, FakeFile::writer);
   cache_write_page(pf, 1)[0] = 'z';
   f.fail_write = true;
@@ -194,7 +194,7 @@ TEST_F(Cache, AdjacentChangedPagesGoInRuns) {
 TEST(CacheModel, MatchesAModelUnderRandomUse) {
   for (bool one_clean : {false, true}) {
     SCOPED_TRACE(one_clean ? "one clean page" : "plain");
-    PageCache* cache = cache_create(8, 32, 2);  // four pages of eight bytes
+    PageCache* cache = cache_create(test_engine(), 8, 32, 2);  // four pages of eight bytes
     if (one_clean) cache_keep_one_clean_page(cache);
     FakeFile files[2];
     PageFile* pfs[2] = {cache_attach(cache, &files[0], FakeFile::reader, FakeFile::writer),
@@ -227,10 +227,10 @@ TEST(CacheModel, MatchesAModelUnderRandomUse) {
   }
 }
 
-// A cache that keeps one clean page reads every page again but the one read last, while changed
-// pages stay until a flush.
+// A cache that keeps one clean page reads every page again but the one used last, while changed
+// pages stay until a flush; of the pages written back only the one used last stays.
 TEST(CacheModel, OneCleanPageReadsTheFileAgain) {
-  PageCache* cache = cache_create(8, 0, 4);
+  PageCache* cache = cache_create(test_engine(), 8, 0, 4);
   cache_keep_one_clean_page(cache);
   FakeFile f;
   PageFile* pf = cache_attach(cache, &f, FakeFile::reader, FakeFile::writer);
@@ -244,12 +244,16 @@ TEST(CacheModel, OneCleanPageReadsTheFileAgain) {
   f.pages[3].assign(8, 'o');  // another writer
   EXPECT_EQ(cache_read_page(pf, 3)[0], 'o');
   EXPECT_EQ(cache_read_page(pf, 2)[0], 'c') << "a changed page stays";
+  cache_write_page(pf, 4)[0] = 'd';  // read (6), then used last
+  cache_read_page(pf, 2);            // used last now
   EXPECT_EQ(f.writes, 0);
   cache_flush(pf, 0, false);
-  EXPECT_EQ(f.writes, 1);
+  EXPECT_EQ(f.writes, 2);
   EXPECT_EQ(cache_check(cache), "");
   cache_read_page(pf, 2);
-  EXPECT_EQ(f.reads, 6) << "a page written back is read again";
+  EXPECT_EQ(f.reads, 6) << "the page used last stays after its write";
+  EXPECT_EQ(cache_read_page(pf, 4)[0], 'd');
+  EXPECT_EQ(f.reads, 7) << "another page written back is read again";
   cache_destroy(cache);
 }
 

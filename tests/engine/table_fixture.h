@@ -24,16 +24,22 @@ struct Caught {
   std::string message;
 };
 
-// Runs fn under a frame that catches every code.
+// Runs fn under a frame of engine that catches every code.
 template <class Fn>
-Caught catch_error(Fn&& fn) {
-  ErrorFrame frame;
+Caught catch_error(Engine& engine, Fn&& fn) {
+  ErrorFrame frame(engine);
   Caught c;
   if (frame.run(std::forward<Fn>(fn)) != 0) {
     c.code = frame.code();
     if (frame.message() != nullptr) c.message = frame.message();
   }
   return c;
+}
+
+// The same under a frame of the tests' shared engine.
+template <class Fn>
+Caught catch_error(Fn&& fn) {
+  return catch_error(test_engine(), std::forward<Fn>(fn));
 }
 
 inline FieldDescriptor field(const char* name, char type, int width, int decimals = 0) {

@@ -81,7 +81,7 @@ class ExprAlloc : public testing::ScratchDir {};
 long counted_eval(const char* text, DbfTable* t, Value* out) {
   g_allocations = 0;
   g_counting = true;
-  const Value* v = expr_eval(text, nullptr, t);
+  const Value* v = expr_eval(*t->engine, text, nullptr, t);
   g_counting = false;
   *out = *v;
   return g_allocations;

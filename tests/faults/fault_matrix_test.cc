@@ -315,7 +315,7 @@ class FaultMatrix : public ::testing::Test {
     arm();
     Outcome outcome = Outcome::kEnded;
     movedb::DbError escaped;
-    if (!movedb::guarded([&] { outcome = r.run(nb); }, &escaped)) {
+    if (!movedb::guarded(nb.db, [&] { outcome = r.run(nb); }, &escaped)) {
       outcome = Outcome::kEnded;  // main prints the error and ends the program
       files.stop();
     }

@@ -107,7 +107,7 @@ TEST_F(CleanCloseTest, APowerCutLosesNoStoredMove) {
     open();
     for (const auto& m : stored) ASSERT_EQ(add(m[0], m[1]), 0);
     files.fail(FileCall::kWrite, 1, Fault::kPowerLoss);
-    engine::ErrorFrame frame(0);
+    engine::ErrorFrame frame(db.engine, 0);
     EXPECT_NE(frame.run([&] { EXPECT_NE(add("f2", "f4"), 0); }), 0);
     ASSERT_TRUE(files.dead());
     EXPECT_NE(frame.run([&] { CLOSEDB(db); }), 0) << "the machine is off: nothing closes";

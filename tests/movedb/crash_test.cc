@@ -113,7 +113,7 @@ struct Session {
   Log log("changes.log");
   std::mt19937 rng(seed);
   const std::vector<std::string> boards = positions();
-  engine::ErrorFrame frame(0);
+  engine::ErrorFrame frame(db.engine, 0);
   int code = frame.run([&] {
     db.paths = database_paths("CRASH");
     if (moves_file_exists(db.paths)) {
@@ -298,7 +298,7 @@ void check_database(const Model& m, int round, int& notices) {
   Database& db = session.db;
   chess::GameState& game = session.game;
   chess::MoveRecord* list = session.list;
-  engine::ErrorFrame frame(0);
+  engine::ErrorFrame frame(db.engine, 0);
   int code = frame.run([&] {
     OPENMOVES(db);
     OPENNOTES(db);
@@ -399,7 +399,7 @@ std::string bytes_of(const char* file) {
   Session session("NEW");
   Database& db = session.db;
   chess::GameState& game = session.game;
-  engine::ErrorFrame frame(0);
+  engine::ErrorFrame frame(db.engine, 0);
   int result = -1;
   int code = frame.run([&] {
     CLEARSTORED(game);
@@ -414,7 +414,7 @@ void check_new_database(bool create) {
   Session session("NEW");
   Database& db = session.db;
   chess::GameState& game = session.game;
-  engine::ErrorFrame frame(0);
+  engine::ErrorFrame frame(db.engine, 0);
   int code = frame.run([&] {
     CLEARSTORED(game);
     if (create) {

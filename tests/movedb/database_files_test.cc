@@ -150,7 +150,7 @@ TEST_F(MoveDbTest, FilesLeftByAStoppedCreationAreReplaced) {
 TEST_F(MoveDbTest, AFailedCreationLeavesNoMovesTable) {
   fs::create_directory(dir.path() / "GAMES.NDX");  // the index cannot be renamed onto a folder
   db.paths = database_paths("GAMES");
-  engine::ErrorFrame frame(0);
+  engine::ErrorFrame frame(db.engine, 0);
   EXPECT_NE(frame.run([&] { MAKEDB(db, game); }), 0);
   EXPECT_EQ(db.moves, nullptr);
   EXPECT_EQ(db.notes, nullptr);
@@ -167,7 +167,7 @@ TEST_F(MoveDbTest, AMissingNotesFileIsAnEngineError) {
   close();
   fs::remove(dir.path() / "GAMES.TXT");
   db.paths = database_paths("GAMES");
-  engine::ErrorFrame frame(0);
+  engine::ErrorFrame frame(db.engine, 0);
   int code = frame.run([&] {
     OPENMOVES(db);
     OPENNOTES(db);
@@ -207,7 +207,7 @@ TEST_F(MoveDbTest, ATableWithOtherFieldsIsRefused) {
     const std::string table = c.moves ? "GAMES.DBF" : "GAMES.TXT";
     engine::dbf_create(test_engine(), table.c_str(), static_cast<int>(fields.size()),
                        fields.data());
-    engine::ErrorFrame frame(0);
+    engine::ErrorFrame frame(db.engine, 0);
     EXPECT_EQ(frame.run([&] {
       OPENMOVES(db);
       OPENNOTES(db);
@@ -240,7 +240,7 @@ TEST_F(MoveDbTest, AnIndexOfAnotherKeyIsRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     engine::ndx_create(test_engine(), c.index, c.expression, 0, c.key_length);
-    engine::ErrorFrame frame(0);
+    engine::ErrorFrame frame(db.engine, 0);
     int code = frame.run([&] {
       OPENMOVES(db);
       OPENNOTES(db);
@@ -278,7 +278,7 @@ TEST_F(MoveDbTest, HeaderRowErrors) {
     ASSERT_EQ(GETMOVE(db, row), 0);
     row.TURN[0] = 'X';
     ASSERT_EQ(PUTMOVE(db, row), 0);
-    engine::ErrorFrame frame(0);
+    engine::ErrorFrame frame(db.engine, 0);
     EXPECT_EQ(frame.run([&] { LOADHEADERS(db, game); }), c.code);
     close();
   }

@@ -29,6 +29,8 @@ TEST(ErrorBoundary, GuardedWorkAndTheMainBoundary) {
       {"error without one", [] () -> int { raise_db_error(7000); }, 1,
        "Error: Unknown exception: 1B58\n", false, 7000, ""},
   };
+  RecordedMessages messages;
+  Database db(test_engine(), messages);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ::testing::internal::CaptureStdout();
@@ -36,7 +38,7 @@ TEST(ErrorBoundary, GuardedWorkAndTheMainBoundary) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.printed);
     EXPECT_EQ(status, c.status);
     DbError error;
-    EXPECT_EQ(guarded([&] { c.body(); }, &error), c.guarded_ok);
+    EXPECT_EQ(guarded(db, [&] { c.body(); }, &error), c.guarded_ok);
     EXPECT_EQ(error.code, c.code);
     EXPECT_EQ(error.message, c.message);
   }

@@ -41,12 +41,12 @@ TEST_F(MoveDbTest, ErrorLinesWhenARowCannotBeRead) {
     reopen();  // nothing of the table is cached now
     fs::resize_file(dir.path() / "e/GAMES.DBF", 353);
     messages.errors.clear();
-    engine::ErrorFrame frame(0);
+    engine::ErrorFrame frame(db.engine, 0);
     int result = 0;
     EXPECT_EQ(frame.run([&] { result = c.run(db, game, r); }), 0);
     EXPECT_EQ(result, -1);
     EXPECT_EQ(messages.errors, c.lines);
-    engine::ErrorFrame closing(0);
+    engine::ErrorFrame closing(db.engine, 0);
     closing.run([&] { CLOSEDB(db); });
   }
 }

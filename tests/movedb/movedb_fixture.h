@@ -69,7 +69,7 @@ struct RowText {
 // The rows of an open table in record order, or in the order of its controlling index.
 inline std::vector<RowText> table_rows(engine::DbfTable& t, bool key_order) {
   std::vector<RowText> rows;
-  engine::ErrorFrame frame(0);
+  engine::ErrorFrame frame(*t.engine, 0);
   int code = frame.run([&] {
     if (key_order) {
       engine::dbf_go(t, 1, 0);
@@ -120,7 +120,7 @@ class MoveDbTest : public ::testing::Test {
   void open(const std::string& name = "GAMES") {
     db_name_ = name;
     db.paths = database_paths(name);
-    engine::ErrorFrame frame(0);
+    engine::ErrorFrame frame(db.engine, 0);
     int code = frame.run([&] {
       if (moves_file_exists(db.paths)) {
         OPENMOVES(db);
@@ -133,7 +133,7 @@ class MoveDbTest : public ::testing::Test {
     ASSERT_EQ(code, 0) << (frame.message() ? frame.message() : "");
   }
   void close() {
-    engine::ErrorFrame frame(0);
+    engine::ErrorFrame frame(db.engine, 0);
     EXPECT_EQ(frame.run([&] { CLOSEDB(db); }), 0);
   }
   void reopen() {

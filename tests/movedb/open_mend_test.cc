@@ -205,7 +205,7 @@ TEST_F(OpenMendTest, AnUnusableTableIsRefusedAndLeftAsItIs) {
     c.damage(b);
     write_bytes("GAMES.DBF", b);
     const std::string index = bytes_of("GAMES.NDX");
-    engine::ErrorFrame frame(0);
+    engine::ErrorFrame frame(db.engine, 0);
     EXPECT_EQ(frame.run([&] { OPENMOVES(db); }), engine::kErrBadHeader);
     ASSERT_NE(frame.message(), nullptr);
     EXPECT_EQ(std::string(frame.message()), c.problem);
@@ -223,7 +223,7 @@ TEST_F(OpenMendTest, AnIndexWithADamagedHeaderIsRefused) {
   std::string index = bytes_of("GAMES.NDX");
   index.replace(12, 2, std::string(2, '\0'));  // key length 0
   write_bytes("GAMES.NDX", index);
-  engine::ErrorFrame frame(0);
+  engine::ErrorFrame frame(db.engine, 0);
   EXPECT_EQ(frame.run([&] { OPENMOVES(db); }), engine::kErrBadIndex);
   ASSERT_NE(frame.message(), nullptr);
   EXPECT_EQ(std::string(frame.message()).rfind("GAMES.NDX: damaged header: ", 0), 0u)

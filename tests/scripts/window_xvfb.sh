@@ -25,7 +25,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 [ -x "$play" ] || fail "no kly-play in $build"
 [ -x "$kly" ] || skip "kly was not built (KLY_SDL is off)"
 missing=""
-for tool in Xvfb xdotool xwd python3; do
+for tool in Xvfb xdotool xmodmap xwd python3; do
   command -v "$tool" >/dev/null || missing="$missing $tool"
 done
 if [ -n "$missing" ]; then
@@ -83,6 +83,15 @@ done
 export DISPLAY=":$(head -n 1 "$work/display")"
 unset WAYLAND_DISPLAY
 export SDL_VIDEODRIVER=x11
+
+# The accented letters get keys of their own before any window opens. Without them xdotool maps a
+# spare key for each letter just before pressing it, and a program that reads the key before it
+# has read the new keyboard map sees no letter at all.
+spare=$(xmodmap -pke | awk 'NF == 3 && $1 == "keycode" {print $2}' | tail -n 3)
+read -r key1 key2 key3 <<<"$(echo $spare)"
+[ -n "$key3" ] || fail "the X server has no three spare keys"
+xmodmap -e "keycode $key1 = eacute Eacute" -e "keycode $key2 = onehalf onehalf" \
+  -e "keycode $key3 = ccedilla Ccedilla" || fail "cannot give the accented letters keys"
 
 # Starts kly in the database folder and waits for its window.
 start_kly() {

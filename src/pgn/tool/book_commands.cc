@@ -69,7 +69,9 @@ int run_lookup(engine::Engine& engine, const std::vector<std::string>& operands,
   if (!session.open_copy(name, error)) return failure(error);
   LookupResult result;
   movedb::DbError read_error;
-  if (!movedb::guarded([&] { result = lookup_position(session.db(), pos, line, max_lines); }, &read_error))
+  if (!movedb::guarded(
+          session.db(), [&] { result = lookup_position(session.db(), pos, line, max_lines); },
+          &read_error))
     return failure("cannot read notebook " + name + ": " + movedb::describe(read_error));
   if (!session.close(error)) return failure(error);
   const std::string text = json ? lookup_json(result) : lookup_text(result);
@@ -89,7 +91,8 @@ int run_book(engine::Engine& engine, const std::vector<std::string>& operands,
   BookStats stats;
   std::vector<BookEntry> entries;
   movedb::DbError read_error;
-  if (!movedb::guarded([&] { entries = make_book(session.db(), stats); }, &read_error))
+  if (!movedb::guarded(session.db(), [&] { entries = make_book(session.db(), stats); },
+                       &read_error))
     return failure("cannot read notebook " + name + ": " + movedb::describe(read_error));
   if (!session.close(error)) return failure(error);
   const std::string bytes = book_bytes(entries);

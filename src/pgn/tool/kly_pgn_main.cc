@@ -257,8 +257,9 @@ int run_export(const Args& args) {
   ExportStats stats;
   std::string text;
   kly::movedb::DbError read_error;
-  if (!kly::movedb::guarded([&] { text = export_tree(session.db(), options, name, stats); },
-                            &read_error))
+  if (!kly::movedb::guarded(
+          session.db(), [&] { text = export_tree(session.db(), options, name, stats); },
+          &read_error))
     return fail("cannot read database " + name + ": " + kly::movedb::describe(read_error));
   if (!session.close(error)) return fail(error);
   if (!write_output(output, text)) return fail("cannot write " + output);
