@@ -6,7 +6,9 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
+#include "movedb/clean_close.h"
 #include "movedb/database_files.h"
 #include "movedb/database_open.h"
 #include "platform/dos_files.h"
@@ -78,12 +80,22 @@ bool DbSession::open_copy(const std::string& name, std::string& error) {
     return false;
   }
   copy_folder_ = folder;
+  // A table and index pair the notebook's clean-close mark describes before and after the copy
+  // is copied whole and consistent: its copy gets a mark of its own, so that opening the copy
+  // trusts the index as opening the notebook would, instead of walking it.
+  const std::pair<const std::string*, const std::string*> pairs[] = {
+      {&paths.moves, &paths.moves_index}, {&paths.notes, &paths.notes_index}};
+  bool clean[2];
+  for (int i = 0; i < 2; ++i) clean[i] = movedb::clean_mark_matches(*pairs[i].first, *pairs[i].second);
+  auto copy_of = [&folder](const std::string& p) {
+    return (fs::path(folder) / fs::path(platform::dos_resolve(p)).filename()).string();
+  };
   for (const std::string* p :
        {&paths.moves, &paths.moves_index, &paths.notes, &paths.notes_index}) {
     const std::string real = platform::dos_resolve(*p);
     if (!platform::dos_find_file(*p)) continue;  // opening reports what is missing
     std::error_code ec;
-    const fs::path to = fs::path(folder) / fs::path(real).filename();
+    const fs::path to = copy_of(*p);
     fs::copy_file(real, to, fs::copy_options::overwrite_existing, ec);
     if (!ec)
       fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add,
@@ -94,6 +106,11 @@ bool DbSession::open_copy(const std::string& name, std::string& error) {
       close(ignored);
       return false;
     }
+  }
+  for (int i = 0; i < 2; ++i) {
+    if (!clean[i] || !movedb::clean_mark_matches(*pairs[i].first, *pairs[i].second)) continue;
+    const std::string table = copy_of(*pairs[i].first), index = copy_of(*pairs[i].second);
+    movedb::guarded(db_, [&] { movedb::clean_mark_write(db_.engine, table, index); }, nullptr);
   }
   // The copy is opened by the typed base name in the folder (files are found without regard
   // to case, as at the program's prompt).

@@ -7,10 +7,14 @@
 // the transposition mark. A move's note gives its annotation glyphs (its leading glyph words)
 // and its comment, with the result entries of the position it reaches; notes are written as
 // UTF-8. In standard notation a stored move that the full rules refuse (the program never
-// tests for check) cannot be written for other programs: it is listed instead.
+// tests for check) cannot be written for other programs: it is listed instead. The text is
+// handed on as it is written; memory follows the depth of the tree and the moves stored at a
+// position, the rest of the work goes through scratch files (exporter.cc says how).
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "movedb/database.h"
@@ -39,10 +43,20 @@ struct ExportStats {
   long results = 0;
   long fallbacks = 0;                // descriptive moves written in algebraic
   std::vector<RefusedMove> refused;  // standard notation only
+  // What the export held at most at one time: positions (those of the line it was on) and the
+  // moves stored at them. They grow with the depth of the lines and the moves at a position,
+  // not with the number of games.
+  long most_positions_held = 0;
+  long most_moves_held = 0;
 };
 
-// Writes the games; engine errors are raised to the caller's error frame. `name` goes into the
-// Event tag.
+// Writes the games, handing the text to out piece by piece as it is written (whole tag sections
+// and lines); engine errors are raised to the caller's error frame, and then what out was given
+// is the text up to that point. `name` goes into the Event tag.
+void export_tree(movedb::Database& db, const ExportOptions& options, const std::string& name,
+                 ExportStats& stats, const std::function<void(std::string_view)>& out);
+
+// The same text as one string.
 std::string export_tree(movedb::Database& db, const ExportOptions& options, const std::string& name,
                         ExportStats& stats);
 

@@ -19,6 +19,10 @@ void MoveTextWriter::word(const std::string& w) {
   const bool first = text_.size() == line_start_;
   if (!first && text_.size() - line_start_ + 1 + w.size() > kLineWidth) {
     text_ += '\n';
+    if (sink_) {
+      sink_(text_);
+      text_.clear();
+    }
     line_start_ = text_.size();
   } else if (!first && !glue_) {
     text_ += ' ';
@@ -71,7 +75,12 @@ void MoveTextWriter::close_variation() {
 
 std::string MoveTextWriter::finish(const std::string& result) {
   word(result);
-  return text_ + "\n";
+  text_ += '\n';
+  if (!sink_) return text_;
+  sink_(text_);
+  text_.clear();
+  line_start_ = 0;
+  return "";
 }
 
 }  // namespace kly::pgn

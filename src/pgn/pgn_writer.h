@@ -3,7 +3,10 @@
 // before a Black move that follows a comment or a variation or opens a line ("12...").
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace kly::pgn {
 
@@ -11,6 +14,11 @@ std::string tag_line(const std::string& name, const std::string& value);
 
 class MoveTextWriter {
  public:
+  MoveTextWriter() = default;
+  // A writer that hands each finished line (with its line end) to sink, keeping only the line
+  // being written; finish then hands over the rest and returns "".
+  explicit MoveTextWriter(std::function<void(std::string_view)> sink) : sink_(std::move(sink)) {}
+
   // A move made at ply (0 is White's first move) with its text.
   void move(int ply, const std::string& text);
   void nag(int n);
@@ -24,6 +32,7 @@ class MoveTextWriter {
  private:
   void word(const std::string& w);
 
+  std::function<void(std::string_view)> sink_;
   std::string text_;
   size_t line_start_ = 0;
   bool need_number_ = true;

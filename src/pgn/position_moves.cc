@@ -35,18 +35,29 @@ std::vector<StoredRow> position_rows(movedb::Database& db, const std::string& ke
   return rows;
 }
 
+uint32_t moves_record_count(movedb::Database& db) {
+  return engine::dbf_record_count(movedb::moves_table(db));
+}
+
+std::string record_position(movedb::Database& db, uint32_t n) {
+  // FRS and TURN are the record's first 65 characters.
+  engine::DbfTable& t = movedb::moves_table(db);
+  engine::dbf_goto(t, static_cast<int32_t>(n), 0);
+  const uint8_t* r = engine::dbf_read_record(t);
+  std::string key(reinterpret_cast<const char*>(r), 65);
+  if (key[0] == movedb::kFreeMark || key.compare(0, 64, chess::kBlankPosition) == 0) return "";
+  return key;
+}
+
 std::vector<std::pair<std::string, uint32_t>> stored_positions(movedb::Database& db) {
   // In record order, straight through the table file: the first record of a position is its
-  // lowest number. FRS and TURN are the record's first 65 characters.
-  engine::DbfTable& t = movedb::moves_table(db);
+  // lowest number.
   std::vector<std::pair<std::string, uint32_t>> out;
   std::unordered_set<std::string> seen;
-  const uint32_t count = engine::dbf_record_count(t);
+  const uint32_t count = moves_record_count(db);
   for (uint32_t n = 1; n <= count; ++n) {
-    engine::dbf_goto(t, static_cast<int32_t>(n), 0);
-    const uint8_t* r = engine::dbf_read_record(t);
-    std::string key(reinterpret_cast<const char*>(r), 65);
-    if (key[0] == movedb::kFreeMark || key.compare(0, 64, chess::kBlankPosition) == 0) continue;
+    std::string key = record_position(db, n);
+    if (key.empty()) continue;
     if (seen.insert(key).second) out.emplace_back(std::move(key), n);
   }
   return out;

@@ -36,6 +36,13 @@ std::vector<StoredRow> every_row(movedb::Database& db);
 // "board string + W/B": the 65 characters that begin the keys of a position's rows.
 std::string position_key(const chess::Board& board, uint8_t side);
 
+// How many records the moves table holds (live, free and the header row).
+uint32_t moves_record_count(movedb::Database& db);
+
+// The 65-character position key that begins record n (1 .. moves_record_count) of the moves
+// table, or "" for the header row or a free row.
+std::string record_position(movedb::Database& db, uint32_t n);
+
 // The 65-character position key of every live row in the moves table (header and free rows left
 // out), each with the lowest record number of its rows, ordered by that number.
 std::vector<std::pair<std::string, uint32_t>> stored_positions(movedb::Database& db);

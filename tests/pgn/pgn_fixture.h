@@ -134,4 +134,22 @@ inline chess::MoveRecord stored_move(movedb::Database& db, const std::string& li
   return stored;
 }
 
+// The move text of every game of an export (tags left out), games joined by " | ".
+inline std::string move_texts(const std::string& exported) {
+  std::string out;
+  std::istringstream in(exported);
+  std::string line, game;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    if (line[0] == '[') {
+      if (!game.empty()) out += (out.empty() ? "" : " | ") + game;
+      game.clear();
+      continue;
+    }
+    game += (game.empty() ? "" : " ") + line;
+  }
+  if (!game.empty()) out += (out.empty() ? "" : " | ") + game;
+  return out;
+}
+
 }  // namespace kly::pgn::testing

@@ -210,24 +210,6 @@ TEST_F(RoundTrip, MissingAndDamagedDatabases) {
   EXPECT_EQ(error.rfind("cannot open database BROKEN: engine error", 0), 0u) << error;
 }
 
-// The move text of every game of an export (tags left out), games joined by " | ".
-std::string move_texts(const std::string& exported) {
-  std::string out;
-  std::istringstream in(exported);
-  std::string line, game;
-  while (std::getline(in, line)) {
-    if (line.empty()) continue;
-    if (line[0] == '[') {
-      if (!game.empty()) out += (out.empty() ? "" : " | ") + game;
-      game.clear();
-      continue;
-    }
-    game += (game.empty() ? "" : " ") + line;
-  }
-  if (!game.empty()) out += (out.empty() ? "" : " | ") + game;
-  return out;
-}
-
 // Damaged games: what is stored of each, and the report line that says what was not.
 TEST_F(RoundTrip, DamagedGamesStoreTheirGoodMoves) {
   struct Case {
@@ -264,7 +246,7 @@ TEST_F(RoundTrip, DamagedGamesStoreTheirGoodMoves) {
       EXPECT_NE(nb.report_text.find(c.report), std::string::npos) << nb.report_text;
     }
     ExportStats es;
-    EXPECT_EQ(move_texts(nb.export_text(Notation::kAlgebraic, es)), c.stored);
+    EXPECT_EQ(testing::move_texts(nb.export_text(Notation::kAlgebraic, es)), c.stored);
   }
 }
 
@@ -277,11 +259,11 @@ TEST_F(RoundTrip, ExportKeepsTheStoredOrder) {
   nb.import(text);
   nb.import("1. h4 *");
   ExportStats es;
-  EXPECT_EQ(move_texts(nb.export_text(Notation::kAlgebraic, es)),
+  EXPECT_EQ(testing::move_texts(nb.export_text(Notation::kAlgebraic, es)),
             "1. e4 (1. c4 e5) (1. a4) (1. h4) 1... e5 2. Nf3 Nc6 3. Bb5 a6 (3... Nf6 4. O-O) 4. Ba4 *");
   ExportOptions by_key;
   by_key.order = MoveOrder::kKey;
-  EXPECT_EQ(move_texts(export_tree(nb.session.db(), by_key, "T", es)),
+  EXPECT_EQ(testing::move_texts(export_tree(nb.session.db(), by_key, "T", es)),
             "1. a4 (1. c4 e5) (1. e4 e5 2. Nf3 Nc6 3. Bb5 Nf6 (3... a6 4. Ba4) 4. O-O) (1. h4) *");
 }
 
@@ -291,7 +273,7 @@ TEST_F(RoundTrip, TranspositionKeepsTheMainLine) {
   Notebook nb("TRANS");
   nb.import("1. d4 (1. Nf3 Nf6 2. d4 d5 3. c4) 1... Nf6 2. Nf3 d5 3. Bf4 *");
   ExportStats es;
-  EXPECT_EQ(move_texts(nb.export_text(Notation::kAlgebraic, es)),
+  EXPECT_EQ(testing::move_texts(nb.export_text(Notation::kAlgebraic, es)),
             "1. d4 (1. Nf3 Nf6 2. d4 {[transposition: continued elsewhere]}) 1... Nf6 2. Nf3 d5 "
             "3. Bf4 (3. c4) *");
 }
@@ -313,7 +295,7 @@ TEST_F(RoundTrip, AnnotationsCommandsAndAccents) {
                          "2 [%clk] commands, 1 [%eval] commands\n"),
             std::string::npos) << summary;
   ExportStats es;
-  EXPECT_EQ(move_texts(nb.export_text(Notation::kAlgebraic, es)),
+  EXPECT_EQ(testing::move_texts(nb.export_text(Notation::kAlgebraic, es)),
             "1. e4 $1 {Caf\xC3\xA9 ? na\xC3\xAFve} 1... e5 $2 $16 2. Nf3 $22 {B\xC3\xA9la} (2. f4) *");
   // The note holds the glyph words and code page 437.
   chess::MoveRecord e5 = testing::stored_move(nb.session.db(), "e4", "e5");
@@ -325,7 +307,7 @@ TEST_F(RoundTrip, AnnotationsCommandsAndAccents) {
   std::string error;
   ASSERT_TRUE(importer.import_text("k.pgn", "1. e4 {[%clk 0:03:00] fast} *", error));
   EXPECT_TRUE(importer.stats().commands.empty());
-  EXPECT_EQ(move_texts(kept.export_text(Notation::kAlgebraic, es)), "1. e4 {[%clk 0:03:00] fast} *");
+  EXPECT_EQ(testing::move_texts(kept.export_text(Notation::kAlgebraic, es)), "1. e4 {[%clk 0:03:00] fast} *");
 }
 
 // A full note line runs on into the next without a blank; a shorter one is followed by one.

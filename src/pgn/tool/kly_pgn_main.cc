@@ -10,6 +10,10 @@
 // one argument parser (so a subcommand is added by adding a row). Exit status: 0 done, 1 the
 // data had problems (games or moves that could not be stored or written, a file or database
 // that cannot be read), 2 bad usage. --help prints the usage on standard output.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +21,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "movedb/error_boundary.h"
@@ -169,6 +174,65 @@ bool write_output(const std::string& path, const std::string& text) {
   return !out.fail();
 }
 
+// Where export's text goes as it is written: standard output, or a new file beside the named one
+// that takes its name only once the export has finished, so that a failed export leaves the
+// named file as it was.
+class StreamedOutput {
+ public:
+  ~StreamedOutput() {
+    if (file_ != nullptr && file_ != stdout) {
+      std::fclose(file_);
+      std::remove(temp_.c_str());
+    }
+  }
+
+  // False when the new file cannot be made.
+  bool open(const std::string& path) {
+    path_ = path;
+    if (path.empty()) {
+      file_ = stdout;
+      return true;
+    }
+    temp_ = path + ".partial-XXXXXX";
+    const int fd = ::mkstemp(temp_.data());
+    if (fd < 0) return false;
+    // The mode a file created by open(2) would have.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    file_ = ::fdopen(fd, "wb");
+    if (file_ == nullptr) {
+      ::close(fd);
+      std::remove(temp_.c_str());
+    }
+    return file_ != nullptr;
+  }
+
+  void write(std::string_view text) {
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) failed_ = true;
+  }
+
+  // Flushes (and, for a file, gives it its name); false when anything could not be written.
+  bool finish() {
+    if (path_.empty()) {
+      file_ = nullptr;
+      return std::fflush(stdout) == 0 && !failed_;
+    }
+    const bool written = std::fclose(file_) == 0 && !failed_;
+    file_ = nullptr;
+    if (!written || std::rename(temp_.c_str(), path_.c_str()) != 0) {
+      std::remove(temp_.c_str());
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  std::string path_, temp_;
+  std::FILE* file_ = nullptr;
+  bool failed_ = false;
+};
+
 // "--to french": false with the argument named.
 bool parse_notation(const std::string& option, const std::string& word, Notation& n,
                     std::string& error) {
@@ -255,14 +319,19 @@ int run_export(const Args& args) {
   DbSession session(*args.engine);
   if (!session.open_copy(name, error)) return fail(error);
   ExportStats stats;
-  std::string text;
+  StreamedOutput out;
+  if (!out.open(output)) return fail("cannot write " + output + ": " + std::strerror(errno));
   kly::movedb::DbError read_error;
   if (!kly::movedb::guarded(
-          session.db(), [&] { text = export_tree(session.db(), options, name, stats); },
+          session.db(),
+          [&] {
+            export_tree(session.db(), options, name, stats,
+                        [&out](std::string_view text) { out.write(text); });
+          },
           &read_error))
     return fail("cannot read database " + name + ": " + kly::movedb::describe(read_error));
   if (!session.close(error)) return fail(error);
-  if (!write_output(output, text)) return fail("cannot write " + output);
+  if (!out.finish()) return fail("cannot write " + output);
   std::fprintf(stderr,
                "kly-pgn: %ld games, %ld moves, %ld positions, %ld transpositions, %ld notes, "
                "%ld results\n",
