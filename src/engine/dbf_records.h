@@ -11,5 +11,7 @@ struct DbfTable;
 
 uint16_t dbf_record_reader(void* owner, uint8_t* buffer, uint32_t n);
 void dbf_record_writer(void* owner, const uint8_t* buffer, uint32_t n);
+// Writes count adjacent records from first on in one call.
+void dbf_record_run_writer(void* owner, const uint8_t* buffer, uint32_t first, uint32_t count);
 
 }  // namespace kly::engine

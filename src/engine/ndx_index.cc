@@ -41,10 +41,14 @@ uint16_t page_reader(void* owner, uint8_t* buffer, uint32_t page) {
   }
 }
 
-void page_writer(void* owner, const uint8_t* buffer, uint32_t page) {
+void page_run_writer(void* owner, const uint8_t* buffer, uint32_t first, uint32_t count) {
   NdxIndex& ix = *static_cast<NdxIndex*>(owner);
-  write_exact_at(ix.engine->files(), ix.fd, static_cast<uint64_t>(page) * kNdxPageSize, buffer,
-                 kNdxPageSize);
+  write_exact_at(ix.engine->files(), ix.fd, static_cast<uint64_t>(first) * kNdxPageSize, buffer,
+                 static_cast<size_t>(count) * kNdxPageSize);
+}
+
+void page_writer(void* owner, const uint8_t* buffer, uint32_t page) {
+  page_run_writer(owner, buffer, page, 1);
 }
 
 // Runs fn; when an error passes, runs cleanup and raises the error again.
@@ -210,6 +214,7 @@ NdxIndex* ndx_open_file(Engine& engine, const char* path, uint16_t open_mode) {
         if (ix->fd < 0) raise_errno(path);
         ix->path = full_path(std::string(path));
         ix->file = cache_attach(cache, ix, page_reader, page_writer);
+        cache_set_run_writer(ix->file, page_run_writer);
         if (open_mode != kSingleUser) cache_set_masks(ix->file, 0, 1);
         uint8_t page0[kNdxPageSize];
         read_exact_at(engine.files(), ix->fd, 0, page0, kNdxPageSize);
