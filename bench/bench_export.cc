@@ -96,7 +96,7 @@ void import_notebook(const std::string& text, const char* name) {
   DbSession session(program_engine());
   std::string error;
   Importer importer(session.db(), stderr);
-  importer.set_commit_per_game(false);
+  importer.set_commit_per_batch(false);
   if (!session.open(name, true, error) || !importer.import_text("generated.pgn", text, error) ||
       !session.close(error)) {
     std::fprintf(stderr, "%s\n", error.c_str());

@@ -2,12 +2,13 @@
 // (default 2,000; 150 with KLY_BENCH_QUICK=1) of random legal moves from the start position, 40 to
 // 100 plies each, with a comment every tenth move and a variation every twentieth, written as a
 // game file in standard notation and imported into a new database, committed (and synced) once per
-// game. The peer stores the same moves, keyed by position, side and squares with their move text,
-// into an SQLite table in WAL mode with synchronous=FULL, one transaction per game: the storage
+// batch of games (Importer::kGamesPerCommit). The peer stores the same moves, keyed by position,
+// side and squares with their move text, into an SQLite table in WAL mode with synchronous=FULL,
+// one transaction per batch of as many games: the storage
 // work without the reading and checking of the moves, so the ratio is an upper bound of the
 // storage's share. The sides alternate run by run; rates are moves stored per second of CPU and
 // of wall time, median with minimum and maximum. Also the import with commits left to the close
-// (what a commit per game costs), and the export of the database in standard notation.
+// (what the batch commits cost), and the export of the database in standard notation.
 //
 //   bench_pgn [G]
 #include <unistd.h>
@@ -121,7 +122,7 @@ double export_rate(const char* name) {
   return static_cast<double>(stats.moves) / seconds;
 }
 
-kly::bench::Sample import_run(const std::string& text, const char* name, bool per_game,
+kly::bench::Sample import_run(const std::string& text, const char* name, bool per_batch,
                               long& stored) {
   for (const char* ext : {".DBF", ".NDX", ".TXT", ".NTX"})
     std::filesystem::remove(std::string(name) + ext);
@@ -132,7 +133,7 @@ kly::bench::Sample import_run(const std::string& text, const char* name, bool pe
     std::exit(1);
   }
   Importer importer(session.db(), stderr);
-  importer.set_commit_per_game(per_game);
+  importer.set_commit_per_batch(per_batch);
   kly::bench::Sample s = kly::bench::measure([&] {
     if (!importer.import_text("generated.pgn", text, error) || !session.close(error)) {
       std::fprintf(stderr, "%s\n", error.c_str());
@@ -149,8 +150,9 @@ kly::bench::Sample import_run(const std::string& text, const char* name, bool pe
 #ifdef KLY_HAVE_SQLITE
 using kly::bench::sql_ok;
 
-// The peer's storage of the same games: one durable transaction per game. Returns the moves
-// stored (a move already in the table is not stored again).
+// The peer's storage of the same games: one durable transaction per batch of games, committed
+// where the import commits. Returns the moves stored (a move already in the table is not stored
+// again).
 kly::bench::Sample peer_run(const std::vector<PeerGame>& games, long& stored) {
   for (const char* f : {"peer.sqlite", "peer.sqlite-wal", "peer.sqlite-shm"})
     std::filesystem::remove(f);
@@ -165,8 +167,11 @@ kly::bench::Sample peer_run(const std::vector<PeerGame>& games, long& stored) {
            db);
     sqlite3_stmt* put = nullptr;
     sql_ok(sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO moves VALUES(?,?)", -1, &put, nullptr), db);
-    for (const PeerGame& game : games) {
-      sql_ok(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+    for (size_t g = 0; g < games.size(); ++g) {
+      const PeerGame& game = games[g];
+      const bool opens = g % Importer::kGamesPerCommit == 0;
+      const bool closes = (g + 1) % Importer::kGamesPerCommit == 0 || g + 1 == games.size();
+      if (opens) sql_ok(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
       for (const PeerMove& m : game) {
         sql_ok(sqlite3_bind_blob(put, 1, m.key.data(), static_cast<int>(m.key.size()),
                                  SQLITE_STATIC),
@@ -178,7 +183,7 @@ kly::bench::Sample peer_run(const std::vector<PeerGame>& games, long& stored) {
         stored += sqlite3_changes(db);
         sql_ok(sqlite3_reset(put), db);
       }
-      sql_ok(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+      if (closes) sql_ok(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
     }
     sql_ok(sqlite3_finalize(put), db);
     sql_ok(sqlite3_close(db), nullptr);
@@ -197,26 +202,26 @@ int main(int argc, char** argv) {
   std::vector<PeerGame> peer_games;
   const std::string text = generate_games(games, 20261214, peer_games);
   long stored = 0, stored_once = 0, peer_stored = 0;
-  kly::bench::Figure per_game, at_close, peer;
+  kly::bench::Figure per_batch, at_close, peer;
   for (int rep = 0; rep < kly::bench::repetitions(); ++rep) {
-    per_game.add(import_run(text, "PERGAME", true, stored));
+    per_batch.add(import_run(text, "PERBATCH", true, stored));
     at_close.add(import_run(text, "ATCLOSE", false, stored_once));
 #ifdef KLY_HAVE_SQLITE
     peer.add(peer_run(peer_games, peer_stored));
 #endif
   }
-  const double exported = export_rate("PERGAME");
+  const double exported = export_rate("PERBATCH");
   std::filesystem::current_path("/");
   std::filesystem::remove_all(pattern);
   const double moves = static_cast<double>(stored);
   std::printf("bench pgn_games: %d games, %ld moves stored\n", games, stored);
-  kly::bench::print_rate("pgn_import", per_game, moves, "moves/s");
+  kly::bench::print_rate("pgn_import", per_batch, moves, "moves/s");
   kly::bench::print_rate("pgn_import_one_commit", at_close, moves, "moves/s");
-  kly::bench::print_rate_ratio("pgn_import_commit_per_game", per_game, moves, at_close, moves);
+  kly::bench::print_rate_ratio("pgn_import_commit_per_batch", per_batch, moves, at_close, moves);
 #ifdef KLY_HAVE_SQLITE
   std::printf("bench pgn_peer_moves: %ld moves stored\n", peer_stored);
   kly::bench::print_rate("sqlite_store_games", peer, static_cast<double>(peer_stored), "moves/s");
-  kly::bench::print_rate_ratio("pgn_import", per_game, moves, peer, static_cast<double>(peer_stored));
+  kly::bench::print_rate_ratio("pgn_import", per_batch, moves, peer, static_cast<double>(peer_stored));
 #endif
   std::printf("bench pgn_export_moves_per_second: %.0f moves/s\n", exported);
   return stored == stored_once ? 0 : 1;

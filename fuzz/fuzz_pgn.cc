@@ -81,7 +81,7 @@ bool import_into(pgn::DbSession& s, const char* base, const std::string& text) {
   std::string error;
   if (!s.open(name, true, error)) return false;
   pgn::Importer importer(s.db(), sink());
-  importer.set_commit_per_game(false);
+  importer.set_commit_per_batch(false);
   return importer.import_text("fuzz.pgn", text, error);
 }
 

@@ -71,15 +71,19 @@ uint16_t RecordPages::read_page(uint8_t* buffer, uint32_t n) {
   return record_is_locked(t, n) ? 2 : 1;
 }
 
-void RecordPages::write_page(const uint8_t* buffer, uint32_t n) {
+void RecordPages::write_page(const uint8_t* buffer, uint32_t n) { write_run(buffer, n, 1); }
+
+void RecordPages::write_run(const uint8_t* buffer, uint32_t first, uint32_t count) {
   const DbfTable& t = t_;
+  const size_t bytes = static_cast<size_t>(count) * t.record_length;
   if (!t.engine->scramble) {
-    write_exact_at(t.engine->files(), t.fd, record_offset(t, n), buffer, t.record_length);
+    write_exact_at(t.engine->files(), t.fd, record_offset(t, first), buffer, bytes);
     return;
   }
-  std::vector<uint8_t> copy(buffer, buffer + t.record_length);
-  scramble_record(t, copy.data());
-  write_exact_at(t.engine->files(), t.fd, record_offset(t, n), copy.data(), copy.size());
+  std::vector<uint8_t> copy(buffer, buffer + bytes);
+  for (uint32_t i = 0; i < count; ++i)
+    scramble_record(t, copy.data() + static_cast<size_t>(i) * t.record_length);
+  write_exact_at(t.engine->files(), t.fd, record_offset(t, first), copy.data(), copy.size());
 }
 
 }  // namespace kly::engine

@@ -17,6 +17,8 @@ class RecordPages final : public PageSource {
   explicit RecordPages(DbfTable& table) : t_(table) {}
   uint16_t read_page(uint8_t* buffer, uint32_t n) override;
   void write_page(const uint8_t* buffer, uint32_t n) override;
+  // Writes count adjacent records from first on in one call.
+  void write_run(const uint8_t* buffer, uint32_t first, uint32_t count) override;
 
  private:
   DbfTable& t_;

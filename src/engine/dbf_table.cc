@@ -21,6 +21,12 @@ namespace kly::engine {
 
 namespace {
 
+// Changed records a table opened by one program keeps in memory (its record cache keeps one
+// unchanged record, the one used last, so every other read goes to the file as with a single
+// page). Appended records then go to the file 64 at a time, one write call instead of one per
+// record: bench_index's inserts made a third of their system calls writing single records.
+constexpr uint16_t kRecordCachePages = 64;
+
 // Reads and checks the header into the handle's header image.
 void read_header(DbfTable& t) {
   // A table has at least one descriptor, so a file shorter than 64 bytes is cut short.
@@ -291,8 +297,13 @@ Table dbf_open(Engine& engine, const char* path, int32_t page_size_hint) {
         page_size_hint <= 0xFFFF) {
       page_size = static_cast<uint32_t>(page_size_hint);
     }
-    t->record_cache.reset(cache_create(engine, static_cast<uint16_t>(page_size), 0, 0));
+    // One record in the shared modes, where another program may change any record; else the
+    // changed records too, reaching the file in runs (kRecordCachePages).
+    t->record_cache.reset(cache_create(engine, static_cast<uint16_t>(page_size), 0,
+                                       t->shared() ? 0 : kRecordCachePages));
+    if (!t->shared()) cache_keep_one_clean_page(t->record_cache.get());
     t->record_file = cache_attach(t->record_cache.get(), t->record_pages);
+    if (page_size == t->record_length) cache_write_runs(t->record_file);
     if (t->shared()) cache_set_masks(t->record_file, 1, 1);
     dbf_goto(*t, 1, 0);
     if ((t->header[0] & 0x80) != 0) memo_open(*t);

@@ -1,8 +1,10 @@
 // dBASE III table files: the table handle that stands for an open table, and the record-level
 // operations (create, open, position by record number, read, change, append, write the header
-// back, close). Records pass through the table's one-page record cache; a changed record reaches
-// the file when another record is read, the table is committed, or it is closed. Every operation
-// raises an engine error on failure and returns normally only on success.
+// back, close). Records pass through the table's record cache, which keeps the record used last
+// and, for a table one program holds, up to 64 changed records (in the shared modes one record in
+// all); a changed record reaches the file when the cache needs its place (adjacent changed records
+// go along in one write), the table is committed, or it is closed. Every operation raises an
+// engine error on failure and returns normally only on success.
 //
 // A handle's life (Table):
 //

@@ -23,15 +23,18 @@ void Engine::use_files(FileSystem* files) {
   files_ = files != nullptr ? files : &posix_file_system();
 }
 
-// The shared cache holds 256 index and memo pages (128 KB) rather than the original 16: with the
-// cache found by a hash map its size costs nothing per access, and the moves index bench
-// (bench_index, 100,000 rows) ran inserts 10-20 % faster with 64 to 256 pages than with 16, with
-// no further gain up to 4,096 (the leaves of a large index are touched at random, so only the
-// upper levels stay; the system's file cache serves the rest). Nothing a user or another program
-// sees depends on the size: changed pages are written back at every commit and close as before,
-// and in the shared modes a page is read again when another program changed the file, whatever
-// its time in the cache.
-constexpr uint32_t kSharedCacheBytes = 256 * 512;
+// The shared cache holds 4,096 index and memo pages (2 MB, the page cache SQLite gives a
+// database by default) rather than the original 16. Measured with bench_index: at 10,000 rows the
+// whole moves index (1.5 MB) stays in memory, so an insert reads no index page and each changed
+// page is written once at the commit, in runs; at 100,000 rows the inserts made 104,000 index
+// reads and 70,000 writes instead of 314,000 and 123,000 with 256 pages, and the seeks 449,000
+// index reads instead of 694,000; 16,384 and 32,768 pages gave no clear further gain at 100,000
+// rows (timings within the shared machine's noise). The size costs nothing per access (the cache
+// is found through a hash map) nor per commit (a file's changed pages are listed). Nothing a user
+// or another program sees depends on it: changed pages are written back at every commit and
+// close as before, and in the shared modes a page is read again when another program changed the
+// file, whatever its time in the cache.
+constexpr uint32_t kSharedCacheBytes = 4096 * 512;
 
 PageCache* Engine::shared_cache() {
   if (shared_ == nullptr) shared_ = cache_create(*this, 512, kSharedCacheBytes, 2);

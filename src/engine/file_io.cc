@@ -4,8 +4,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "engine/error.h"
 #include "engine/error_codes.h"
@@ -130,6 +132,42 @@ uint64_t file_size(FileSystem& fs, int fd) {
   int64_t size = fs.size(fd);
   if (size < 0) raise_errno();
   return static_cast<uint64_t>(size);
+}
+
+void file_truncate(FileSystem& fs, int fd, uint64_t size, const std::string& name) {
+  if (fs.truncate(fd, size) != 0) raise_errno(name.c_str());
+}
+
+bool file_exists(FileSystem& fs, const std::string& name) {
+  FileStatus st;
+  if (fs.status(name, st) == 0) return st.regular;
+  if (errno == ENOENT || errno == ENOTDIR) return false;
+  raise_errno(name.c_str());
+}
+
+void copy_file(FileSystem& fs, const std::string& from, const std::string& to, bool durable) {
+  int in = fs.open_read(from);
+  if (in < 0) raise_errno(from.c_str());
+  int out = -1;
+  try {
+    out = engine_create(fs, to);
+    if (out < 0) raise_errno(to.c_str());
+    const uint64_t size = file_size(fs, in);
+    std::vector<uint8_t> chunk(64 * 1024);
+    for (uint64_t at = 0; at < size;) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), size - at));
+      read_exact_at(fs, in, at, chunk.data(), n);
+      write_exact_at(fs, out, at, chunk.data(), n);
+      at += n;
+    }
+    if (durable && fs.sync(out) != 0) raise_errno(to.c_str());
+  } catch (...) {
+    if (out >= 0) engine_close(fs, out);
+    engine_close(fs, in);
+    throw;
+  }
+  engine_close(fs, in);
+  close_file(fs, out, to.c_str());
 }
 
 void file_rename(FileSystem& fs, const std::string& from, const std::string& to) {

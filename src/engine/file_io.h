@@ -38,6 +38,15 @@ void close_file(FileSystem& fs, int fd, const char* name);
 void write_new_file(FileSystem& fs, const std::string& path, const void* bytes, size_t count);
 // Size of an open file in bytes; raises errno on failure.
 uint64_t file_size(FileSystem& fs, int fd);
+// Cuts an open file to size bytes; raises errno with the name on failure.
+void file_truncate(FileSystem& fs, int fd, uint64_t size, const std::string& name);
+// True when a plain file of that name is there (found as open finds it), false when there is
+// none; any other failure to tell raises errno with the name (a disk that cannot answer is not
+// taken for a missing file).
+bool file_exists(FileSystem& fs, const std::string& name);
+// Makes a copy of the file from under the name to (created or truncated; synced when durable
+// is set); raises errno with the name of the file that failed.
+void copy_file(FileSystem& fs, const std::string& from, const std::string& to, bool durable);
 // Renames a file, raising errno with the target's name on failure.
 void file_rename(FileSystem& fs, const std::string& from, const std::string& to);
 // Removes a file if it is there; a failure is ignored (the name may never have been made).

@@ -14,10 +14,28 @@ namespace kly::engine {
 
 namespace {
 
+int64_t nanoseconds(const timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+FileStatus status_of(const struct stat& st) {
+  FileStatus s;
+  s.regular = S_ISREG(st.st_mode);
+  s.size = static_cast<uint64_t>(st.st_size);
+  s.modified_ns = nanoseconds(st.st_mtim);
+  s.changed_ns = nanoseconds(st.st_ctim);
+  s.number = static_cast<uint64_t>(st.st_ino);
+  return s;
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
+  std::string resolve(const std::string& name) override { return platform::dos_resolve(name); }
   int open(const std::string& name) override {
     return platform::dos_open(name, platform::DosAccess::kReadWrite);
+  }
+  int open_read(const std::string& name) override {
+    return platform::dos_open(name, platform::DosAccess::kRead);
   }
   int create(const std::string& name) override { return platform::dos_create(name); }
   int close(int fd) override { return ::close(fd); }
@@ -57,11 +75,33 @@ class PosixFileSystem final : public FileSystem {
   int rename(const std::string& from, const std::string& to) override {
     return std::rename(from.c_str(), to.c_str());
   }
+  int link(const std::string& from, const std::string& to) override {
+    return ::link(from.c_str(), to.c_str());
+  }
   int remove(const std::string& name) override { return std::remove(name.c_str()); }
+  int truncate(int fd, uint64_t size) override {
+    int rc;
+    do {
+      rc = ::ftruncate(fd, static_cast<off_t>(size));
+    } while (rc != 0 && errno == EINTR);
+    return rc;
+  }
   int64_t size(int fd) override {
     struct stat st;
     if (::fstat(fd, &st) != 0) return -1;
     return static_cast<int64_t>(st.st_size);
+  }
+  int status(const std::string& name, FileStatus& out) override {
+    struct stat st;
+    if (::stat(platform::dos_resolve(name).c_str(), &st) != 0) return -1;
+    out = status_of(st);
+    return 0;
+  }
+  int status(int fd, FileStatus& out) override {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return -1;
+    out = status_of(st);
+    return 0;
   }
   std::time_t now() override { return std::time(nullptr); }
 };

@@ -1,5 +1,6 @@
 // The engine's one seam to the file system: every open, create, positioned read and write, sync,
-// lock, rename, remove, size and clock reading the engine makes goes through a FileSystem. The
+// lock, rename, second name, remove, cut, size and status query and clock reading the engine and
+// the move database make on a notebook's files goes through a FileSystem. The
 // program uses the POSIX one; a test gives its engine its own (one that fails a chosen call, or
 // that forgets every write after the last sync as a power loss would). Calls answer as POSIX does,
 // a result and errno; the engine's callers (file_io, locks, dbf_sync) turn failures into raises.
@@ -15,13 +16,27 @@
 
 namespace kly::engine {
 
+// What the system tells of a file.
+struct FileStatus {
+  bool regular = false;     // a plain file (not a folder or a device)
+  uint64_t size = 0;        // bytes
+  int64_t modified_ns = 0;  // last change of its data, nanoseconds since the epoch
+  int64_t changed_ns = 0;   // last change of its data or its entry (names, rights)
+  uint64_t number = 0;      // the file's number on its device (the same file under two names)
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // A descriptor >= 0, or -1 with errno set. A name that does not exist as given is found without
-  // regard to case within its folder (see platform/dos_files.h).
-  virtual int open(const std::string& name) = 0;    // read-write
+  // The name as it is found on disk: the name itself when it exists, else the entry of its folder
+  // (and of each folder on the way) equal to it without regard to case, else the name as given.
+  // open, open_read, create and status find names this way; rename, link and remove take the
+  // names they are given.
+  virtual std::string resolve(const std::string& name) = 0;
+  // A descriptor >= 0, or -1 with errno set; the name is found as resolve finds it.
+  virtual int open(const std::string& name) = 0;       // read-write
+  virtual int open_read(const std::string& name) = 0;  // read only
   virtual int create(const std::string& name) = 0;  // create or truncate, read-write
   virtual int close(int fd) = 0;                    // 0, or -1 with errno
   // The count moved (a read may stop short at the end of the file; a write may stop short on a
@@ -37,9 +52,18 @@ class FileSystem {
   // One attempt to lock (or unlock) length bytes at offset exclusively; 0, or -1 with errno.
   virtual int lock(int fd, uint64_t offset, uint64_t length, bool unlock) = 0;
   virtual int rename(const std::string& from, const std::string& to) = 0;
+  // Gives the file named from a second name to (which must not exist); 0, or -1 with errno
+  // (EPERM, EXDEV or ENOTSUP where the file system cannot give one).
+  virtual int link(const std::string& from, const std::string& to) = 0;
   virtual int remove(const std::string& name) = 0;
+  // Cuts (or lengthens with zeros) the file to size bytes; 0, or -1 with errno.
+  virtual int truncate(int fd, uint64_t size) = 0;
   // The file's size in bytes, or -1 with errno.
   virtual int64_t size(int fd) = 0;
+  // The status of a named file (found as open finds it) or of an open one; 0, or -1 with errno
+  // (ENOENT or ENOTDIR when there is no such name).
+  virtual int status(const std::string& name, FileStatus& out) = 0;
+  virtual int status(int fd, FileStatus& out) = 0;
   // The clock: seconds since the epoch.
   virtual std::time_t now() = 0;
 };

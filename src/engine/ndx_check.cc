@@ -186,30 +186,36 @@ NdxTreeReport check_tree(const NdxHeader& header, const NdxPageSource& read, lon
   return report;
 }
 
-NdxTreeReport check_tree_file(const std::string& path, long record_count) {
+NdxTreeReport check_tree_file(const std::string& path, long record_count, FileSystem& fs) {
   NdxTreeReport report;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
+  const int fd = fs.open_read(path);
+  if (fd < 0) {
     report.problems.push_back("cannot open " + path);
     return report;
   }
+  // A page is read whole or not at all (a read stopping short at the end of the file).
+  auto read = [&](uint32_t n, uint8_t* page) {
+    size_t done = 0;
+    while (done < kNdxPageSize) {
+      const long got = fs.read_at(fd, static_cast<uint64_t>(n) * kNdxPageSize + done, page + done,
+                                  kNdxPageSize - done);
+      if (got <= 0) return false;
+      done += static_cast<size_t>(got);
+    }
+    return true;
+  };
   uint8_t page0[kNdxPageSize] = {};
-  bool read_ok = std::fread(page0, 1, kNdxPageSize, f) == kNdxPageSize;
-  std::fseek(f, 0, SEEK_END);
-  long size = std::ftell(f);
+  const bool read_ok = read(0, page0);
+  const int64_t size = fs.size(fd);
   if (!read_ok) {
-    std::fclose(f);
+    fs.close(fd);
     report.problems.push_back("file shorter than one page");
     return report;
   }
   NdxHeader h = ndx_decode_header(page0);
-  auto read = [&](uint32_t n, uint8_t* page) {
-    if (std::fseek(f, static_cast<long>(n) * kNdxPageSize, SEEK_SET) != 0) return false;
-    return std::fread(page, 1, kNdxPageSize, f) == kNdxPageSize;
-  };
   report = check_tree(h, read, record_count);
-  std::fclose(f);
-  if (size != static_cast<long>(h.next_free) * kNdxPageSize)
+  fs.close(fd);
+  if (size != static_cast<int64_t>(h.next_free) * kNdxPageSize)
     report.problems.push_back("file size " + std::to_string(size) + " is not next free page " +
                               std::to_string(h.next_free) + " x 512");
   return report;

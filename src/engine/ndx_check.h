@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/file_system.h"
 #include "engine/ndx_format.h"
 
 namespace kly::engine {
@@ -43,7 +44,9 @@ struct NdxTreeReport {
 NdxTreeReport check_tree(const NdxHeader& header, const NdxPageSource& read,
                          long record_count = -1);
 
-// check_tree on an index file on disk (header read from its page 0, file size checked too).
-NdxTreeReport check_tree_file(const std::string& path, long record_count = -1);
+// check_tree on an index file on disk (header read from its page 0, file size checked too), read
+// through the file system given; a file or page that cannot be read is one of the problems.
+NdxTreeReport check_tree_file(const std::string& path, long record_count = -1,
+                              FileSystem& fs = posix_file_system());
 
 }  // namespace kly::engine

@@ -40,10 +40,12 @@ uint16_t NdxIndex::read_page(uint8_t* buffer, uint32_t page) {
   }
 }
 
-void NdxIndex::write_page(const uint8_t* buffer, uint32_t page) {
-  write_exact_at(engine->files(), fd, static_cast<uint64_t>(page) * kNdxPageSize, buffer,
-                 kNdxPageSize);
+void NdxIndex::write_run(const uint8_t* buffer, uint32_t first, uint32_t count) {
+  write_exact_at(engine->files(), fd, static_cast<uint64_t>(first) * kNdxPageSize, buffer,
+                 static_cast<size_t>(count) * kNdxPageSize);
 }
+
+void NdxIndex::write_page(const uint8_t* buffer, uint32_t page) { write_run(buffer, page, 1); }
 
 namespace {
 
@@ -209,6 +211,7 @@ Index ndx_open_file(Engine& engine, const char* path, uint16_t open_mode) {
         if (ix->fd < 0) raise_errno(path);
         ix->path = full_path(std::string(path));
         ix->file = cache_attach(cache, *ix);
+        cache_write_runs(ix->file);
         if (open_mode != kSingleUser) cache_set_masks(ix->file, 0, 1);
         uint8_t page0[kNdxPageSize];
         read_exact_at(engine.files(), ix->fd, 0, page0, kNdxPageSize);

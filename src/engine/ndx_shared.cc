@@ -1,8 +1,6 @@
 // The index side of the shared open modes; see ndx_shared.h.
 #include "engine/ndx_shared.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include "engine/engine.h"
@@ -38,11 +36,9 @@ struct FileState {
 };
 
 FileState file_state(const NdxIndex& ix) {
-  struct stat st {};
-  if (::fstat(ix.fd, &st) != 0) raise_errno(ix.path.c_str());
-  return {static_cast<uint64_t>(st.st_size),
-          static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-          static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+  FileStatus st;
+  if (ix.engine->files().status(ix.fd, st) != 0) raise_errno(ix.path.c_str());
+  return {st.size, st.modified_ns, st.changed_ns};
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ struct NdxIndex final : PageSource {
   NdxIndex& operator=(const NdxIndex&) = delete;
   uint16_t read_page(uint8_t* buffer, uint32_t page) override;
   void write_page(const uint8_t* buffer, uint32_t page) override;
+  void write_run(const uint8_t* buffer, uint32_t first, uint32_t count) override;
 
   Engine* engine = nullptr;  // the engine it was opened through
   int fd = -1;

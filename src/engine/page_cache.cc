@@ -8,10 +8,14 @@
 //      exactly the pages with an owner, under their (owner, number)
 //   4. a page without an owner is not changed
 //   5. every attached file belongs to this cache
+//   6. a page is in its file's list of changed pages exactly when it is changed, so a flush costs
+//      the changed pages, not the cache's size
+//   7. in a cache that keeps one clean page, the spare is the only unchanged page with an owner
 #include "engine/page_cache.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <string>
@@ -32,6 +36,8 @@ struct Page {
   uint8_t* data = nullptr;
   Page* newer = nullptr;  // toward the most recently used
   Page* older = nullptr;
+  Page* next_changed = nullptr;  // the owner's list of changed pages
+  Page* prev_changed = nullptr;
 };
 
 struct PageKey {
@@ -57,6 +63,11 @@ struct PageCache {
   Page* oldest = nullptr;
   std::unordered_map<PageKey, Page*, PageKeyHash> owned;
   std::vector<PageFile*> files;
+  // Set by cache_keep_one_clean_page: pages are kept for their changes only; of the unchanged
+  // pages only the one used last stays (spare), and a page written back leaves its file unless
+  // it is the one used last.
+  bool one_clean_page = false;
+  Page* spare = nullptr;
 };
 
 struct PageFile {
@@ -64,7 +75,10 @@ struct PageFile {
   PageSource* source = nullptr;
   uint16_t read_mask = 0;
   uint16_t write_mask = 0;
+  bool runs = false;  // when set, adjacent changed pages go in one call
   bool pages_lost = false;
+  Page* changed = nullptr;  // the changed pages, in no order
+  size_t changed_count = 0;
 };
 
 namespace {
@@ -94,16 +108,103 @@ void move_to_front(PageCache* c, Page* p) {
   push_front(c, p);
 }
 
-// Takes the page away from its file (it stays in the list as a free page).
-void disown(PageCache* c, Page* p) {
-  if (p->owner != nullptr) c->owned.erase(PageKey{p->owner, p->number});
-  p->owner = nullptr;
+void mark_changed(Page* p) {
+  if (p->changed) return;
+  PageFile* f = p->owner;
+  if (f->cache->spare == p) f->cache->spare = nullptr;
+  p->changed = true;
+  p->prev_changed = nullptr;
+  p->next_changed = f->changed;
+  if (f->changed != nullptr) f->changed->prev_changed = p;
+  f->changed = p;
+  ++f->changed_count;
+}
+
+void clear_changed(Page* p) {
+  if (!p->changed) return;
+  PageFile* f = p->owner;
+  (p->prev_changed ? p->prev_changed->next_changed : f->changed) = p->next_changed;
+  if (p->next_changed != nullptr) p->next_changed->prev_changed = p->prev_changed;
+  p->next_changed = p->prev_changed = nullptr;
+  --f->changed_count;
   p->changed = false;
 }
 
+// Takes the page away from its file (it stays in the list as a free page).
+void disown(PageCache* c, Page* p) {
+  if (p->owner != nullptr) {
+    clear_changed(p);
+    c->owned.erase(PageKey{p->owner, p->number});
+  }
+  p->owner = nullptr;
+  if (c->spare == p) c->spare = nullptr;
+}
+
+// In a cache that keeps one clean page: the page leaves its file and goes to the old end of the
+// list, where the next page needed takes it first.
+void let_go(PageCache* c, Page* p) {
+  disown(c, p);
+  unlink(c, p);
+  (c->oldest ? c->oldest->older : c->newest) = p;
+  p->newer = c->oldest;
+  p->older = nullptr;
+  c->oldest = p;
+}
+
+// The longest run of adjacent pages written in one call (a run of table records or index pages
+// of at most 64 KB for 1 KB pages).
+constexpr size_t kMaxRunPages = 64;
+
+// Writes a run of changed pages of one file with consecutive numbers in one call of the file's
+// run writer and marks them written.
+void write_run(PageFile* f, Page* const* run, size_t count) {
+  if (count == 1 || !f->runs) {
+    for (size_t i = 0; i < count; ++i) {
+      f->source->write_page(run[i]->data, run[i]->number);
+      clear_changed(run[i]);
+    }
+    return;
+  }
+  const size_t size = f->cache->page_size;
+  std::vector<uint8_t> buffer(count * size);
+  for (size_t i = 0; i < count; ++i) std::memcpy(buffer.data() + i * size, run[i]->data, size);
+  f->source->write_run(buffer.data(), run[0]->number, static_cast<uint32_t>(count));
+  for (size_t i = 0; i < count; ++i) clear_changed(run[i]);
+}
+
+// After a run is written, a cache that keeps one clean page lets its pages go, but for the page
+// used last, which stays as the spare (as a single page would).
+void written(PageFile* f, Page* const* run, size_t count) {
+  PageCache* c = f->cache;
+  if (!c->one_clean_page) return;
+  for (size_t i = 0; i < count; ++i) {
+    Page* p = run[i];
+    if (p != c->newest) {
+      let_go(c, p);
+      continue;
+    }
+    if (c->spare != nullptr && c->spare != p) let_go(c, c->spare);
+    c->spare = p;
+  }
+}
+
+// Writes a changed page back before its reuse. With a run writer the changed pages that follow
+// it in the file go along (appended records leave the cache in the order they were made, so the
+// next ones are then written already).
 void write_back(Page* p) {
-  p->owner->source->write_page(p->data, p->number);
-  p->changed = false;
+  PageFile* f = p->owner;
+  Page* run[kMaxRunPages] = {p};
+  size_t count = 1;
+  if (f->runs) {
+    PageCache* c = f->cache;
+    while (count < kMaxRunPages && p->number + count > p->number) {
+      auto it = c->owned.find(PageKey{f, static_cast<uint32_t>(p->number + count)});
+      if (it == c->owned.end() || !it->second->changed) break;
+      run[count++] = it->second;
+    }
+  }
+  write_run(f, run, count);
+  written(f, run, count);
 }
 
 // Returns the page of (file, number), reading it when it is not cached or its state matches mask.
@@ -116,11 +217,16 @@ Page* get_page(PageFile* f, uint32_t number, uint16_t mask) {
     return p;
   }
   Page* p = nullptr;
-  if (c->page_count >= c->max_pages && c->oldest != nullptr) {
+  if (c->spare != nullptr) {
+    p = c->spare;  // the one clean page of a cache that keeps one
+    if (p->owner != f) p->owner->pages_lost = true;
+    move_to_front(c, p);
+  } else if (c->page_count >= c->max_pages && c->oldest != nullptr) {
     p = c->oldest;
     if (p->changed) {
+      PageFile* owner = p->owner;
       write_back(p);
-      p->owner->pages_lost = true;
+      owner->pages_lost = true;
     }
     if (p->owner != nullptr && p->owner != f) p->owner->pages_lost = true;
     move_to_front(c, p);
@@ -133,12 +239,19 @@ Page* get_page(PageFile* f, uint32_t number, uint16_t mask) {
   // The map's entry of a reused page moves to its new key, so a cache that is full takes nothing
   // from the heap (a record read stays free of allocations).
   decltype(c->owned)::node_type entry;
-  if (p->owner != nullptr) entry = c->owned.extract(PageKey{p->owner, p->number});
+  if (p->owner != nullptr) {
+    clear_changed(p);
+    entry = c->owned.extract(PageKey{p->owner, p->number});
+  }
   p->owner = nullptr;  // until the read succeeds the page belongs to nobody
-  p->changed = false;
+  if (c->spare == p) c->spare = nullptr;
   p->state = f->source->read_page(p->data, number);
   p->owner = f;
   p->number = number;
+  if (c->one_clean_page) {
+    if (c->spare != nullptr && c->spare != p) let_go(c, c->spare);  // left by a write-back run
+    c->spare = p;
+  }
   if (entry.empty()) {
     c->owned.emplace(PageKey{f, number}, p);
   } else {
@@ -159,6 +272,10 @@ void free_pages(PageCache* c) {
   c->newest = c->oldest = nullptr;
   c->page_count = 0;
   c->owned.clear();
+  for (PageFile* f : c->files) {
+    f->changed = nullptr;
+    f->changed_count = 0;
+  }
 }
 
 // The file's pages, in page-number order (written back in file order).
@@ -206,9 +323,7 @@ void PageCacheDestroyer::operator()(PageCache* cache) const noexcept {
 }
 
 void cache_resize(PageCache* cache, uint32_t budget) {
-  for (Page* p = cache->newest; p != nullptr; p = p->older) {
-    if (p->changed) write_back(p);
-  }
+  for (PageFile* f : cache->files) cache_flush(f, 0, false);
   for (Page* p = cache->newest; p != nullptr; p = p->older) {
     if (p->owner != nullptr) p->owner->pages_lost = true;
   }
@@ -229,6 +344,10 @@ PageFile* cache_attach(PageCache* cache, PageSource& source) {
   cache->files.push_back(f);
   return f;
 }
+
+void cache_write_runs(PageFile* file) { file->runs = true; }
+
+void cache_keep_one_clean_page(PageCache* cache) { cache->one_clean_page = true; }
 
 void cache_set_masks(PageFile* file, uint16_t read_mask, uint16_t write_mask) {
   file->read_mask = read_mask;
@@ -258,17 +377,26 @@ uint8_t* cache_read_page(PageFile* file, uint32_t page) {
 
 uint8_t* cache_write_page(PageFile* file, uint32_t page) {
   Page* p = get_page(file, page, file->write_mask);
-  p->changed = true;
+  mark_changed(p);
   return p->data;
 }
 
 void cache_flush(PageFile* file, uint16_t mask, bool drop) {
-  const std::vector<Page*> pages = pages_of(file);
-  for (Page* p : pages) {
-    if (p->changed && (mask == 0 || (p->state & mask) != 0)) write_back(p);
+  // The changed pages go in page order, adjacent ones in runs.
+  std::vector<Page*> due;
+  due.reserve(file->changed_count);
+  for (Page* p = file->changed; p != nullptr; p = p->next_changed)
+    if (mask == 0 || (p->state & mask) != 0) due.push_back(p);
+  std::sort(due.begin(), due.end(), [](const Page* a, const Page* b) { return a->number < b->number; });
+  for (size_t i = 0; i < due.size();) {
+    size_t n = 1;
+    while (i + n < due.size() && n < kMaxRunPages && due[i + n]->number == due[i]->number + n) ++n;
+    write_run(file, &due[i], n);
+    written(file, &due[i], n);
+    i += n;
   }
   if (drop) {
-    for (Page* p : pages) {
+    for (Page* p : pages_of(file)) {
       if (!p->changed) disown(file->cache, p);
     }
   }
@@ -301,6 +429,12 @@ std::string cache_check(const PageCache* cache) {
       continue;
     }
     ++owned;
+    bool listed = false;
+    for (const Page* q = p->owner->changed; q != nullptr && !listed; q = q->next_changed)
+      listed = q == p;
+    if (listed != p->changed)
+      report("page " + std::to_string(i) + (p->changed ? " is changed but not listed as changed"
+                                                      : " is listed as changed but is not"));
     if (std::find(cache->files.begin(), cache->files.end(), p->owner) == cache->files.end()) {
       report("page " + std::to_string(i) + " belongs to a file not attached here");
     }
@@ -315,8 +449,21 @@ std::string cache_check(const PageCache* cache) {
     }
   }
   if (owned != cache->owned.size()) report("the map holds pages that no file owns");
+  if (cache->one_clean_page) {
+    for (const Page* p : pages)
+      if (p->owner != nullptr && !p->changed && p != cache->spare)
+        report("a clean page other than the spare is kept");
+  }
+  if (cache->spare != nullptr && (cache->spare->owner == nullptr || cache->spare->changed))
+    report("the spare page is free or changed");
   for (const PageFile* f : cache->files) {
     if (f->cache != cache) report("an attached file names another cache");
+    size_t listed = 0;
+    for (const Page* q = f->changed; q != nullptr && listed <= cache->page_count; q = q->next_changed)
+      ++listed;
+    if (listed != f->changed_count)
+      report("a file lists " + std::to_string(listed) + " changed pages, its count says " +
+             std::to_string(f->changed_count));
   }
   return problems;
 }

@@ -4,6 +4,7 @@
 // engine.cc), each found by file and number in constant time whatever the cache's size. Files
 // attach with the source their pages are read from and written to; masks decide which cached
 // pages are read again (a page whose read state has a bit in common with the mask is re-read).
+// Changed pages are written back in page order, adjacent ones in one call where the file allows.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,11 @@ class PageSource {
   virtual uint16_t read_page(uint8_t* buffer, uint32_t page) = 0;
   // Writes page `page` from buffer.
   virtual void write_page(const uint8_t* buffer, uint32_t page) = 0;
+  // Writes `count` pages from `first` on, one after another in buffer, in one call (used only
+  // after cache_write_runs).
+  virtual void write_run(const uint8_t* buffer, uint32_t first, uint32_t count) {
+    (void)buffer, (void)first, (void)count;
+  }
 
  protected:
   PageSource() = default;
@@ -43,7 +49,11 @@ struct PageCacheDestroyer {
   void operator()(PageCache* cache) const noexcept;
 };
 using OwnedPageCache = std::unique_ptr<PageCache, PageCacheDestroyer>;
-
+// From now on the cache keeps pages for their changes only: of the unchanged pages it keeps only
+// the one used last (a page written back leaves the cache unless it is that one). So every other
+// read goes to the file, as with a single page, while changes gather until a flush or until the
+// cache is full of them.
+void cache_keep_one_clean_page(PageCache* cache);
 // Writes back and frees all pages, then sets the new maximum (not below the minimum).
 void cache_resize(PageCache* cache, uint32_t budget);
 uint16_t cache_page_size(const PageCache* cache);
@@ -52,6 +62,9 @@ uint16_t cache_max_pages(const PageCache* cache);
 
 PageFile* cache_attach(PageCache* cache, PageSource& source);
 void cache_set_masks(PageFile* file, uint16_t read_mask, uint16_t write_mask);
+// Lets the cache write adjacent changed pages of the file in one call (write-back and flush),
+// through its source's write_run.
+void cache_write_runs(PageFile* file);
 // Flushes the file with mask 0, removes it from its cache and releases it. Null is ignored.
 void cache_detach(PageFile* file);
 

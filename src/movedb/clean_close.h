@@ -10,18 +10,22 @@
 
 namespace kly::engine {
 class Engine;
+class FileSystem;
 }
 
 namespace kly::movedb {
 
 // Where the mark of an index lives.
-std::string clean_mark_file(const std::string& index);
+std::string clean_mark_file(engine::FileSystem& fs, const std::string& index);
 
 // True when the mark is there and describes the two files as they are now.
-bool clean_mark_matches(const std::string& table, const std::string& index);
+// Every question goes through the engine's file system; one it cannot answer means no match.
+bool clean_mark_matches(engine::Engine& engine, const std::string& table,
+                        const std::string& index);
 
 // Removes the mark if it is there and syncs the folder, so that no change made from now on can
-// be found under an old mark. Raises errno with the mark's name on failure.
+// be found under an old mark. Raises errno with the mark's name on failure (also when the file
+// system cannot tell whether the mark is there).
 void clean_mark_remove(engine::Engine& engine, const std::string& index);
 
 // Writes the mark for the two files as they are now, synced with its folder entry.

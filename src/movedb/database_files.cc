@@ -16,7 +16,6 @@
 #include "movedb/index_mend.h"
 #include "movedb/row_access.h"
 #include "movedb/table_mend.h"
-#include "platform/dos_files.h"
 
 namespace kly::movedb {
 
@@ -33,9 +32,10 @@ bool is_separator(char c) { return c == '/' || c == '\\' || c == ':'; }
 // into fixed records of this program.
 void open_table(engine::Engine& engine, const std::string& table, const std::string& index,
                 const TableDef& def, engine::Table& handle, DbMessages& messages) {
-  std::vector<std::string> notices = remove_leftovers(table, index);
-  for (std::string& line : mend_table(table, def)) notices.push_back(std::move(line));
-  if (!clean_mark_matches(table, index) && mend_index(engine, table, index, def)) {
+  engine::FileSystem& fs = engine.files();
+  std::vector<std::string> notices = remove_leftovers(fs, table, index);
+  for (std::string& line : mend_table(fs, table, def)) notices.push_back(std::move(line));
+  if (!clean_mark_matches(engine, table, index) && mend_index(engine, table, index, def)) {
     notices.push_back(index + " did not match " + table + ": rebuilt from it, the old file kept as " +
                       bad_index_file(index) + ".");
   }
@@ -44,8 +44,8 @@ void open_table(engine::Engine& engine, const std::string& table, const std::str
   handle = engine::dbf_open(engine, table.c_str(), 0);
   // An index of another key would open and then seek wrongly; it is refused as damaged. (A
   // missing index file is reported by ndx_open itself.)
-  if (platform::dos_find_file(index)) {
-    const std::string problem = index_header_problem(index, def);
+  if (engine::file_exists(fs, index)) {
+    const std::string problem = index_header_problem(index, def, fs);
     if (!problem.empty()) engine::raise(engine::kErrBadIndex, (index + ": " + problem).c_str());
   }
   engine::ndx_open(*handle, index.c_str(), -1);
@@ -80,7 +80,7 @@ struct NewFiles {
 };
 
 NewFiles new_files(engine::Engine& engine, const std::string& table, const std::string& index) {
-  NewFiles f{&engine, platform::dos_resolve(table), platform::dos_resolve(index), "", ""};
+  NewFiles f{&engine, engine.files().resolve(table), engine.files().resolve(index), "", ""};
   f.building_table = building_name(f.table);
   f.building_index = building_name(f.index);
   return f;
@@ -156,7 +156,28 @@ DatabasePaths database_paths(const std::string& name) {
           base + kNotesTable.table_extension, base + kNotesTable.index_extension};
 }
 
-bool moves_file_exists(const DatabasePaths& paths) { return platform::dos_find_file(paths.moves); }
+bool moves_file_exists(engine::Engine& engine, const DatabasePaths& paths) {
+  engine::FileStatus st;
+  return engine.files().status(paths.moves, st) == 0 && st.regular;
+}
+
+DatabasePaths copy_database_files(engine::Engine& engine, const DatabasePaths& paths,
+                                  const std::string& folder) {
+  engine::FileSystem& fs = engine.files();
+  DatabasePaths copy;
+  const std::pair<const std::string*, std::string*> files[] = {{&paths.moves, &copy.moves},
+                                                                {&paths.moves_index, &copy.moves_index},
+                                                                {&paths.notes, &copy.notes},
+                                                                {&paths.notes_index, &copy.notes_index}};
+  for (const auto& [from, to] : files) {
+    const std::string real = fs.resolve(*from);
+    const size_t slash = real.find_last_of('/');
+    *to = folder + "/" + (slash == std::string::npos ? real : real.substr(slash + 1));
+    // A file that is not there is not copied: opening the copy reports what is missing.
+    if (engine::file_exists(fs, *from)) engine::copy_file(fs, real, *to, false);
+  }
+  return copy;
+}
 
 std::string header_key(char side) { return std::string(64, ' ') + side; }
 
@@ -166,8 +187,8 @@ std::string header_key(char side) { return std::string(64, ' ') + side; }
 // database or no moves table, and the next creation starts again (an existing notes table, left
 // complete, is then opened unchanged).
 int MAKEDB(Database& db, chess::GameState& game) {
-  const bool make_moves = !platform::dos_find_file(db.paths.moves);
-  const bool make_notes = !platform::dos_find_file(db.paths.notes);
+  const bool make_moves = !engine::file_exists(db.engine.files(), db.paths.moves);
+  const bool make_notes = !engine::file_exists(db.engine.files(), db.paths.notes);
   if (make_notes) {
     const NewFiles f = new_files(db.engine, db.paths.notes, db.paths.notes_index);
     build(f, db.notes, [&] {

@@ -19,8 +19,16 @@ inline constexpr uint16_t kErrReadBlackHeader = 7003;
 // Drive, folder and base name of the typed name with any extension dropped, plus the four fixed
 // extensions. Blanks around the name are not part of it.
 DatabasePaths database_paths(const std::string& name);
-// True when the moves table file of the paths exists (found without regard to case).
-bool moves_file_exists(const DatabasePaths& paths);
+// True when the moves table file of the paths exists (found without regard to case) as the
+// engine's file system tells; a file system that cannot tell says no (MAKEDB asks again, and
+// raises, before it makes anything).
+bool moves_file_exists(engine::Engine& engine, const DatabasePaths& paths);
+// Copies the notebook's files that exist into folder under their names on disk (a private copy
+// to read from; not synced). Returns the four paths of the copy (a file that was not there is
+// not made); raises the file error (errno with the file's name) of a file that cannot be read
+// or written.
+DatabasePaths copy_database_files(engine::Engine& engine, const DatabasePaths& paths,
+                                  const std::string& folder);
 
 // Creates whichever of the two tables is missing with its index and first rows, and opens both.
 // Returns 0, or -1 when a header row could not be read or written. Every completed file is on

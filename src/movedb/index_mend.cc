@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "engine/dbf_sync.h"
 #include "engine/engine.h"
@@ -15,7 +14,6 @@
 #include "engine/ndx_format.h"
 #include "engine/ndx_index.h"
 #include "engine/table_format.h"
-#include "platform/dos_files.h"
 
 namespace kly::movedb {
 
@@ -29,61 +27,71 @@ struct TableImage {
   std::string records;  // count * record_length bytes, deletion flags included
 };
 
-bool read_all(int fd, long offset, void* out, size_t size) {
-  if (platform::dos_seek(fd, offset, SEEK_SET) != offset) return false;
-  auto* p = static_cast<char*>(out);
+// Reads size bytes at offset: true when they were all there, false when the file ends first. A
+// failing read raises errno with the path: a disk that cannot answer is not a short file.
+bool read_all(engine::FileSystem& fs, int fd, uint64_t offset, void* out, size_t size,
+              const std::string& path) {
+  auto* p = static_cast<uint8_t*>(out);
   while (size > 0) {
-    long n = platform::dos_read(fd, p, size);
-    if (n <= 0) return false;
+    const long n = fs.read_at(fd, offset, p, size);
+    if (n < 0) engine::raise_errno(path.c_str());
+    if (n == 0) return false;
     p += n;
+    offset += static_cast<uint64_t>(n);
     size -= static_cast<size_t>(n);
   }
   return true;
 }
 
-TableImage read_table(const std::string& path, int key_length) {
+// A file opened for reading, closed when the scope ends; raises errno with the path when it
+// cannot be opened.
+class ReadFile {
+ public:
+  ReadFile(engine::FileSystem& fs, const std::string& path) : fs_(fs), fd_(fs.open_read(path)) {
+    if (fd_ < 0) engine::raise_errno(path.c_str());
+  }
+  ~ReadFile() { engine::engine_close(fs_, fd_); }
+  ReadFile(const ReadFile&) = delete;
+  ReadFile& operator=(const ReadFile&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  engine::FileSystem& fs_;
+  int fd_;
+};
+
+TableImage read_table(engine::FileSystem& fs, const std::string& path, int key_length) {
   TableImage img;
-  int fd = platform::dos_open(path, platform::DosAccess::kRead);
-  if (fd < 0) {
-    img.problem = "table: cannot open " + path;
+  ReadFile f(fs, path);
+  uint8_t prefix[engine::kHeaderPrefix];
+  if (!read_all(fs, f.fd(), 0, prefix, sizeof prefix, path)) {
+    img.problem = "table: no header";
     return img;
   }
-  uint8_t prefix[engine::kHeaderPrefix];
-  if (!read_all(fd, 0, prefix, sizeof prefix)) {
-    img.problem = "table: no header";
+  img.count = engine::get_le32(prefix + engine::kOffRecordCount);
+  const uint16_t header_length = engine::get_le16(prefix + engine::kOffHeaderLength);
+  img.record_length = engine::get_le16(prefix + engine::kOffRecordLength);
+  const uint64_t bytes = static_cast<uint64_t>(img.count) * img.record_length;
+  const uint64_t size = engine::file_size(fs, f.fd());
+  if (img.record_length < key_length + 1 || header_length < engine::kHeaderPrefix) {
+    img.problem = "table: unusable header";
+  } else if (header_length + bytes > size) {
+    img.problem = "table: shorter than its record count";
   } else {
-    img.count = engine::get_le32(prefix + engine::kOffRecordCount);
-    uint16_t header_length = engine::get_le16(prefix + engine::kOffHeaderLength);
-    img.record_length = engine::get_le16(prefix + engine::kOffRecordLength);
-    uint64_t bytes = static_cast<uint64_t>(img.count) * img.record_length;
-    long size = platform::dos_seek(fd, 0, SEEK_END);
-    if (img.record_length < key_length + 1 || header_length < engine::kHeaderPrefix) {
-      img.problem = "table: unusable header";
-    } else if (size < 0 || header_length + bytes > static_cast<uint64_t>(size)) {
+    img.records.resize(static_cast<size_t>(bytes));
+    if (!read_all(fs, f.fd(), header_length, img.records.data(), img.records.size(), path))
       img.problem = "table: shorter than its record count";
-    } else {
-      img.records.resize(static_cast<size_t>(bytes));
-      if (!read_all(fd, header_length, img.records.data(), img.records.size()))
-        img.problem = "table: shorter than its record count";
-    }
   }
-  platform::dos_close(fd);
   return img;
 }
 
 // Keeps the index about to be replaced as NAME.bad (one generation: an older one goes). A second
 // name for the same file, so the index stays under its own name until the new one replaces it;
-// a copy where the file system has no such names.
-void keep_old_index(const std::string& target) {
+// a synced copy where the file system has no such names.
+void keep_old_index(engine::FileSystem& fs, const std::string& target) {
   const std::string bad = bad_index_file(target);
-  std::error_code ec;
-  std::filesystem::remove(bad, ec);
-  std::filesystem::create_hard_link(target, bad, ec);
-  if (ec) {
-    ec.clear();
-    std::filesystem::copy_file(target, bad, std::filesystem::copy_options::overwrite_existing, ec);
-  }
-  if (ec) engine::raise(engine::kErrBadIndex, (bad + ": " + ec.message()).c_str());
+  if (engine::file_exists(fs, bad) && fs.remove(bad) != 0) engine::raise_errno(bad.c_str());
+  if (fs.link(target, bad) != 0) engine::copy_file(fs, target, bad, true);
 }
 
 }  // namespace
@@ -103,13 +111,15 @@ std::string expression_form(const std::string& text) {
 
 }  // namespace
 
-std::string index_header_problem(const std::string& path, const TableDef& def) {
-  int fd = platform::dos_open(path, platform::DosAccess::kRead);
-  if (fd < 0) return "cannot be read";
+std::string index_header_problem(const std::string& path, const TableDef& def,
+                                 engine::FileSystem& fs) {
   uint8_t page0[engine::kNdxPageSize];
-  bool ok = read_all(fd, 0, page0, sizeof page0);
-  platform::dos_close(fd);
-  if (!ok) return "shorter than an index header";
+  bool whole = false;
+  {
+    ReadFile f(fs, path);
+    whole = read_all(fs, f.fd(), 0, page0, sizeof page0, path);
+  }
+  if (!whole) return "shorter than an index header";
   engine::NdxHeader h = engine::ndx_decode_header(page0);
   const std::string problem = engine::ndx_header_problem(h);
   if (!problem.empty()) return "damaged header: " + problem;
@@ -119,16 +129,13 @@ std::string index_header_problem(const std::string& path, const TableDef& def) {
   return "";
 }
 
-bool index_header_usable(const std::string& path, const TableDef& def) {
-  return index_header_problem(path, def).empty();
-}
-
 std::vector<std::string> index_problems(const std::string& table_path,
-                                        const std::string& index_path, const TableDef& def) {
-  TableImage img = read_table(table_path, def.key_length);
+                                        const std::string& index_path, const TableDef& def,
+                                        engine::FileSystem& fs) {
+  TableImage img = read_table(fs, table_path, def.key_length);
   if (!img.problem.empty()) return {img.problem};
   engine::NdxTreeReport report =
-      engine::check_tree_file(platform::dos_resolve(index_path), static_cast<long>(img.count));
+      engine::check_tree_file(index_path, static_cast<long>(img.count), fs);
   std::vector<std::string> problems = report.problems;
   const size_t key_length = static_cast<size_t>(def.key_length);
   for (const engine::NdxEntryRef& e : report.entries) {
@@ -144,11 +151,13 @@ std::vector<std::string> index_problems(const std::string& table_path,
 
 bool mend_index(engine::Engine& engine, const std::string& table_path,
                 const std::string& index_path, const TableDef& def) {
-  if (!platform::dos_find_file(index_path) || !index_header_usable(index_path, def)) return false;
-  std::vector<std::string> problems = index_problems(table_path, index_path, def);
+  engine::FileSystem& fs = engine.files();
+  if (!engine::file_exists(fs, index_path) || !index_header_problem(index_path, def, fs).empty())
+    return false;
+  std::vector<std::string> problems = index_problems(table_path, index_path, def, fs);
   if (problems.empty() || problems.front().rfind("table:", 0) == 0) return false;
 
-  const std::string target = platform::dos_resolve(index_path);
+  const std::string target = fs.resolve(index_path);
   const std::string fresh = target + ".new";
   engine::ndx_create(engine, fresh.c_str(), def.key_expression, def.key_type, def.key_length);
   engine::Table t = engine::dbf_open(engine, table_path.c_str(), 0);
@@ -181,7 +190,7 @@ bool mend_index(engine::Engine& engine, const std::string& table_path,
     engine::raise(error, message.empty() ? nullptr : message.c_str());
   }
   engine::dbf_close(t);
-  keep_old_index(target);
+  keep_old_index(fs, target);
   engine::file_rename(engine.files(), fresh, target);
   engine::sync_folder_of(engine, target.c_str());
   return true;

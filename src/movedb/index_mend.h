@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/file_system.h"
 #include "movedb/schema.h"
 
 namespace kly::engine {
@@ -19,14 +20,17 @@ namespace kly::movedb {
 
 // What is wrong with the index file's header for this table (empty when it is the header of this
 // table's index: sound, with the key expression, key length and key type of the definition).
-std::string index_header_problem(const std::string& path, const TableDef& def);
-bool index_header_usable(const std::string& path, const TableDef& def);
+// Files are read through the file system given; a file that cannot be opened or read raises
+// errno with its name.
+std::string index_header_problem(const std::string& path, const TableDef& def,
+                                 engine::FileSystem& fs = engine::posix_file_system());
 
 // Every problem found between the table file and its index file: the tree checker's findings and
-// each entry whose key is not the key of its record. A table file that cannot be read whole gives
-// one problem beginning with "table:".
+// each entry whose key is not the key of its record. A table file shorter than its header or its
+// record count gives one problem beginning with "table:"; one that cannot be read raises errno.
 std::vector<std::string> index_problems(const std::string& table_path,
-                                        const std::string& index_path, const TableDef& def);
+                                        const std::string& index_path, const TableDef& def,
+                                        engine::FileSystem& fs = engine::posix_file_system());
 
 // Where a rebuilt index keeps the file it replaced: NAME.bad.
 std::string bad_index_file(const std::string& index);

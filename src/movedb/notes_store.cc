@@ -15,6 +15,13 @@ namespace kly::movedb {
 
 namespace {
 
+// Writes a note number (at most fffff) as five lowercase hexadecimal digits and a terminator.
+void put_note_number(char out[6], uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%05lx", static_cast<unsigned long>(value & kHighestNoteNumber));
+  std::memcpy(out, text, 6);
+}
+
 int note_error(Database& db, int number) {
   char line[80];
   std::snprintf(line, sizeof line, "Error #%d, press any key to continue", number);
@@ -151,6 +158,35 @@ int SAVENOTE(Database& db, chess::MoveRecord& rec) {
   if (give_note_number(db, rec) != 0) return note_error(db, kErrNoCounterRow);
   if (free_old) db.notes_to_free.emplace_back(old_number);
   commit_changes(db);
+  return 0;
+}
+
+int save_new_notes(Database& db, const std::vector<NewNote>& notes) {
+  if (notes.empty()) return 0;
+  if (pick_note_number(db) != 0) return -1;
+  const uint32_t first = chess::hex_value(db.note_number);
+  if (notes.size() - 1 > kHighestNoteNumber - first) return note_error(db, kErrWriteCounter);
+  const uint32_t last = first + static_cast<uint32_t>(notes.size() - 1);
+  for (size_t i = 0; i < notes.size(); ++i) {
+    put_note_number(db.note_number, first + static_cast<uint32_t>(i));
+    std::memcpy(db.note_space, notes[i].lines, sizeof db.note_space);
+    write_note_rows(db);
+  }
+  engine::dbf_sync_table(notes_table(db));
+  chess::MoveRecord& scratch = db.note_scratch;
+  if (SEEKMOVE(db, header_key('W').c_str()) == 0) return note_error(db, kErrNoCounterRow);
+  if (GETMOVE(db, scratch) != 0) return note_error(db, kErrReadCounter);
+  if (chess::hex_value(scratch.NOTENUM) < last) {
+    put_note_number(scratch.NOTENUM, last);
+    if (PUTMOVE(db, scratch) != 0) return note_error(db, kErrWriteCounter);
+  }
+  for (size_t i = 0; i < notes.size(); ++i) {
+    if (SEEKMOVE(db, notes[i].key.c_str()) == 0) continue;
+    if (GETMOVE(db, scratch) != 0) return note_error(db, kErrReadMoveRow);
+    if (std::strncmp(scratch.NOTENUM, "00000", 5) != 0) continue;
+    put_note_number(scratch.NOTENUM, first + static_cast<uint32_t>(i));
+    if (PUTMOVE(db, scratch) != 0) return note_error(db, kErrWriteMoveRow);
+  }
   return 0;
 }
 

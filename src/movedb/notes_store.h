@@ -6,6 +6,9 @@
 // table grows. A saved note is on disk when SAVENOTE returns (unless commits are deferred).
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "chess/move_record.h"
 #include "movedb/database.h"
 
@@ -24,6 +27,21 @@ int LOADNOTE(Database& db, const chess::MoveRecord& rec);
 // number begins with "~" (a damaged row) counts as having no note. 0 or -1; on -1 nothing of
 // the note is given to the move.
 int SAVENOTE(Database& db, chess::MoveRecord& rec);
+
+// A note for a move that has none yet, to be given with others by save_new_notes.
+struct NewNote {
+  std::string key;                               // the move's 69-character key (move_key)
+  char lines[kNoteSpaceLines][kNoteWidth] = {};  // as the note space holds a note
+};
+
+// Gives each listed move its note, a batch at a time: the rows of every note are written under
+// new numbers and the notes table is synced once; only then are the counter row and the moves
+// rows given the numbers, changes the caller commits with the moves table. So no moves row
+// reaches the disk pointing at note rows that are not there. A move whose row is not found or
+// already has a note is left as it is (its note's rows stay behind unused). 0, or -1 after the
+// error line: 9103 when the numbers would run past fffff (nothing written), 9101/9102 for the
+// counter row.
+int save_new_notes(Database& db, const std::vector<NewNote>& notes);
 
 // Gives out a new note number: into the note-number text, the counter row, the move's own row
 // and the record's NOTENUM. 0 or -1 (after showing the error line); with fffff in use no number

@@ -1,18 +1,14 @@
 #include "movedb/table_mend.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "engine/dbf_sync.h"
 #include "engine/error.h"
 #include "engine/error_codes.h"
+#include "engine/file_io.h"
 #include "engine/file_system.h"
 #include "engine/table_format.h"
-#include "platform/dos_files.h"
 
 namespace kly::movedb {
 
@@ -24,33 +20,36 @@ constexpr uint8_t kEndOfFile = 0x1A;  // other programs may end a table with it
   engine::raise(engine::kErrBadHeader, (path + ": " + problem).c_str());
 }
 
-// A positioned read or write (pread, pwrite) carried on until every byte is done; a failure
-// raises the system error with the path.
-template <typename Byte, typename Io>
-void whole_at(int fd, uint64_t offset, Byte* p, size_t size, const std::string& path, Io io) {
-  while (size > 0) {
-    ssize_t n = io(fd, p, size, static_cast<off_t>(offset));
-    if (n <= 0) engine::raise_errno(path.c_str());
-    p += n;
-    offset += static_cast<uint64_t>(n);
-    size -= static_cast<size_t>(n);
+// A positioned read or write through the file system, carried on until every byte is done; a
+// failure raises the system error with the path, a read past the end the short-read error.
+void read_at(engine::FileSystem& fs, int fd, uint64_t offset, void* out, size_t size,
+             const std::string& path) {
+  try {
+    engine::read_exact_at(fs, fd, offset, out, size);
+  } catch (const engine::EngineError& e) {
+    engine::raise(e.code(), path.c_str());
   }
 }
 
-void read_at(int fd, uint64_t offset, void* out, size_t size, const std::string& path) {
-  whole_at(fd, offset, static_cast<uint8_t*>(out), size, path, ::pread);
+void write_at(engine::FileSystem& fs, int fd, uint64_t offset, const void* data, size_t size,
+              const std::string& path) {
+  try {
+    engine::write_exact_at(fs, fd, offset, data, size);
+  } catch (const engine::EngineError& e) {
+    engine::raise(e.code(), path.c_str());
+  }
 }
 
-void write_at(int fd, uint64_t offset, const void* data, size_t size, const std::string& path) {
-  whole_at(fd, offset, static_cast<const uint8_t*>(data), size, path, ::pwrite);
-}
-
-// Closes the descriptor when the scope ends.
+// A descriptor of the file system, closed when the scope ends.
 struct Fd {
+  Fd(engine::FileSystem& files, int descriptor) : fs(files), fd(descriptor) {}
+  engine::FileSystem& fs;
   int fd;
   ~Fd() {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) engine::engine_close(fs, fd);
   }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
 };
 
 // What is wrong with the header for this definition (empty when it fits): the version, the sizes
@@ -82,34 +81,35 @@ std::string header_problem(const std::vector<uint8_t>& header, const TableDef& d
 
 bool record_flag(uint8_t flag) { return flag == ' ' || flag == '*' || flag == '+' || flag == '-'; }
 
-// Appends the bytes to the side file and puts them on the disk.
-void keep_aside(const std::string& side, const std::vector<uint8_t>& bytes) {
-  const std::string real = platform::dos_resolve(side);
-  Fd out{::open(real.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644)};
+// Appends the bytes to the side file (made when it is not there) and puts them on the disk.
+void keep_aside(engine::FileSystem& fs, const std::string& side, const std::vector<uint8_t>& bytes) {
+  const bool there = engine::file_exists(fs, side);
+  Fd out(fs, there ? fs.open(side) : engine::engine_create(fs, side));
   if (out.fd < 0) engine::raise_errno(side.c_str());
-  write_at(out.fd, 0, bytes.data(), bytes.size(), side);  // O_APPEND: written at the end
-  if (::fsync(out.fd) != 0) engine::raise_errno(side.c_str());
-  engine::sync_folder_of(engine::posix_file_system(), real.c_str());
+  const uint64_t end = engine::file_size(fs, out.fd);
+  write_at(fs, out.fd, end, bytes.data(), bytes.size(), side);
+  if (fs.sync(out.fd) != 0) engine::raise_errno(side.c_str());
+  if (!there) engine::sync_folder_of(fs, fs.resolve(side).c_str());
 }
 
 }  // namespace
 
 std::string cut_record_file(const std::string& table) { return table + ".part"; }
 
-std::vector<std::string> mend_table(const std::string& path, const TableDef& def) {
-  const std::string real = platform::dos_resolve(path);
-  Fd f{::open(real.c_str(), O_RDWR)};
+std::vector<std::string> mend_table(engine::FileSystem& fs, const std::string& path,
+                                    const TableDef& def) {
+  Fd f(fs, fs.open(path));
   if (f.fd < 0) engine::raise_errno(path.c_str());
-  const off_t end = ::lseek(f.fd, 0, SEEK_END);
+  const int64_t end = fs.size(f.fd);
   if (end < 0) engine::raise_errno(path.c_str());
   const uint64_t size = static_cast<uint64_t>(end);
   if (size < engine::kHeaderPrefix) refuse(path, "shorter than a table header");
   uint8_t prefix[engine::kHeaderPrefix];
-  read_at(f.fd, 0, prefix, sizeof prefix, path);
+  read_at(fs, f.fd, 0, prefix, sizeof prefix, path);
   const uint16_t stated_length = engine::get_le16(prefix + engine::kOffHeaderLength);
   if (size < stated_length) refuse(path, "cut short inside its header");
   std::vector<uint8_t> header(std::max<size_t>(stated_length, engine::kHeaderPrefix));
-  read_at(f.fd, 0, header.data(), header.size(), path);
+  read_at(fs, f.fd, 0, header.data(), header.size(), path);
   const std::string problem = header_problem(header, def);
   if (!problem.empty()) refuse(path, problem);
 
@@ -123,7 +123,7 @@ std::vector<std::string> mend_table(const std::string& path, const TableDef& def
   if (whole == count && size == records_end) return {};
   if (whole == count && size == records_end + 1) {
     uint8_t last = 0;
-    read_at(f.fd, records_end, &last, 1, path);
+    read_at(fs, f.fd, records_end, &last, 1, path);
     if (last == kEndOfFile) return {};
   }
 
@@ -132,14 +132,14 @@ std::vector<std::string> mend_table(const std::string& path, const TableDef& def
   uint64_t new_count = std::min<uint64_t>(whole, count);
   while (new_count < whole) {
     uint8_t flag = 0;
-    read_at(f.fd, header_length + new_count * record_length, &flag, 1, path);
+    read_at(fs, f.fd, header_length + new_count * record_length, &flag, 1, path);
     if (!record_flag(flag)) break;
     ++new_count;
   }
   if (new_count > 0xFFFFFFFFull) refuse(path, "more records than a table can count");
   const uint64_t kept_end = header_length + new_count * record_length;
   std::vector<uint8_t> tail(static_cast<size_t>(size - kept_end));
-  if (!tail.empty()) read_at(f.fd, kept_end, tail.data(), tail.size(), path);
+  if (!tail.empty()) read_at(fs, f.fd, kept_end, tail.data(), tail.size(), path);
   const bool only_end_mark = tail.size() == 1 && tail[0] == kEndOfFile;
 
   std::string done;
@@ -149,24 +149,25 @@ std::vector<std::string> mend_table(const std::string& path, const TableDef& def
   }
   if (!tail.empty() && !only_end_mark) {
     const std::string side = cut_record_file(path);
-    keep_aside(side, tail);
+    keep_aside(fs, side, tail);
     done += std::string(done.empty() ? "" : ";") + " " + std::to_string(tail.size()) +
             " bytes after the last record moved to " + side;
-    if (::ftruncate(f.fd, static_cast<off_t>(kept_end)) != 0) engine::raise_errno(path.c_str());
+    engine::file_truncate(fs, f.fd, kept_end, path);
   }
   uint8_t count_bytes[4];
   engine::put_le32(count_bytes, static_cast<uint32_t>(new_count));
-  write_at(f.fd, engine::kOffRecordCount, count_bytes, sizeof count_bytes, path);
-  if (::fdatasync(f.fd) != 0) engine::raise_errno(path.c_str());
+  write_at(fs, f.fd, engine::kOffRecordCount, count_bytes, sizeof count_bytes, path);
+  if (fs.sync(f.fd) != 0) engine::raise_errno(path.c_str());
   const std::string line = path + " mended after a stop:" + done + ".";
   return {line};
 }
 
-std::vector<std::string> remove_leftovers(const std::string& table, const std::string& index) {
+std::vector<std::string> remove_leftovers(engine::FileSystem& fs, const std::string& table,
+                                          const std::string& index) {
   std::vector<std::string> lines;
   for (const std::string& name : {table + ".tmp", index + ".tmp", index + ".new"}) {
-    if (!platform::dos_find_file(name)) continue;
-    if (std::remove(platform::dos_resolve(name).c_str()) != 0) engine::raise_errno(name.c_str());
+    if (!engine::file_exists(fs, name)) continue;
+    if (fs.remove(fs.resolve(name)) != 0) engine::raise_errno(name.c_str());
     lines.push_back(name + ": temporary file left by a stopped program removed.");
   }
   return lines;

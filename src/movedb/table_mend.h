@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/file_system.h"
 #include "movedb/schema.h"
 
 namespace kly::movedb {
@@ -18,11 +19,14 @@ namespace kly::movedb {
 // that tells the mend, none when the file was sound. Raises
 // kErrBadHeader with "PATH: problem" (nothing written) when the header is not that of the
 // definition, and the file error when it cannot be read or written.
-std::vector<std::string> mend_table(const std::string& path, const TableDef& def);
+// Every file call goes through the file system given.
+std::vector<std::string> mend_table(engine::FileSystem& fs, const std::string& path,
+                                    const TableDef& def);
 
 // Removes the temporary files a stopped program can leave beside a table and its index (NAME.tmp
 // of a creation, NAME.new of an index rebuild); one line per file removed.
-std::vector<std::string> remove_leftovers(const std::string& table, const std::string& index);
+std::vector<std::string> remove_leftovers(engine::FileSystem& fs, const std::string& table,
+                                          const std::string& index);
 
 // The side file that takes the bytes of a cut record at the end of a table.
 std::string cut_record_file(const std::string& table);

@@ -11,7 +11,6 @@
 #include "movedb/clean_close.h"
 #include "movedb/database_files.h"
 #include "movedb/database_open.h"
-#include "platform/dos_files.h"
 
 namespace kly::pgn {
 
@@ -43,7 +42,7 @@ DbSession::~DbSession() {
 bool DbSession::open(const std::string& name, bool create, std::string& error) {
   db_.paths = movedb::database_paths(name);
   db_.typed_name = name;
-  const bool exists = movedb::moves_file_exists(db_.paths);
+  const bool exists = movedb::moves_file_exists(db_.engine, db_.paths);
   if (!exists && !create) {
     error = "no database " + name + " (" + db_.paths.moves + " not found)";
     return false;
@@ -63,13 +62,13 @@ bool DbSession::open(const std::string& name, bool create, std::string& error) {
 }
 
 bool DbSession::exists(const std::string& name) {
-  return movedb::moves_file_exists(movedb::database_paths(name));
+  return movedb::moves_file_exists(db_.engine, movedb::database_paths(name));
 }
 
 bool DbSession::open_copy(const std::string& name, std::string& error) {
   namespace fs = std::filesystem;
   const movedb::DatabasePaths paths = movedb::database_paths(name);
-  if (!movedb::moves_file_exists(paths)) {
+  if (!movedb::moves_file_exists(db_.engine, paths)) {
     error = "no database " + name + " (" + paths.moves + " not found)";
     return false;
   }
@@ -86,30 +85,24 @@ bool DbSession::open_copy(const std::string& name, std::string& error) {
   const std::pair<const std::string*, const std::string*> pairs[] = {
       {&paths.moves, &paths.moves_index}, {&paths.notes, &paths.notes_index}};
   bool clean[2];
-  for (int i = 0; i < 2; ++i) clean[i] = movedb::clean_mark_matches(*pairs[i].first, *pairs[i].second);
-  auto copy_of = [&folder](const std::string& p) {
-    return (fs::path(folder) / fs::path(platform::dos_resolve(p)).filename()).string();
-  };
-  for (const std::string* p :
-       {&paths.moves, &paths.moves_index, &paths.notes, &paths.notes_index}) {
-    const std::string real = platform::dos_resolve(*p);
-    if (!platform::dos_find_file(*p)) continue;  // opening reports what is missing
-    std::error_code ec;
-    const fs::path to = copy_of(*p);
-    fs::copy_file(real, to, fs::copy_options::overwrite_existing, ec);
-    if (!ec)
-      fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add,
-                      ec);
-    if (ec) {
-      error = "cannot read " + real + ": " + ec.message();
-      std::string ignored;
-      close(ignored);
-      return false;
-    }
+  for (int i = 0; i < 2; ++i)
+    clean[i] = movedb::clean_mark_matches(db_.engine, *pairs[i].first, *pairs[i].second);
+  movedb::DatabasePaths copy;
+  movedb::DbError failure;
+  if (!movedb::guarded(
+          db_, [&] { copy = movedb::copy_database_files(db_.engine, paths, folder); }, &failure)) {
+    error = "cannot read " + name + ": " + movedb::describe(failure);
+    std::string ignored;
+    close(ignored);
+    return false;
   }
+  const std::pair<const std::string*, const std::string*> copies[] = {
+      {&copy.moves, &copy.moves_index}, {&copy.notes, &copy.notes_index}};
   for (int i = 0; i < 2; ++i) {
-    if (!clean[i] || !movedb::clean_mark_matches(*pairs[i].first, *pairs[i].second)) continue;
-    const std::string table = copy_of(*pairs[i].first), index = copy_of(*pairs[i].second);
+    if (!clean[i] || !movedb::clean_mark_matches(db_.engine, *pairs[i].first, *pairs[i].second))
+      continue;
+    const std::string& table = *copies[i].first;
+    const std::string& index = *copies[i].second;
     movedb::guarded(db_, [&] { movedb::clean_mark_write(db_.engine, table, index); }, nullptr);
   }
   // The copy is opened by the typed base name in the folder (files are found without regard

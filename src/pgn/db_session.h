@@ -34,7 +34,7 @@ class DbSession {
   // The notebook itself is only read. False with the reason, as open.
   bool open_copy(const std::string& name, std::string& error);
   // Whether open(name, ...) would find the database.
-  static bool exists(const std::string& name);
+  bool exists(const std::string& name);
   // Closes both tables (everything pending is written); false with the reason.
   bool close(std::string& error);
 

@@ -26,7 +26,7 @@ struct StoreFailure {
 Importer::Importer(movedb::Database& db, std::FILE* report, const ReadOptions& options)
     : db_(db), report_(report), options_(options) {}
 
-void Importer::write_note(chess::MoveRecord& rec, const std::string& note, int line) {
+void Importer::queue_note(const chess::MoveRecord& rec, const std::string& note, int line) {
   bool cut = false;
   std::vector<std::string> lines =
       wrap_note(cp437_from_utf8(note, stats_.characters_replaced), cut);
@@ -36,11 +36,13 @@ void Importer::write_note(chess::MoveRecord& rec, const std::string& note, int l
     std::fprintf(report_, "kly-pgn: %s:%d: comment cut to %d lines of %d characters\n",
                  file_.c_str(), line, kNoteLineCount, kNoteLineWidth);
   }
-  std::memset(db_.note_space, ' ', sizeof db_.note_space);
-  for (size_t i = 0; i < lines.size(); ++i)
-    std::memcpy(db_.note_space[i], lines[i].data(), lines[i].size());
-  notes_changed_ = true;
-  if (movedb::SAVENOTE(db_, rec) != 0) throw StoreFailure{"a note could not be stored"};
+  movedb::NewNote& n = pending_notes_.emplace_back();
+  char key[70];
+  movedb::move_key(rec, key);
+  n.key = key;
+  std::memset(n.lines, ' ', sizeof n.lines);
+  for (size_t i = 0; i < lines.size(); ++i) std::memcpy(n.lines[i], lines[i].data(), lines[i].size());
+  noted_keys_.insert(n.key);
   ++stats_.notes_written;
 }
 
@@ -52,8 +54,9 @@ void Importer::store_entry(chess::MoveRecord& rec, const std::string& note, int 
     if (movedb::GETMOVE(db_, existing) != 0) throw StoreFailure{"a moves row could not be read"};
     ++stats_.moves_present;
     if (note.empty()) return;
-    if (std::strncmp(existing.NOTENUM, "00000", 5) == 0) {
-      write_note(existing, note, line);
+    // A note waiting for the batch's commit counts as the move's note already.
+    if (std::strncmp(existing.NOTENUM, "00000", 5) == 0 && noted_keys_.count(key) == 0) {
+      queue_note(existing, note, line);
     } else {
       ++stats_.comments_unused;
     }
@@ -61,7 +64,7 @@ void Importer::store_entry(chess::MoveRecord& rec, const std::string& note, int 
   }
   if (movedb::add_new_move(db_, rec) != 0) throw StoreFailure{"a move could not be stored"};
   ++stats_.moves_stored;
-  if (!note.empty()) write_note(rec, note, line);
+  if (!note.empty()) queue_note(rec, note, line);
 }
 
 void Importer::store_tree(const ReadLine& root) {
@@ -153,7 +156,7 @@ bool Importer::import_text(const std::string& name, const std::string& text, std
     }
   }
   std::string failure;
-  if (!commit_per_game_ && !commit(failure)) {
+  if (games_pending_ > 0 && !commit(failure)) {
     error = name + ": committing the games failed: " + failure;
     return false;
   }
@@ -162,15 +165,23 @@ bool Importer::import_text(const std::string& name, const std::string& text, std
 
 bool Importer::commit(std::string& failure) {
   movedb::DbError error;
+  bool notes_given = true;
   const bool ok = movedb::guarded(
       db_,
       [&] {
-        movedb::commit_batch(db_, notes_changed_ ? movedb::kCommitBoth : movedb::kCommitMoves);
+        notes_given = movedb::save_new_notes(db_, pending_notes_) == 0;
+        if (notes_given) movedb::commit_batch(db_, movedb::kCommitMoves);
       },
       &error);
-  notes_changed_ = false;
-  if (!ok) failure = movedb::describe(error);
-  return ok;
+  pending_notes_.clear();
+  noted_keys_.clear();
+  games_pending_ = 0;
+  if (!ok) {
+    failure = movedb::describe(error);
+  } else if (!notes_given) {
+    failure = "the notes could not be stored";
+  }
+  return failure.empty();
 }
 
 bool Importer::store_game(const ReadLine& read, std::string& failure) {
@@ -189,7 +200,8 @@ bool Importer::store_game(const ReadLine& read, std::string& failure) {
   db_.defer_commits = false;
   if (!ok) failure = movedb::describe(error);
   if (!failure.empty()) return false;
-  return !commit_per_game_ || commit(failure);
+  ++games_pending_;
+  return !commit_per_batch_ || games_pending_ < kGamesPerCommit || commit(failure);
 }
 
 std::string import_summary(const ImportStats& s) {

@@ -6,14 +6,20 @@
 // ones that follow it, so that the order moves were stored in gives the file's main lines and
 // variation order back (export's storage order). A move already in the database is left as it is
 // (and keeps its note); a new or note-less move gets the comment after it as its note. Changes
-// are committed once per game. What has no place in a notebook is counted by kind.
+// are committed once per batch of games (kGamesPerCommit) and at the end of each file: the
+// batch's notes are written and synced first, then its moves are given their note numbers and
+// synced, so a moves row never points at note rows the disk does not hold. What has no place in
+// a notebook is counted by kind.
 #pragma once
 
 #include <cstdio>
 #include <map>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "movedb/database.h"
+#include "movedb/notes_store.h"
 #include "notation/workspace.h"
 #include "pgn/game_replay.h"
 
@@ -51,17 +57,26 @@ class Importer {
 
   const ImportStats& stats() const { return stats_; }
 
-  // Commit once per game (the default), or only once at the end of each file (for measuring
-  // what the per-game commits cost).
-  void set_commit_per_game(bool on) { commit_per_game_ = on; }
+  // Games stored between two commits. Each commit waits for the disk twice (notes, then moves):
+  // with 100 games of some 70 moves that is a few milliseconds per 7,000 moves, well under a
+  // tenth of the import's time (bench_pgn), while a crash loses at most the games of one batch,
+  // which running the import again stores.
+  static constexpr int kGamesPerCommit = 100;
+
+  // Commit once per batch of games (the default), or only once at the end of each file (for
+  // measuring what the batch commits cost).
+  void set_commit_per_batch(bool on) { commit_per_batch_ = on; }
 
  private:
-  // Stores one game's moves and notes with commits deferred, then commits them (per game).
+  // Stores one game's moves with commits deferred and queues its notes; commits the batch once
+  // it holds kGamesPerCommit games.
   bool store_game(const ReadLine& read, std::string& failure);
+  // Gives the queued notes to their moves (save_new_notes) and commits the moves table.
   bool commit(std::string& failure);
   void store_tree(const ReadLine& root);
   void store_entry(chess::MoveRecord& rec, const std::string& note, int line);
-  void write_note(chess::MoveRecord& rec, const std::string& note, int line);
+  // Wraps the comment into a note for the move, given at the next commit.
+  void queue_note(const chess::MoveRecord& rec, const std::string& note, int line);
 
   movedb::Database& db_;
   std::FILE* report_;
@@ -69,8 +84,10 @@ class Importer {
   notation::Workspace ws_;
   ImportStats stats_;
   std::string file_;
-  bool commit_per_game_ = true;
-  bool notes_changed_ = false;  // since the last commit
+  bool commit_per_batch_ = true;
+  int games_pending_ = 0;                      // games stored since the last commit
+  std::vector<movedb::NewNote> pending_notes_;  // notes to give at the next commit
+  std::unordered_set<std::string> noted_keys_;  // the keys of their moves
 };
 
 // The summary lines of an import, as the tool prints them.

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -23,12 +23,13 @@ namespace {
 }  // namespace
 
 ScratchFile::ScratchFile() {
-  std::FILE* f = std::tmpfile();
-  if (f == nullptr) scratch_failed("made", errno);
-  fd_ = ::dup(fileno(f));
-  const int error = errno;
-  std::fclose(f);
-  if (fd_ < 0) scratch_failed("made", error);
+  // A named file removed at once rather than tmpfile(): the browser's file system refuses to
+  // resize what tmpfile() makes.
+  const char* tmp = std::getenv("TMPDIR");
+  std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/kly-scratch-XXXXXX";
+  fd_ = ::mkstemp(name.data());
+  if (fd_ < 0) scratch_failed("made", errno);
+  ::unlink(name.c_str());
 }
 
 ScratchFile::~ScratchFile() {

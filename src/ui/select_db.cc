@@ -40,7 +40,7 @@ Pass prompt_once(UiContext& ctx, movedb::Database& db, movedb::DbError& error) {
   db.paths = movedb::database_paths(db.typed_name);
   if (db.typed_name.find_first_not_of(' ') == std::string::npos) return Pass::kAgain;
 
-  if (movedb::moves_file_exists(db.paths)) {
+  if (movedb::moves_file_exists(db.engine, db.paths)) {
     if (movedb::open_database(db, ctx.game, false, &error) != movedb::OpenResult::kOpen)
       return Pass::kFailed;
     CLRMSGS(ctx);

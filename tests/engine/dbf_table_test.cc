@@ -171,11 +171,10 @@ TEST_F(Table, AppendedRecordsReachTheFileAtClose) {
   EXPECT_EQ(bytes[129], ' ');
   EXPECT_EQ(std::string(reinterpret_cast<char*>(&bytes[129 + 37]), 37),
             " alphaXsome text" + std::string(21, ' '));
-  EXPECT_EQ(stale.size(), 129u + 37) << "record 1 left the one-page cache for record 2, which "
-                                        "stayed cached until the close";
+  EXPECT_EQ(stale.size(), 129u) << "both records stayed in the record cache until the close";
 }
 
-TEST_F(Table, ChangedRecordStaysCachedUntilAnotherIsRead) {
+TEST_F(Table, ChangedRecordStaysCachedUntilCommit) {
   std::string p = make_three();
   engine::Table t = dbf_open(test_engine(), p.c_str(), 0);
   append_text(*t, "one");
@@ -186,12 +185,43 @@ TEST_F(Table, ChangedRecordStaysCachedUntilAnotherIsRead) {
   dbf_write_record(*t)[0] = 'O';
   EXPECT_EQ(read_file(p)[130], 'o') << "the change is still in the cache";
   dbf_goto(*t, 2, 0);
-  EXPECT_EQ(read_file(p)[130], 'o') << "positioning alone does not read";
   EXPECT_EQ(record_text(*t).substr(0, 3), "two");
-  EXPECT_EQ(read_file(p)[130], 'O') << "reading another record wrote the change back";
+  EXPECT_EQ(read_file(p)[130], 'o') << "reading another record leaves it cached";
+  dbf_commit(*t);
+  EXPECT_EQ(read_file(p)[130], 'O') << "the commit wrote the change";
   dbf_goto(*t, 1, 0);
   EXPECT_EQ(record_text(*t).substr(0, 3), "One");
   dbf_close(t);
+}
+
+// Appended records reach the file in runs of adjacent records (when the cache needs room, and at
+// the commit): the file holds the same bytes as when each record is written alone, scrambled or
+// not.
+TEST_F(Table, RecordsWrittenInRunsGiveTheSameBytes) {
+  for (bool scramble : {false, true}) {
+    SCOPED_TRACE(scramble ? "scrambled" : "plain");
+    dbf_set_scramble(test_engine(), scramble);
+    std::vector<uint8_t> bytes[2];
+    for (int one_by_one = 0; one_by_one < 2; ++one_by_one) {
+      std::string p = make_three(one_by_one ? "ONE.DBF" : "RUNS.DBF");
+      engine::Table t = dbf_open(test_engine(), p.c_str(), 0);
+      for (int i = 0; i < 150; ++i) {
+        append_text(*t, "r" + std::to_string(i) + " some text for record " + std::to_string(i));
+        if (one_by_one) dbf_commit(*t);
+        if (i == 100) {  // and a change of an earlier record between runs
+          dbf_goto(*t, 40, 0);
+          dbf_write_record(*t)[0] = 'X';
+          dbf_goto(*t, 0, 2);
+        }
+      }
+      dbf_close(t);
+      bytes[one_by_one] = read_file(p);
+    }
+    dbf_set_scramble(test_engine(), false);
+    ASSERT_EQ(bytes[0].size(), 129u + 150 * 37);
+    EXPECT_TRUE(bytes[0] == bytes[1]);
+    EXPECT_EQ(bytes[0][129 + 39 * 37 + 1], scramble ? ('X' ^ 0x13) : 'X');
+  }
 }
 
 TEST_F(Table, GotoOrigins) {

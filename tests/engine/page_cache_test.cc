@@ -16,7 +16,7 @@ using testing::catch_error;
 struct FakeFile final : PageSource {
   std::map<uint32_t, std::vector<uint8_t>> pages;
   uint16_t page_size = 8;
-  int reads = 0, writes = 0;
+  int reads = 0, writes = 0, runs = 0;
   uint16_t state = 0;
   bool fail_write = false;
 
@@ -37,6 +37,15 @@ struct FakeFile final : PageSource {
     }
     ++writes;
     pages[n].assign(buffer, buffer + page_size);
+  }
+  void write_run(const uint8_t* buffer, uint32_t first, uint32_t count) override {
+    if (fail_write) {
+      fail_write = false;
+      raise(28);
+    }
+    ++runs;
+    for (uint32_t i = 0; i < count; ++i)
+      pages[first + i].assign(buffer + i * page_size, buffer + (i + 1) * page_size);
   }
 };
 
@@ -152,32 +161,97 @@ TEST_F(Cache, ResizeWritesBackAndFrees) {
   EXPECT_EQ(cache_max_pages(cache_), 2) << "not below the minimum";
 }
 
-// Random reads and writes over two files against a plain model of their contents.
-TEST_F(Cache, MatchesAModelUnderRandomUse) {
-  FakeFile files[2];
-  PageFile* pfs[2] = {attach(files[0]), attach(files[1])};
-  std::map<std::pair<int, uint32_t>, uint8_t> model;
-  std::mt19937 rng(42);
-  for (int step = 0; step < 5000; ++step) {
-    int which = static_cast<int>(rng() % 2);
-    uint32_t page = static_cast<uint32_t>(rng() % 12);
-    if (rng() % 3 == 0) {
-      uint8_t v = static_cast<uint8_t>(rng());
-      cache_write_page(pfs[which], page)[3] = v;
-      model[{which, page}] = v;
-    } else {
-      uint8_t expected = model.count({which, page}) ? model[{which, page}] : 0;
-      ASSERT_EQ(cache_read_page(pfs[which], page)[3], expected) << "step " << step;
+// Adjacent changed pages go to a file with a run writer in one call per run, in page order, at a
+// flush and when the oldest of them is reused; a failed run leaves every page of it changed.
+TEST_F(Cache, AdjacentChangedPagesGoInRuns) {
+  FakeFile f;
+  PageFile* pf = attach(f);
+  cache_write_runs(pf);
+  for (uint32_t n : {7u, 3u, 4u}) cache_write_page(pf, n)[0] = static_cast<uint8_t>('a' + n);
+  f.fail_write = true;
+  EXPECT_EQ(catch_error([&] { cache_flush(pf, 0, false); }).code, 28);
+  EXPECT_EQ(cache_check(cache_), "");
+  cache_flush(pf, 0, false);
+  EXPECT_EQ(f.runs, 1) << "3 and 4 in one run";
+  EXPECT_EQ(f.writes, 1) << "7 alone";
+  EXPECT_EQ(f.pages[3][0], 'd');
+  EXPECT_EQ(f.pages[4][0], 'e');
+  EXPECT_EQ(f.pages[7][0], 'h');
+  // Four pages fit: making 10-13 reuses 3, 4 and 7 (already written), then 10 goes with 11-13.
+  for (uint32_t n = 10; n <= 14; ++n) cache_write_page(pf, n)[0] = static_cast<uint8_t>(n);
+  EXPECT_EQ(f.runs, 2);
+  EXPECT_EQ(f.writes, 1);
+  EXPECT_EQ(f.pages[13][0], 13);
+  EXPECT_EQ(cache_check(cache_), "");
+  cache_detach(pf);
+}
+
+// Random reads and writes over two files (one written in runs) against a plain model of their
+// contents, in a plain cache and in one that keeps one clean page.
+TEST(CacheModel, MatchesAModelUnderRandomUse) {
+  for (bool one_clean : {false, true}) {
+    SCOPED_TRACE(one_clean ? "one clean page" : "plain");
+    PageCache* cache = cache_create(test_engine(), 8, 32, 2);  // four pages of eight bytes
+    if (one_clean) cache_keep_one_clean_page(cache);
+    FakeFile files[2];
+    PageFile* pfs[2] = {cache_attach(cache, files[0]),
+                        cache_attach(cache, files[1])};
+    cache_write_runs(pfs[1]);
+    std::map<std::pair<int, uint32_t>, uint8_t> model;
+    std::mt19937 rng(42);
+    for (int step = 0; step < 5000; ++step) {
+      int which = static_cast<int>(rng() % 2);
+      uint32_t page = static_cast<uint32_t>(rng() % 12);
+      if (rng() % 3 == 0) {
+        uint8_t v = static_cast<uint8_t>(rng());
+        cache_write_page(pfs[which], page)[3] = v;
+        model[{which, page}] = v;
+      } else {
+        uint8_t expected = model.count({which, page}) ? model[{which, page}] : 0;
+        ASSERT_EQ(cache_read_page(pfs[which], page)[3], expected) << "step " << step;
+      }
+      ASSERT_LE(cache_page_count(cache), 4);
+      if (step % 50 == 0) cache_flush(pfs[which], 0, rng() % 2 == 0);
+      ASSERT_EQ(cache_check(cache), "") << "step " << step;
     }
-    ASSERT_LE(cache_page_count(cache_), 4);
-    if (step % 50 == 0) cache_flush(pfs[which], 0, rng() % 2 == 0);
-    ASSERT_EQ(cache_check(cache_), "") << "step " << step;
+    cache_flush(pfs[0], 0, false);
+    cache_flush(pfs[1], 0, false);
+    for (auto& [key, v] : model) {
+      ASSERT_EQ(files[key.first].pages[key.second][3], v);
+    }
+    EXPECT_GT(files[1].runs, 0);
+    cache_destroy(cache);
   }
-  cache_flush(pfs[0], 0, false);
-  cache_flush(pfs[1], 0, false);
-  for (auto& [key, v] : model) {
-    ASSERT_EQ(files[key.first].pages[key.second][3], v);
-  }
+}
+
+// A cache that keeps one clean page reads every page again but the one used last, while changed
+// pages stay until a flush; of the pages written back only the one used last stays.
+TEST(CacheModel, OneCleanPageReadsTheFileAgain) {
+  PageCache* cache = cache_create(test_engine(), 8, 0, 4);
+  cache_keep_one_clean_page(cache);
+  FakeFile f;
+  PageFile* pf = cache_attach(cache, f);
+  cache_read_page(pf, 1);
+  cache_read_page(pf, 1);
+  EXPECT_EQ(f.reads, 1) << "the page read last stays";
+  cache_write_page(pf, 2)[0] = 'c';
+  cache_read_page(pf, 3);
+  cache_read_page(pf, 1);
+  EXPECT_EQ(f.reads, 4) << "2 read for its change, 3, and 1 again";
+  f.pages[3].assign(8, 'o');  // another writer
+  EXPECT_EQ(cache_read_page(pf, 3)[0], 'o');
+  EXPECT_EQ(cache_read_page(pf, 2)[0], 'c') << "a changed page stays";
+  cache_write_page(pf, 4)[0] = 'd';  // read (6), then used last
+  cache_read_page(pf, 2);            // used last now
+  EXPECT_EQ(f.writes, 0);
+  cache_flush(pf, 0, false);
+  EXPECT_EQ(f.writes, 2);
+  EXPECT_EQ(cache_check(cache), "");
+  cache_read_page(pf, 2);
+  EXPECT_EQ(f.reads, 6) << "the page used last stays after its write";
+  EXPECT_EQ(cache_read_page(pf, 4)[0], 'd');
+  EXPECT_EQ(f.reads, 7) << "another page written back is read again";
+  cache_destroy(cache);
 }
 
 }  // namespace

@@ -1,25 +1,33 @@
 // What a failing disk leaves in a notebook. Every routine that stores a change (MAKEDB, ADDAMOVE,
-// DELALT, SAVENOTE, CLOSEDB, the index mend at open, and an import of game files) is run once on
-// a healthy file system to count its file calls and to learn what the notebook holds after it;
-// then once for every call N of every kind, with that call failing in each way a disk fails (no
-// space, an I/O error, a short write, a failed fdatasync, a power loss). After each run:
+// DELALT, SAVENOTE, CLOSEDB, the mends at open of a notebook a stopped program left -- the table's
+// count and cut record, the index rebuilt with the old one kept -- the opening of a cleanly or an
+// uncleanly closed notebook, and an import of game files) is run once on a healthy file system
+// to count its file calls and to learn what the notebook holds after it; then once for every
+// call N of every kind, with that call failing in each way a disk fails (a write: no space, an
+// I/O error, a short write, a power loss; a sync: no space, an I/O error, a power loss; any other
+// call: an I/O error, a power loss). After each run:
 //   - the routine reported the failure (its error line, its result or its message), or finished;
 //     an engine error that no routine caught reached the main boundary, which ends the program;
 //   - the notebook opens again, and both index checks find nothing;
 //   - it holds what it held before or what the healthy run left (a failed change whole or
 //     absent; for an import, whole games), and exactly the latter when the routine said it was
 //     done; so a note whose save failed keeps its earlier text and no other note is touched.
+// And once more with the power gone the moment the routine reports it is done: what it reported
+// done is all there (a change whose bytes or names were not yet synced would be lost).
 // Every case starts from a copy of fixtures built once.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
 #include <tuple>
 
+#include "engine/table_format.h"
 #include "movedb/database_open.h"
 #include "movedb/index_mend.h"
 #include "movedb/movedb_fixture.h"
@@ -95,7 +103,7 @@ chess::MoveRecord start_move(Notebook& nb, const char* from, const char* to, con
 // out), or "absent" when there is no moves table; fails the test when it does not open or when
 // an index check finds anything.
 std::string contents() {
-  if (!movedb::moves_file_exists(movedb::database_paths("GAMES"))) return "absent";
+  if (!movedb::moves_file_exists(test_engine(), movedb::database_paths("GAMES"))) return "absent";
   Notebook nb;
   if (!nb.open()) {
     ADD_FAILURE() << "the notebook does not open: " << movedb::describe(nb.error);
@@ -136,6 +144,12 @@ struct Routine {
   // A failure may leave any whole part of the change (an import stores move by move and note
   // by note): every stored move of the healthy run or of before, every note whole.
   bool whole_parts = false;
+  // An opening: it mends or marks the files but changes no row the program shows (what a
+  // healthy open shows before is what it shows after), and it may write nothing at all.
+  bool opening = false;
+  // The file system gives no second name to a file (as on a FAT disk), so the old index is
+  // kept as a copy.
+  bool no_links = false;
 };
 
 // The lines of a contents() text, and its notes grouped by number.
@@ -189,8 +203,23 @@ Outcome screen_result(const Notebook& nb, int result) {
   return nb.messages.errors.empty() ? Outcome::kSilent : Outcome::kRefused;
 }
 
-// Builds the fixture folders: "base" (three moves, two notes), "stale" (base whose moves index
-// lost step with its table, as a stop between their writes leaves it) and "empty".
+// The record count in a table file's header, moved by delta.
+void move_record_count(const char* table, int delta) {
+  std::fstream f(table, std::ios::in | std::ios::out | std::ios::binary);
+  uint8_t count[4];
+  f.seekg(engine::kOffRecordCount);
+  f.read(reinterpret_cast<char*>(count), sizeof count);
+  engine::put_le32(count, static_cast<uint32_t>(static_cast<int64_t>(engine::get_le32(count)) + delta));
+  f.seekp(engine::kOffRecordCount);
+  f.write(reinterpret_cast<const char*>(count), sizeof count);
+  ASSERT_TRUE(f.good()) << table;
+}
+
+// Builds the fixture folders: "base" (three moves, two notes, closed cleanly), "unclean" (base
+// without its clean-close marks, as a kill leaves it), "stale" (base whose moves index lost step
+// with its table, as a stop between their writes leaves it), "stopped" (a stop in the middle of
+// storing a move: the record written, the count not, a second record cut short, the index
+// behind) and "empty".
 void build_fixtures(const fs::path& root) {
   fs::create_directories(root / "base");
   fs::create_directories(root / "empty");
@@ -224,7 +253,22 @@ void build_fixtures(const fs::path& root) {
   fs::copy_file(root / "base" / "GAMES.NDX", root / "stale" / "GAMES.NDX",
                 fs::copy_options::overwrite_existing);
   ASSERT_FALSE(movedb::index_problems("GAMES.DBF", "GAMES.NDX", movedb::kMovesTable).empty());
+  fs::create_directories(root / "unclean");
+  for (const char* f : kFiles) fs::copy_file(root / "base" / f, root / "unclean" / f);
+  // The stopped table: the stale folder's last record past the count, 30 bytes of the next
+  // record after it.
+  fs::create_directories(root / "stopped");
+  for (const char* f : kFiles) fs::copy_file(root / "stale" / f, root / "stopped" / f);
+  fs::current_path(root / "stopped");
+  move_record_count("GAMES.DBF", -1);
+  if (::testing::Test::HasFatalFailure()) return;
+  {
+    std::ofstream cut("GAMES.DBF", std::ios::binary | std::ios::app);
+    cut << std::string(30, ' ');
+  }
 }
+
+Outcome open_notebook(Notebook& nb) { return nb.open() ? Outcome::kDone : Outcome::kRefused; }
 
 std::vector<Routine> routines() {
   return {
@@ -260,8 +304,17 @@ std::vector<Routine> routines() {
        [](Notebook& nb) {
          return movedb::close_database(nb.db) ? Outcome::kDone : Outcome::kRefused;
        }},
-      {"index mend at open", "stale", false, nullptr,
-       [](Notebook& nb) { return nb.open() ? Outcome::kDone : Outcome::kRefused; }},
+      {"index mend at open", "stale", false, nullptr, open_notebook, false, true},
+      {"index mend at open, the old index kept as a copy", "stale", false, nullptr, open_notebook,
+       false, true, true},
+      {"table and index mend at open", "stopped", false, nullptr, open_notebook, false, true},
+      // The program asks to make a notebook that is there when it could not tell that it was:
+      // MAKEDB must open it, never make a new one over it.
+      {"MAKEDB of a notebook that is there", "base", false, nullptr,
+       [](Notebook& nb) { return nb.open(true) ? Outcome::kDone : Outcome::kRefused; }, false,
+       true},
+      {"open after a clean close", "base", false, nullptr, open_notebook, false, true},
+      {"open after a kill", "unclean", false, nullptr, open_notebook, false, true},
       {"kly-pgn import", "base", true, nullptr,
        [](Notebook& nb) {
          std::FILE* report = std::fopen("/dev/null", "w");
@@ -288,6 +341,17 @@ std::vector<Fault> faults_for(FileCall kind) {
   }
 }
 
+// Where the cases run. What a power loss leaves is the fault file system's own undoing of the
+// writes after the last sync, not the disk's, so the thousands of real syncs of the cases prove
+// nothing and cost minutes on a busy disk: the cases run in memory where the system has a memory
+// folder.
+std::filesystem::path cases_folder() {
+  std::error_code ec;
+  const fs::path memory = "/dev/shm";
+  if (fs::is_directory(memory, ec) && ::access(memory.c_str(), W_OK) == 0) return memory;
+  return fs::temp_directory_path();
+}
+
 class FaultMatrix : public ::testing::Test {
  protected:
   // A fresh folder holding a copy of the fixture, made the current folder.
@@ -302,9 +366,11 @@ class FaultMatrix : public ::testing::Test {
   // Runs the routine on a fresh copy with the file system given; returns what it told its user.
   // Then the program goes on and closes the notebook (on a disk with room again), or, when it
   // ended or lost its power, writes nothing more.
-  // counts (when given) receives the calls of each kind the routine itself made.
+  // counts (when given) receives the calls of each kind the routine itself made. With
+  // power_cut_after, the power goes the moment the routine reports it is done.
   Outcome run(const Routine& r, FaultyFileSystem& files, const std::function<void()>& arm,
-              std::array<long, test::kFileCallKinds>* counts = nullptr) {
+              std::array<long, test::kFileCallKinds>* counts = nullptr,
+              bool power_cut_after = false) {
     test::FilesInPlace in_place(test_engine(), files);
     Notebook nb;
     if (r.opens) {
@@ -319,6 +385,7 @@ class FaultMatrix : public ::testing::Test {
       outcome = Outcome::kEnded;  // main prints the error and ends the program
       files.stop();
     }
+    if (power_cut_after && outcome == Outcome::kDone) files.lose_power();
     if (counts != nullptr)
       for (int k = 0; k < test::kFileCallKinds; ++k)
         (*counts)[k] = files.calls(static_cast<FileCall>(k));
@@ -326,7 +393,7 @@ class FaultMatrix : public ::testing::Test {
     return outcome;
   }
 
-  test::TempCwd root_;
+  test::TempCwd root_{cases_folder()};
   int cases_ = 0;
 };
 
@@ -335,23 +402,39 @@ TEST_F(FaultMatrix, EveryStepOfEveryStoringRoutineUnderEveryFault) {
   if (HasFatalFailure()) return;
   for (const Routine& r : routines()) {
     SCOPED_TRACE(r.name);
-    const bool mend = std::string(r.fixture) == "stale";  // changes the index, not the rows
     fresh_copy(r.fixture);
     const std::string before = contents();
     fresh_copy(r.fixture);
     FaultyFileSystem counting;
+    if (r.no_links) counting.refuse_links();
     std::array<long, test::kFileCallKinds> counts{};
     ASSERT_EQ(run(
                   r, counting, [] {}, &counts),
               Outcome::kDone);
-    ASSERT_GT(counts[static_cast<int>(FileCall::kWrite)], 0) << "the routine writes";
+    if (!r.opening) {
+      ASSERT_GT(counts[static_cast<int>(FileCall::kWrite)], 0) << "the routine writes";
+    }
     const std::string after = contents();
-    if (mend) {
+    if (r.opening) {
       ASSERT_EQ(after, before);
     } else {
       ASSERT_NE(after, before) << "the routine changes the notebook";
     }
 
+    // What the routine reported done is on the disk: a power cut right after the report loses
+    // none of it.
+    {
+      SCOPED_TRACE("power cut after the report");
+      fresh_copy(r.fixture);
+      FaultyFileSystem files;
+      if (r.no_links) files.refuse_links();
+      EXPECT_EQ(run(
+                    r, files, [] {}, nullptr, true),
+                Outcome::kDone);
+      EXPECT_EQ(contents(), after) << "a change reported done was lost with the power";
+    }
+
+    long cases = 1;
     for (int k = 0; k < test::kFileCallKinds; ++k) {
       const FileCall kind = static_cast<FileCall>(k);
       for (long n = 1; n <= counts[k]; ++n) {
@@ -360,6 +443,8 @@ TEST_F(FaultMatrix, EveryStepOfEveryStoringRoutineUnderEveryFault) {
                        test::fault_name(fault));
           fresh_copy(r.fixture);
           FaultyFileSystem files;
+          if (r.no_links) files.refuse_links();
+          ++cases;
           const Outcome outcome = run(r, files, [&] { files.fail(kind, n, fault); });
           EXPECT_TRUE(files.fault_hit());
           EXPECT_NE(outcome, Outcome::kSilent) << "a failure the user was not told of";
@@ -377,6 +462,12 @@ TEST_F(FaultMatrix, EveryStepOfEveryStoringRoutineUnderEveryFault) {
         }
       }
     }
+    std::string calls;
+    for (int k = 0; k < test::kFileCallKinds; ++k)
+      if (counts[k] > 0)
+        calls += std::string(calls.empty() ? "" : ", ") +
+                 test::file_call_name(static_cast<FileCall>(k)) + " " + std::to_string(counts[k]);
+    std::printf("fault matrix: %s: %ld cases (%s)\n", r.name, cases, calls.c_str());
   }
 }
 

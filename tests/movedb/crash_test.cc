@@ -116,7 +116,7 @@ struct Session {
   engine::ErrorFrame frame(db.engine, 0);
   int code = frame.run([&] {
     db.paths = database_paths("CRASH");
-    if (moves_file_exists(db.paths)) {
+    if (moves_file_exists(db.engine, db.paths)) {
       OPENMOVES(db);
       OPENNOTES(db);
     } else {

@@ -154,7 +154,7 @@ TEST_F(MoveDbTest, AFailedCreationLeavesNoMovesTable) {
   EXPECT_NE(frame.run([&] { MAKEDB(db, game); }), 0);
   EXPECT_EQ(db.moves, nullptr);
   EXPECT_EQ(db.notes, nullptr);
-  EXPECT_FALSE(moves_file_exists(db.paths));
+  EXPECT_FALSE(moves_file_exists(db.engine, db.paths));
   EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"GAMES.NDX", "GAMES.TXT", "GAMES.NTX"}));
   fs::remove(dir.path() / "GAMES.NDX");
   open();

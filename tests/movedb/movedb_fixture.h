@@ -122,7 +122,7 @@ class MoveDbTest : public ::testing::Test {
     db.paths = database_paths(name);
     engine::ErrorFrame frame(db.engine, 0);
     int code = frame.run([&] {
-      if (moves_file_exists(db.paths)) {
+      if (moves_file_exists(db.engine, db.paths)) {
         OPENMOVES(db);
         OPENNOTES(db);
       } else {

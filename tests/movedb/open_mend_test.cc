@@ -12,6 +12,7 @@
 
 #include "engine/error_codes.h"
 #include "movedb_fixture.h"
+#include "support/faulty_file_system.h"
 
 namespace kly::movedb::testing {
 namespace {
@@ -85,6 +86,7 @@ TEST_F(OpenMendTest, WhatAStopLeavesIsMendedWithOneLineEach) {
     size_t moves_rows, notes_rows;          // rows after the mend
     std::set<std::string> extra_files;      // beside the four files after the mend
     std::string part;                       // bytes expected in GAMES.DBF.part
+    bool no_links = false;  // opened where files get no second name (the old index is copied)
   } cases[] = {
       {"count one ahead of the records", [] { count_plus("GAMES.DBF", 1); },
        {"GAMES.DBF mended after a stop: record count 7 set to the 6 whole records the file "
@@ -106,6 +108,13 @@ TEST_F(OpenMendTest, WhatAStopLeavesIsMendedWithOneLineEach) {
       {"a cut record after the last one", [&] { append_bytes("GAMES.DBF", gone_part); },
        {"GAMES.DBF mended after a stop: 40 bytes after the last record moved to GAMES.DBF.part."},
        6, 3, {"GAMES.DBF.part"}, gone_part},
+      {"a cut record after one an earlier stop left",
+       [&] {
+         write_bytes("GAMES.DBF.part", "earlier");
+         append_bytes("GAMES.DBF", gone_part);
+       },
+       {"GAMES.DBF mended after a stop: 40 bytes after the last record moved to GAMES.DBF.part."},
+       6, 3, {"GAMES.DBF.part"}, "earlier" + gone_part},
       {"a cut notes row", [] { append_bytes("GAMES.TXT", "00009"); },
        {"GAMES.TXT mended after a stop: 5 bytes after the last record moved to GAMES.TXT.part."},
        6, 3, {"GAMES.TXT.part"}, ""},
@@ -115,6 +124,10 @@ TEST_F(OpenMendTest, WhatAStopLeavesIsMendedWithOneLineEach) {
       {"notes index header claims a page more", [] { index_pages_plus("GAMES.NTX", 1); },
        {"GAMES.NTX did not match GAMES.TXT: rebuilt from it, the old file kept as GAMES.NTX.bad."},
        6, 3, {"GAMES.NTX.bad"}, ""},
+      {"an index rebuilt where files get no second name",
+       [] { index_pages_plus("GAMES.NDX", 2); },
+       {"GAMES.NDX did not match GAMES.DBF: rebuilt from it, the old file kept as GAMES.NDX.bad."},
+       6, 3, {"GAMES.NDX.bad"}, "", true},
       {"temporary files of a stopped rebuild and creation",
        [] {
          write_bytes("GAMES.NDX.new", "half an index");
@@ -132,6 +145,9 @@ TEST_F(OpenMendTest, WhatAStopLeavesIsMendedWithOneLineEach) {
     SCOPED_TRACE(c.name);
     for (const auto& e : fs::directory_iterator(dir.path())) fs::remove(e.path());
     make_games();
+    test::FaultyFileSystem no_links;
+    no_links.refuse_links();
+    test::FilesInPlace in_place(test_engine(), c.no_links ? no_links : engine::posix_file_system());
     c.damage();
     const std::string old_index = bytes_of("GAMES.NDX");
     const std::string old_notes_index = bytes_of("GAMES.NTX");

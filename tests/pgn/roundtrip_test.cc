@@ -116,6 +116,42 @@ TEST_F(RoundTrip, PresentMovesAndTheirNotesAreKept) {
   EXPECT_EQ(text.find("Other words"), std::string::npos);
 }
 
+// Notes are given to their moves when a batch of games is committed. Games spread over three
+// batches, whose moves and comments repeat within and across batches, give the same rows and notes
+// as the same games imported one file each (a commit after every game), and the same counts.
+TEST_F(RoundTrip, NotesGivenInBatchesAsGameByGame) {
+  const char* const seconds[] = {"Nf3", "Nc3", "Bc4", "d4", "f4", "Qh5", "Ne2"};
+  std::vector<std::string> games;
+  for (int i = 0; i < 2 * Importer::kGamesPerCommit + 30; ++i) {
+    const std::string second = seconds[(i * 3 + i / 7) % 7];
+    games.push_back("[Event \"" + std::to_string(i) + "\"]\n1. e4 {king pawn " +
+                    std::to_string(i) + "} e5 2. " + second + " {" + second + " in game " +
+                    std::to_string(i) + "} *\n\n");
+  }
+  std::string all;
+  for (const std::string& g : games) all += g;
+  Notebook batched("BATCHED");
+  const ImportStats b = batched.import(all);
+  Notebook single("SINGLE");
+  ImportStats s;
+  for (const std::string& g : games) {
+    const ImportStats one = single.import(g);
+    s.notes_written += one.notes_written;
+    s.comments_unused += one.comments_unused;
+    s.moves_stored += one.moves_stored;
+  }
+  EXPECT_EQ(b.moves_stored, 9);  // e4, e5 and the seven second moves
+  EXPECT_EQ(b.moves_stored, s.moves_stored);
+  EXPECT_EQ(b.notes_written, 8);
+  EXPECT_EQ(b.notes_written, s.notes_written);
+  EXPECT_EQ(b.comments_unused, s.comments_unused);
+  EXPECT_EQ(batched.rows(), single.rows());
+  bool first_kept = false;
+  for (const std::string& row : batched.rows())
+    first_kept = first_kept || row.find("king pawn 0/") != std::string::npos;
+  EXPECT_TRUE(first_kept);
+}
+
 // Result entries and lines the program can store but the full rules refuse.
 TEST_F(RoundTrip, ResultEntriesAndRefusedMoves) {
   Notebook nb("RESULTS");

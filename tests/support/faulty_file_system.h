@@ -1,8 +1,10 @@
 // A file system for tests that passes every call to the real one and counts the calls of each
 // kind, and can make one chosen call fail: the Nth call of a kind answers ENOSPC or EIO, a write
 // stops short and the next write finds the disk full, or the power goes: the call and every call
-// after it fail, and every write since the file's last completed sync is undone in the real file,
-// as a machine losing power loses what its disk cache held. heal() lets calls through again.
+// after it fail, every write and cut since the file's last completed sync is undone in the real
+// file, and every name made, renamed, removed or given since its folder's last completed sync is
+// undone in the folder, as a machine losing power loses what its disk cache held. heal() lets
+// calls through again.
 // Give it to an engine with Engine::use_files (a FilesInPlace does that for a scope).
 #pragma once
 
@@ -12,6 +14,7 @@
 
 #include <array>
 #include <cerrno>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,12 +25,28 @@
 
 namespace kly::test {
 
-enum class FileCall { kOpen, kCreate, kClose, kRead, kWrite, kSync, kSyncFolder, kLock, kRename, kRemove, kSize };
-inline constexpr int kFileCallKinds = 11;
+enum class FileCall {
+  kOpen,  // read-write or read only
+  kCreate,
+  kClose,
+  kRead,
+  kWrite,
+  kSync,
+  kSyncFolder,
+  kLock,
+  kRename,
+  kLink,
+  kRemove,
+  kTruncate,
+  kSize,
+  kStatus,  // of a name or of an open file
+};
+inline constexpr int kFileCallKinds = 14;
 
 inline const char* file_call_name(FileCall c) {
-  static const char* const names[kFileCallKinds] = {"open", "create", "close",  "read",   "write", "sync",
-                                                    "sync folder", "lock", "rename", "remove", "size"};
+  static const char* const names[kFileCallKinds] = {
+      "open", "create", "close",  "read",     "write", "sync",  "sync folder",
+      "lock", "rename", "link",   "remove",   "truncate", "size", "status"};
   return names[static_cast<int>(c)];
 }
 
@@ -65,9 +84,16 @@ class FaultyFileSystem final : public engine::FileSystem {
     dead_ = false;
     disk_full_ = false;
   }
+  // The power goes now: every call from now on fails, and what was not synced is undone.
+  void lose_power() {
+    dead_ = true;
+    lose_unsynced_writes();
+  }
   // The program ends: every call from now on fails, and nothing is undone (what was written
   // stays with the operating system, as it does when a process exits).
   void stop() { dead_ = true; }
+  // From now on no file is given a second name (link fails with EPERM, as on a FAT disk).
+  void refuse_links() { links_ = false; }
   // True after a power loss or stop(), until heal().
   bool dead() const { return dead_; }
   bool fault_hit() const { return hit_; }
@@ -77,13 +103,22 @@ class FaultyFileSystem final : public engine::FileSystem {
     hit_ = false;
   }
 
+  // Finding a name's case reads folders only; it is not a call that fails here.
+  std::string resolve(const std::string& name) override { return base_.resolve(name); }
   int open(const std::string& name) override {
     if (int e = check(FileCall::kOpen)) return fail_with(e);
     return track(base_.open(name));
   }
+  int open_read(const std::string& name) override {
+    if (int e = check(FileCall::kOpen)) return fail_with(e);
+    return track(base_.open_read(name));
+  }
   int create(const std::string& name) override {
     if (int e = check(FileCall::kCreate)) return fail_with(e);
-    int fd = track(base_.create(name));
+    const std::string at = normal(name);
+    const bool existed = ::access(at.c_str(), F_OK) == 0;
+    const int fd = track(base_.create(name));
+    if (fd >= 0 && !existed) names_.push_back({NameChange::kMade, at, "", nullptr});
     return fd;
   }
   int close(int fd) override {
@@ -121,7 +156,15 @@ class FaultyFileSystem final : public engine::FileSystem {
   }
   int sync_folder(const std::string& folder) override {
     if (int e = check(FileCall::kSyncFolder)) return fail_with(e);
-    return base_.sync_folder(folder);
+    const int rc = base_.sync_folder(folder);
+    if (rc == 0) {
+      const std::string synced = normal(folder);
+      std::vector<NameChange> kept;
+      for (NameChange& c : names_)
+        if (folder_of(c.name) != synced) kept.push_back(std::move(c));
+      names_ = std::move(kept);
+    }
+    return rc;
   }
   void start_writeback(int fd) override {
     if (!dead_) base_.start_writeback(fd);
@@ -132,15 +175,43 @@ class FaultyFileSystem final : public engine::FileSystem {
   }
   int rename(const std::string& from, const std::string& to) override {
     if (int e = check(FileCall::kRename)) return fail_with(e);
-    return base_.rename(from, to);
+    const std::string old_name = normal(from), new_name = normal(to);
+    std::shared_ptr<File> replaced = hold(new_name);
+    const int rc = base_.rename(from, to);
+    if (rc == 0) names_.push_back({NameChange::kRenamed, new_name, old_name, replaced});
+    return rc;
+  }
+  int link(const std::string& from, const std::string& to) override {
+    if (int e = check(FileCall::kLink)) return fail_with(e);
+    if (!links_) return fail_with(EPERM);
+    const int rc = base_.link(from, to);
+    if (rc == 0) names_.push_back({NameChange::kMade, normal(to), "", nullptr});
+    return rc;
   }
   int remove(const std::string& name) override {
     if (int e = check(FileCall::kRemove)) return fail_with(e);
-    return base_.remove(name);
+    const std::string gone = normal(name);
+    std::shared_ptr<File> held = hold(gone);
+    const int rc = base_.remove(name);
+    if (rc == 0) names_.push_back({NameChange::kRemoved, gone, "", held});
+    return rc;
+  }
+  int truncate(int fd, uint64_t size) override {
+    if (int e = check(FileCall::kTruncate)) return fail_with(e);
+    remember_cut(fd, size);
+    return base_.truncate(fd, size);
   }
   int64_t size(int fd) override {
     if (int e = check(FileCall::kSize)) return fail_with(e);
     return base_.size(fd);
+  }
+  int status(const std::string& name, engine::FileStatus& out) override {
+    if (int e = check(FileCall::kStatus)) return fail_with(e);
+    return base_.status(name, out);
+  }
+  int status(int fd, engine::FileStatus& out) override {
+    if (int e = check(FileCall::kStatus)) return fail_with(e);
+    return base_.status(fd, out);
   }
   std::time_t now() override { return base_.now(); }
 
@@ -163,6 +234,15 @@ class FaultyFileSystem final : public engine::FileSystem {
     }
     File(const File&) = delete;
     File& operator=(const File&) = delete;
+  };
+  // A change of a folder's names not yet synced: a name made (created or given to a file), a
+  // rename from another name (the file it replaced, if any, kept open), a name removed (its file
+  // kept open). Names are absolute.
+  struct NameChange {
+    enum Kind { kMade, kRenamed, kRemoved } kind;
+    std::string name;
+    std::string from;
+    std::shared_ptr<File> file;
   };
   struct Undo {
     std::shared_ptr<File> file;
@@ -216,6 +296,14 @@ class FaultyFileSystem final : public engine::FileSystem {
     }
     unsynced_.push_back(std::move(u));
   }
+  // A cut to size is undone as a write of the bytes past size would be.
+  void remember_cut(int fd, uint64_t size) {
+    auto it = files_.find(fd);
+    if (it == files_.end()) return;
+    struct stat st;
+    if (::fstat(it->second->fd, &st) != 0 || static_cast<int64_t>(size) >= st.st_size) return;
+    remember(fd, size, static_cast<size_t>(st.st_size - static_cast<int64_t>(size)));
+  }
   // A sync makes the file durable whichever descriptor wrote to it.
   void forget_unsynced(int fd) {
     auto it = files_.find(fd);
@@ -233,6 +321,45 @@ class FaultyFileSystem final : public engine::FileSystem {
       (void)!::ftruncate(u->file->fd, u->old_size);
     }
     unsynced_.clear();
+    for (auto c = names_.rbegin(); c != names_.rend(); ++c) {
+      switch (c->kind) {
+        case NameChange::kMade: ::unlink(c->name.c_str()); break;
+        case NameChange::kRenamed:
+          (void)!::rename(c->name.c_str(), c->from.c_str());
+          if (c->file) restore(*c->file, c->name);
+          break;
+        case NameChange::kRemoved:
+          if (c->file) restore(*c->file, c->name);
+          break;
+      }
+    }
+    names_.clear();
+  }
+
+  // The absolute form of a name as the base file system finds it, and of its folder.
+  std::string normal(const std::string& name) {
+    std::string p = std::filesystem::absolute(base_.resolve(name)).lexically_normal().string();
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    return p;
+  }
+  static std::string folder_of(const std::string& absolute_name) {
+    const size_t slash = absolute_name.find_last_of('/');
+    return slash == 0 ? "/" : absolute_name.substr(0, slash);
+  }
+  // The file under an absolute name kept open (nullptr when there is none).
+  static std::shared_ptr<File> hold(const std::string& absolute_name) {
+    const int fd = ::open(absolute_name.c_str(), O_RDONLY);
+    return fd < 0 ? nullptr : std::make_shared<File>(fd);
+  }
+  // Gives a kept file's bytes a name again (a new file of the same bytes).
+  static void restore(const File& file, const std::string& name) {
+    const int out = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (out < 0) return;
+    char buffer[4096];
+    off_t at = 0;
+    for (ssize_t n; (n = ::pread(file.fd, buffer, sizeof buffer, at)) > 0; at += n)
+      if (::write(out, buffer, static_cast<size_t>(n)) != n) break;
+    ::close(out);
   }
 
   engine::FileSystem& base_;
@@ -244,8 +371,10 @@ class FaultyFileSystem final : public engine::FileSystem {
   bool hit_ = false;
   bool dead_ = false;
   bool disk_full_ = false;
+  bool links_ = true;
   std::map<int, std::shared_ptr<File>> files_;
   std::vector<Undo> unsynced_;
+  std::vector<NameChange> names_;
 };
 
 // Puts a file system in place for an engine for the life of the object.

@@ -13,8 +13,10 @@ namespace kly::test {
 
 class TempCwd {
  public:
-  TempCwd() : old_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kly-test-XXXXXX").string();
+  // The directory is made in base (the system's temporary folder when none is given).
+  explicit TempCwd(const std::filesystem::path& base = std::filesystem::temp_directory_path())
+      : old_(std::filesystem::current_path()) {
+    std::string pattern = (base / "kly-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     dir_ = pattern;
     std::filesystem::current_path(dir_);

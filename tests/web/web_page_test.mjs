@@ -329,7 +329,8 @@ async function download(buttonSelector, dir) {
     if (added.length) return path.join(dir, added[0]);
     await new Promise((r) => setTimeout(r, 50));
   }
-  fail('nothing was downloaded by ' + buttonSelector);
+  const said = await page.$eval('#report', (e) => e.textContent).catch(() => '');
+  fail('nothing was downloaded by ' + buttonSelector + '; the page says: ' + said);
 }
 
 async function exportThroughPage(key) {

@@ -129,8 +129,8 @@ int run_import_book(engine::Engine& engine, const std::vector<std::string>& oper
   text << in.rdbuf();
   std::vector<BookEntry> book;
   if (!read_book(text.str(), book, error)) return failure(plain[1] + ": " + error);
-  const bool existed = DbSession::exists(plain[0]);
   DbSession session(engine);
+  const bool existed = session.exists(plain[0]);
   if (!session.open(plain[0], true, error)) return failure(error);
   if (!existed) std::printf("new database %s created\n", plain[0].c_str());
   BookImportStats stats;

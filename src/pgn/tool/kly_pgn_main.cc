@@ -262,10 +262,10 @@ int run_import(const Args& args) {
     std::ifstream probe(f, std::ios::binary);
     if (!probe) return fail("cannot read " + f + ": " + std::strerror(errno));
   }
-  const bool exists = DbSession::exists(name);
+  DbSession session(*args.engine);
+  const bool exists = session.exists(name);
   if (!exists && args.has("--no-create"))
     return fail("no database " + name + ": not created (--no-create)");
-  DbSession session(*args.engine);
   std::string error;
   if (!session.open(name, true, error)) return fail(error);
   if (!exists) {
