@@ -37,6 +37,7 @@
 #include "bench_sqlite.h"
 #endif
 
+#include "bench_keys.h"
 #include "bench_stats.h"
 #include "engine/engine.h"
 #include "engine/error.h"
@@ -56,10 +57,6 @@ kly::engine::Engine& program_engine() {
 
 namespace {
 
-std::string key_of(const StdPosition& pos) {
-  return kly::chess::board_string(pos.board) + (pos.side == kly::chess::kWhite ? 'W' : 'B');
-}
-
 // One stored move of the peer: position and squares, its text, the position it reaches.
 struct PeerMove {
   std::string key, san, reaches;
@@ -78,13 +75,11 @@ std::string generate_games(long count, unsigned seed, std::vector<PeerMove>& pee
       const size_t pick = ply < 10 ? rng() % std::min<size_t>(3, moves.size()) : rng() % moves.size();
       const StdMove m = moves[pick];
       const std::string san = san_text(pos, m);
-      std::string key = key_of(pos);
-      key += static_cast<char>(m.src);
-      key += static_cast<char>(m.dst);
+      const std::string key = kly::bench::move_key(pos, m);
       out.move(ply, san);
       if (ply % 10 == 9) out.comment("Comment " + std::to_string(ply) + " of game " + std::to_string(g) + ".");
       play(pos, m);
-      peer.push_back(PeerMove{key, san, key_of(pos)});
+      peer.push_back(PeerMove{key, san, kly::bench::position_key(pos)});
     }
     text += tag_line("Event", "Generated " + std::to_string(g));
     text += "\n" + out.finish("*") + "\n";
@@ -315,7 +310,7 @@ int main(int argc, char** argv) {
     for (int rep = 0; rep < kly::bench::repetitions(); ++rep) {
       ours.add(export_run(name.c_str(), stats, bytes));
 #ifdef KLY_HAVE_SQLITE
-      peer.add(peer_run(db, key_of(start_position()), peer_written));
+      peer.add(peer_run(db, kly::bench::position_key(start_position()), peer_written));
 #endif
     }
     const std::string g = std::to_string(games);

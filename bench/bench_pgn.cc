@@ -27,6 +27,7 @@
 #include "bench_sqlite.h"
 #endif
 
+#include "bench_keys.h"
 #include "bench_stats.h"
 #include "engine/engine.h"
 #include "engine/error.h"
@@ -55,11 +56,7 @@ struct PeerMove {
 using PeerGame = std::vector<PeerMove>;
 
 PeerMove peer_move(const StdPosition& pos, const StdMove& m) {
-  std::string key = kly::chess::board_string(pos.board);
-  key += pos.side == kly::chess::kWhite ? 'W' : 'B';
-  key += static_cast<char>(m.src);
-  key += static_cast<char>(m.dst);
-  return PeerMove{key, san_text(pos, m)};
+  return PeerMove{kly::bench::move_key(pos, m), san_text(pos, m)};
 }
 
 std::string generate_games(int count, unsigned seed, std::vector<PeerGame>& peer_games) {
