@@ -78,12 +78,14 @@ void RecordPages::write_run(const uint8_t* buffer, uint32_t first, uint32_t coun
   const size_t bytes = static_cast<size_t>(count) * t.record_length;
   if (!t.engine->scramble) {
     write_exact_at(t.engine->files(), t.fd, record_offset(t, first), buffer, bytes);
+    if (t.journal != nullptr) t.journal->note(record_offset(t, first), buffer, bytes);
     return;
   }
   std::vector<uint8_t> copy(buffer, buffer + bytes);
   for (uint32_t i = 0; i < count; ++i)
     scramble_record(t, copy.data() + static_cast<size_t>(i) * t.record_length);
   write_exact_at(t.engine->files(), t.fd, record_offset(t, first), copy.data(), copy.size());
+  if (t.journal != nullptr) t.journal->note(record_offset(t, first), copy.data(), copy.size());
 }
 
 }  // namespace kly::engine

@@ -43,12 +43,17 @@ void dbf_sync(DbfTable& t) {
     if (ix != nullptr) sync_fd(fs, ix->fd, ix->path.c_str());
   }
   sync_fd(fs, t.memo_fd, t.path);
+  if (t.journal != nullptr) t.journal->synced();
 }
 
 void dbf_sync_table(DbfTable& t) {
   // The index files are not started toward the disk here: their writes would share the disk
   // with the table's, which is the one waited for.
   dbf_commit(t);
+  if (t.journal != nullptr) {
+    t.journal->commit();
+    return;
+  }
   FileSystem& fs = t.engine->files();
   sync_fd(fs, t.fd, t.path);
   sync_fd(fs, t.memo_fd, t.path);

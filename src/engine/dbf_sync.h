@@ -15,7 +15,8 @@ void dbf_sync(DbfTable& t);
 // file and its memo file only: one wait on the disk instead of one per file (the index pages go
 // to the system's cache and reach the disk with its own write-back or the next dbf_sync). After a power cut the indexes may then lag behind the table; only a
 // caller that checks them against the table at its next open may use it (the move database
-// does, unless it closed cleanly: movedb/clean_close.h).
+// does, unless it closed cleanly: movedb/clean_close.h). A table with a journal waits for its
+// journal instead (table_journal.h).
 void dbf_sync_table(DbfTable& t);
 
 // Syncs the folder that holds path (the current folder for a bare name).

@@ -81,6 +81,7 @@ void write_header(DbfTable& t) {
     }
     put_le32(t.header.get() + kOffRecordCount, t.record_count);
     write_exact_at(t.engine->files(), t.fd, 0, t.header.get(), t.header_length);
+    if (t.journal != nullptr) t.journal->note(0, t.header.get(), t.header_length);
   } catch (...) {
     if (lock) lock_range(*t.engine, t.fd, 0, t.header_length, true);
     throw;
@@ -188,6 +189,10 @@ void close_table(DbfTable& table) {
     mem_free(*t->engine, t->header.release());
   }
   if (t->memo_fd >= 0 || t->memo_file != nullptr) step([&] { memo_close(*t); });
+  // The journal goes only when everything before it succeeded: otherwise it is kept for the
+  // replay at the next open.
+  if (t->journal != nullptr && first == 0 && t->fd >= 0) step([&] { t->journal->close(); });
+  t->journal.reset();
   if (t->fd >= 0) engine_close(t->engine->files(), t->fd);
   t->fd = -1;
   if (first != 0) raise(first, message.empty() ? nullptr : message.c_str());
@@ -317,6 +322,15 @@ Table dbf_open(Engine& engine, const char* path, int32_t page_size_hint) {
 }
 
 void dbf_close(Table& t) { t.close(); }
+
+void dbf_use_journal(DbfTable& t) {
+#ifndef __EMSCRIPTEN__
+  if (t.shared() || t.memo_fd >= 0 || t.journal != nullptr) return;
+  t.journal = std::make_unique<TableJournal>(t);
+#else
+  (void)t;
+#endif
+}
 
 uint32_t dbf_goto(DbfTable& t, int32_t n, int origin) {
   if (t.shared()) dbf_refresh_count(t);

@@ -22,6 +22,7 @@
 #include "engine/dbf_records.h"
 #include "engine/ndx_tree.h"
 #include "engine/page_cache.h"
+#include "engine/table_journal.h"
 
 namespace kly::engine {
 
@@ -97,6 +98,9 @@ struct DbfTable {
   Index index_slots[kIndexSlots];   // empty handles where no index is open
   const IndexHooks* index_hooks = nullptr;
   int memo_fd = -1;                 // memo file (.DBT), when the table has memo fields
+  // The commit journal of a table one program holds alone, once dbf_use_journal gave it one:
+  // every write to the table file is noted there, and a commit waits for the journal instead.
+  std::unique_ptr<TableJournal> journal;
   MemoPages memo_pages{*this};
   PageFile* memo_file = nullptr;
   uint8_t status = kPastEnd;
@@ -196,6 +200,11 @@ void dbt_create(Engine& engine, const char* table_path);
 const uint8_t* dbt_read_block(DbfTable& t, uint32_t block);
 // Opens an existing table, positioned on record 1 (past the end when empty).
 Table dbf_open(Engine& engine, const char* path, int32_t page_size_hint);
+// Gives a table one program holds alone, without a memo file, a commit journal (table_journal.h)
+// from now on; other tables, and every table in the browser (whose file system keeps no disk
+// of its own to wait for), are left as they are. The caller replays a journal left by a stopped
+// program before it opens the table (replay_journal).
+void dbf_use_journal(DbfTable& t);
 // Writes back everything and closes the table, its indexes and memo file, and empties the handle
 // (also when that fails; the first failure is then raised). An empty handle is ignored.
 void dbf_close(Table& t);

@@ -12,6 +12,7 @@
 #include "engine/file_io.h"
 #include "engine/ndx_index.h"
 #include "engine/ndx_position.h"
+#include "engine/table_journal.h"
 #include "movedb/clean_close.h"
 #include "movedb/index_mend.h"
 #include "movedb/row_access.h"
@@ -24,7 +25,7 @@ namespace {
 bool is_separator(char c) { return c == '/' || c == '\\' || c == ':'; }
 
 // Opens one table with its index. First the checks of what a stopped program can leave: leftover
-// temporary files, the table's count against its records, the index against the table (rebuilt
+// temporary files, the changes of the table's journal (replayed into it), the table's count against its records, the index against the table (rebuilt
 // when they disagree, the old file kept; skipped when the pair was closed cleanly and has not
 // changed since). Each mend is told to the user in one line. The clean-close mark goes before the
 // table is opened, so that nothing written from now on lies under it. A table whose
@@ -34,6 +35,9 @@ void open_table(engine::Engine& engine, const std::string& table, const std::str
                 const TableDef& def, engine::Table& handle, DbMessages& messages) {
   engine::FileSystem& fs = engine.files();
   std::vector<std::string> notices = remove_leftovers(fs, table, index);
+  if (std::string line = engine::replay_journal(engine, table); !line.empty()) {
+    notices.push_back(std::move(line));
+  }
   for (std::string& line : mend_table(fs, table, def)) notices.push_back(std::move(line));
   if (!clean_mark_matches(engine, table, index) && mend_index(engine, table, index, def)) {
     notices.push_back(index + " did not match " + table + ": rebuilt from it, the old file kept as " +
@@ -42,6 +46,7 @@ void open_table(engine::Engine& engine, const std::string& table, const std::str
   for (const std::string& line : notices) messages.show_notice(line.c_str());
   clean_mark_remove(engine, index);
   handle = engine::dbf_open(engine, table.c_str(), 0);
+  engine::dbf_use_journal(*handle);
   // An index of another key would open and then seek wrongly; it is refused as damaged. (A
   // missing index file is reported by ndx_open itself.)
   if (engine::file_exists(fs, index)) {

@@ -93,9 +93,10 @@ TEST_F(CleanCloseTest, FilesChangedAfterACleanCloseAreStillWalkedAndMended) {
   }
 }
 
-// Each change waits for its table file only; a power cut then loses the index writes of the
-// session. Every move whose store returned is in the table, and the next open rebuilds the index
-// from it, so every such move is found again.
+// Each change waits for its table's journal only; a power cut then loses the table's and the
+// index's writes of the session. Every move whose store returned is in the journal; the next open
+// writes them back into the table and rebuilds the index from it, so every such move is found
+// again.
 TEST_F(CleanCloseTest, APowerCutLosesNoStoredMove) {
   open();
   ASSERT_EQ(add("e2", "e4"), 0);
@@ -114,10 +115,15 @@ TEST_F(CleanCloseTest, APowerCutLosesNoStoredMove) {
     files.heal();
   }
   EXPECT_FALSE(fs::exists("GAMES.NDX.clean"));
-  EXPECT_FALSE(index_problems("GAMES.DBF", "GAMES.NDX", kMovesTable).empty())
-      << "the index lost the session's writes";
+  ASSERT_TRUE(fs::exists("GAMES.DBF.journal"));
   messages.notices.clear();
   open();
+  EXPECT_FALSE(fs::exists("GAMES.DBF.journal"));
+  bool replayed = false;
+  for (const std::string& line : messages.notices)
+    replayed =
+        replayed || line.find("GAMES.DBF: changes the program had completed") != std::string::npos;
+  EXPECT_TRUE(replayed) << "the table lost the session's writes; the journal brings them back";
   EXPECT_TRUE(told_rebuilt(messages.notices, "GAMES.NDX"));
   EXPECT_TRUE(index_problems("GAMES.DBF", "GAMES.NDX", kMovesTable).empty());
   for (const auto& m : stored) {

@@ -1,0 +1,84 @@
+// The journal of a table one program holds alone: a file beside the table (NAME.DBF.journal) into
+// which each commit writes the table's bytes changed since the commit before, as one checksummed
+// entry, and then waits for that file alone. The table file is written at once, as always, but
+// waited for only now and then: when the journal is full, for a commit too large to copy, at a
+// full sync and at the close. A journal is made once, its blocks written and on the disk before
+// its first entry, so a commit overwrites blocks the disk already holds, while a commit that
+// waited for the table itself would also have to make the table's new size durable every time a
+// row is added: the disk then does one small write instead of a write and a record of the size.
+//
+// After a stop (a kill, a power cut) the table may lack changes that only the journal holds;
+// replay_journal, run before anything opens the table, writes every complete entry of the
+// journal's present round back into the table, syncs it and removes the journal. Entries are
+// numbered within a round; a round ends whenever the table file has been synced directly (the
+// journal's header then names the next round, so older entries are never replayed again). A clean
+// close removes the journal: a closed notebook is its four files, as before.
+//
+// File layout (little-endian). Header, 512 bytes: "KLY journal 1\n" padded with zeros to 16
+// bytes, the round (8 bytes), the table file's number on its device (8), a check of those 32
+// bytes (8). Entries from byte 512: the tag "KLYJ" (4), the length of the ranges that follow
+// (4), the round (8), the entry's number in the round from 0 (8), the ranges (each: the offset in
+// the table file (8), the count (4), that many bytes), a check of the entry's bytes (8).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kly::engine {
+
+class Engine;
+class FileSystem;
+struct DbfTable;
+
+// The journal file of a table: the table's name as found on disk + ".journal".
+std::string journal_file(FileSystem& fs, const std::string& table);
+
+class TableJournal {
+ public:
+  explicit TableJournal(DbfTable& table) : t_(table) {}
+  TableJournal(const TableJournal&) = delete;
+  TableJournal& operator=(const TableJournal&) = delete;
+  ~TableJournal();  // closes the journal file if open; never removes it
+
+  // Remembers count bytes written to the table file at offset (after the write succeeded).
+  void note(uint64_t offset, const void* data, size_t count);
+  // Makes everything written to the table so far durable: one entry and one sync of the
+  // journal, or, for a commit too large to copy or a full journal, a sync of the table file
+  // itself and a new round. Raises errno on failure (what was not made durable is kept for the
+  // next commit, which then syncs the table itself).
+  void commit();
+  // The table file has just been synced directly: starts a new round.
+  void synced();
+  // The table has been written back and closed cleanly: syncs the table file and removes the
+  // journal (and syncs its folder).
+  void close();
+
+ private:
+  void make_file();
+  void write_header();
+  void sync_table_and_start_round();
+
+  DbfTable& t_;
+  std::string path_;  // the journal's name, once made
+  int fd_ = -1;       // the journal file, once made
+  uint64_t round_ = 0;
+  uint64_t entries_ = 0;          // entries written in this round
+  uint64_t end_ = 0;              // where the next entry goes
+  std::vector<uint8_t> pending_;  // ranges written since the last commit, in entry layout
+  bool overflow_ = false;      // too much or a failure since the last commit: sync the table itself
+  bool header_stale_ = false;  // a new round whose header is not on the disk yet
+};
+
+// Replays the journal a stopped program left beside table, if there is one: every complete entry
+// of its round goes back into the table, the table is synced and the journal removed. Returns one
+// line for the user when that changed the table, else "" (no journal, or, after a kill, a table
+// that held every change already). A journal of another file (the table has been replaced since)
+// is kept as NAME.journal.bad, and said so; one whose header is incomplete (it was being made or
+// begun again, every change it held already in the table) is removed; the journal of a table
+// another program has open now (it holds a lock on its journal) is left alone. Raises errno with
+// a file's name on failure.
+std::string replay_journal(Engine& engine, const std::string& table);
+
+}  // namespace kly::engine
