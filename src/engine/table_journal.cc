@@ -52,36 +52,51 @@ uint64_t check_of(const uint8_t* p, size_t n) {
   return h;
 }
 
-uint64_t file_number(FileSystem& fs, int fd, const char* name) {
-  FileStatus st;
-  if (fs.status(fd, st) != 0) raise_errno(name);
-  return st.number;
-}
-
 void sync_or_raise(FileSystem& fs, int fd, const char* name) {
   if (fs.sync(fd) != 0 && errno != EINVAL) raise_errno(name);
 }
 
+// What a journal's header holds: its round, and the table as the round found it (synced): the
+// size it cannot have fallen below since, and its header and record lengths.
 struct Header {
   uint64_t round = 0;
-  uint64_t table_number = 0;
+  uint64_t table_size = 0;
+  uint16_t header_length = 0;
+  uint16_t record_length = 0;
 };
 
 void header_bytes(uint8_t* out, const Header& h) {
   std::memset(out, 0, kHeaderBytes);
   std::memcpy(out, kTitle, sizeof kTitle);
   put64(out + 16, h.round);
-  put64(out + 24, h.table_number);
-  put64(out + 32, check_of(out, 32));
+  put64(out + 24, h.table_size);
+  put32(out + 32, static_cast<uint32_t>(h.header_length) | static_cast<uint32_t>(h.record_length)
+                                                               << 16);
+  put64(out + 40, check_of(out, 40));
 }
 
 bool read_header(const std::vector<uint8_t>& bytes, Header& h) {
   if (bytes.size() < kHeaderBytes) return false;
   const uint8_t* p = bytes.data();
-  if (std::memcmp(p, kTitle, sizeof kTitle) != 0 || get64(p + 32) != check_of(p, 32)) return false;
+  if (std::memcmp(p, kTitle, sizeof kTitle) != 0 || get64(p + 40) != check_of(p, 40)) return false;
   h.round = get64(p + 16);
-  h.table_number = get64(p + 24);
+  h.table_size = get64(p + 24);
+  h.header_length = static_cast<uint16_t>(get32(p + 32));
+  h.record_length = static_cast<uint16_t>(get32(p + 32) >> 16);
   return true;
+}
+
+// True when the table file could be the one the journal was written for: at least the size it
+// had when the round began, with the same header and record lengths. (A table replaced since by
+// another, or by an older copy of itself, would be spoilt by the journal's bytes.) A question
+// the file system cannot answer raises: it says nothing about the table.
+bool journal_fits(FileSystem& fs, int fd, const Header& h) {
+  const uint64_t size = file_size(fs, fd);
+  if (size < h.table_size || size < 12) return false;
+  uint8_t prefix[12];
+  read_exact_at(fs, fd, 0, prefix, sizeof prefix);
+  return (prefix[8] | prefix[9] << 8) == h.header_length &&
+         (prefix[10] | prefix[11] << 8) == h.record_length;
 }
 
 // The bytes of an open journal (all of them: a journal is small).
@@ -155,6 +170,9 @@ std::string journal_file(FileSystem& fs, const std::string& table) {
   return fs.resolve(table) + ".journal";
 }
 
+TableJournal::TableJournal(DbfTable& table)
+    : t_(table), durable_size_(file_size(table.engine->files(), table.fd)) {}
+
 TableJournal::~TableJournal() {
   if (fd_ >= 0) engine_close(t_.engine->files(), fd_);
 }
@@ -181,18 +199,15 @@ void TableJournal::make_file() {
   if (fd < 0) raise_errno(path.c_str());
   try {
     // Made whole of zeros: no entry of an earlier journal under this name is left in it.
-    Header h;
-    h.round = 1;
-    h.table_number = file_number(fs, t_.fd, t_.path);
     std::vector<uint8_t> whole(kJournalBytes, 0);
-    header_bytes(whole.data(), h);
+    header_bytes(whole.data(), Header{1, durable_size_, t_.header_length, t_.record_length});
     write_exact_at(fs, fd, 0, whole.data(), whole.size());
     sync_or_raise(fs, fd, path.c_str());
     // Held while the table is open, so that another program opening the notebook meanwhile
     // leaves this journal alone (a file system without locks: nothing held).
     fs.lock(fd, 0, 1, false);
     sync_folder_of(fs, path.c_str());
-    round_ = h.round;
+    round_ = 1;
   } catch (...) {
     engine_close(fs, fd);
     file_remove(fs, path);
@@ -207,7 +222,7 @@ void TableJournal::make_file() {
 void TableJournal::write_header() {
   FileSystem& fs = t_.engine->files();
   uint8_t bytes[kHeaderBytes];
-  header_bytes(bytes, Header{round_, file_number(fs, t_.fd, t_.path)});
+  header_bytes(bytes, Header{round_, durable_size_, t_.header_length, t_.record_length});
   write_exact_at(fs, fd_, 0, bytes, sizeof bytes);
   sync_or_raise(fs, fd_, path_.c_str());
 }
@@ -221,6 +236,7 @@ void TableJournal::sync_table_and_start_round() {
 void TableJournal::synced() {
   pending_.clear();
   overflow_ = false;
+  durable_size_ = file_size(t_.engine->files(), t_.fd);
   if (fd_ < 0 || (entries_ == 0 && !header_stale_)) return;
   // The table holds everything the round's entries hold: the next round begins. Until its
   // header is on the disk no entry is written (a replay would look for the old round).
@@ -309,17 +325,20 @@ std::string replay_journal(Engine& engine, const std::string& table) {
   const std::string real = fs.resolve(table);
   const int fd = engine_open(fs, real);
   if (fd < 0) raise_errno(real.c_str());
-  FileStatus st;
-  const bool same_file = fs.status(fd, st) == 0 && st.number == h.table_number;
-  if (!same_file) {
-    // The table has been replaced since the journal was written (or cannot be asked about):
-    // writing the journal's bytes into it could spoil it.
+  bool fits = false;
+  try {
+    fits = journal_fits(fs, fd, h);
+  } catch (...) {
+    engine_close(fs, fd);
+    throw;
+  }
+  if (!fits) {
     engine_close(fs, fd);
     const std::string kept = path + ".bad";
     file_rename(fs, path, kept);
     sync_folder_of(fs, path.c_str());
-    return path + ": the journal of another file than " + real + ", not replayed; kept as " + kept +
-           ".";
+    return path + ": does not fit " + real +
+           " (the table was changed since), not replayed; kept as " + kept + ".";
   }
   bool changed = false;
   try {

@@ -15,10 +15,11 @@
 // close removes the journal: a closed notebook is its four files, as before.
 //
 // File layout (little-endian). Header, 512 bytes: "KLY journal 1\n" padded with zeros to 16
-// bytes, the round (8 bytes), the table file's number on its device (8), a check of those 32
-// bytes (8). Entries from byte 512: the tag "KLYJ" (4), the length of the ranges that follow
-// (4), the round (8), the entry's number in the round from 0 (8), the ranges (each: the offset in
-// the table file (8), the count (4), that many bytes), a check of the entry's bytes (8).
+// bytes, the round (8 bytes), the table file's size when the round began (8), its header length
+// (2) and record length (2), zeros (4), a check of those 40 bytes (8), zeros. Entries from byte
+// 512: the tag "KLYJ" (4), the length of the ranges that follow (4), the round (8), the entry's
+// number in the round from 0 (8), the ranges (each: the offset in the table file (8), the count
+// (4), that many bytes), a check of the entry's bytes (8).
 #pragma once
 
 #include <cstddef>
@@ -37,7 +38,8 @@ std::string journal_file(FileSystem& fs, const std::string& table);
 
 class TableJournal {
  public:
-  explicit TableJournal(DbfTable& table) : t_(table) {}
+  // The table as it is now is taken to be on the disk (it was synced when it was opened).
+  explicit TableJournal(DbfTable& table);
   TableJournal(const TableJournal&) = delete;
   TableJournal& operator=(const TableJournal&) = delete;
   ~TableJournal();  // closes the journal file if open; never removes it
@@ -69,16 +71,18 @@ class TableJournal {
   std::vector<uint8_t> pending_;  // ranges written since the last commit, in entry layout
   bool overflow_ = false;      // too much or a failure since the last commit: sync the table itself
   bool header_stale_ = false;  // a new round whose header is not on the disk yet
+  uint64_t durable_size_;      // the table file's size when it was last synced
 };
 
 // Replays the journal a stopped program left beside table, if there is one: every complete entry
 // of its round goes back into the table, the table is synced and the journal removed. Returns one
 // line for the user when that changed the table, else "" (no journal, or, after a kill, a table
-// that held every change already). A journal of another file (the table has been replaced since)
-// is kept as NAME.journal.bad, and said so; one whose header is incomplete (it was being made or
-// begun again, every change it held already in the table) is removed; the journal of a table
-// another program has open now (it holds a lock on its journal) is left alone. Raises errno with
-// a file's name on failure.
+// that held every change already). A journal that does not fit the table (smaller than when the
+// round began, or of other header or record lengths: the table was replaced since) is kept as
+// NAME.journal.bad, and said so; one whose header is incomplete (it was being made or begun
+// again, every change it held already in the table) is removed; the journal of a table another
+// program has open now (it holds a lock on its journal) is left alone. A copy of a notebook's
+// folder carries its journals along. Raises errno with a file's name on failure.
 std::string replay_journal(Engine& engine, const std::string& table);
 
 }  // namespace kly::engine

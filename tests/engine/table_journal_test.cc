@@ -176,38 +176,58 @@ TEST_F(Journal, AnEntryNotWholeIsNotReplayed) {
 }
 
 // Journals the replay does not write from: one whose header is not whole (it was being made, or
-// a new round was being begun after the table was synced) is removed; one written for another
-// file (the table has been replaced since) is kept beside it, the table left as it is.
+// a new round was being begun after the table was synced) is removed; one that does not fit the
+// table (replaced since by an older copy, or by another table) is kept beside it, the table left
+// as it is. A copy of the folder, journal and all, is replayed like the original.
 TEST_F(Journal, JournalsNotToTrustAreNotReplayed) {
+  const std::vector<uint8_t> empty = read_file(table_);
+  {
+    engine::Table t = dbf_open(test_engine(), table_.c_str(), 0);
+    for (int i = 0; i < 3; ++i) change(*t, i);
+    dbf_close(t);
+  }
+  const std::vector<uint8_t> opened = read_file(table_);
+  std::vector<uint8_t> committed;
   {
     FaultyFileSystem files;
     FilesInPlace in_place(test_engine(), files);
     engine::Table t = open_journaled();
-    change(*t, 0);
+    change(*t, 3);
     dbf_sync_table(*t);
+    committed = read_file(table_);
     files.lose_power();
     drop_while_off(t);
     files.heal();
   }
   const std::vector<uint8_t> made = read_file(journal());
-  const std::vector<uint8_t> table = read_file(table_);
+  ASSERT_TRUE(read_file(table_) == opened);
 
   std::vector<uint8_t> torn = made;
   torn[20] ^= 1;  // the round
   write_file(journal(), torn);
   EXPECT_EQ(replay_journal(test_engine(), table_), "");
   EXPECT_FALSE(fs::exists(journal()));
-  EXPECT_TRUE(read_file(table_) == table);
+  EXPECT_TRUE(read_file(table_) == opened);
 
-  write_file(journal(), made);
-  const std::string copy = path("COPY.DBF");
-  fs::copy_file(table_, copy);
-  fs::rename(copy, table_);  // the same bytes in another file
-  const std::string said = replay_journal(test_engine(), table_);
-  EXPECT_NE(said.find("not replayed; kept as"), std::string::npos) << said;
-  EXPECT_FALSE(fs::exists(journal()));
-  EXPECT_TRUE(read_file(journal() + ".bad") == made);
-  EXPECT_TRUE(read_file(table_) == table);
+  FieldDescriptor other[] = {field("NAME", 'C', 5), field("TEXT", 'C', 30)};
+  const std::string other_table = path("OTHER.DBF");
+  dbf_create(test_engine(), other_table.c_str(), 2, other);
+  for (const std::vector<uint8_t>& replaced : {empty, read_file(other_table)}) {
+    write_file(journal(), made);
+    write_file(table_, replaced);
+    const std::string said = replay_journal(test_engine(), table_);
+    EXPECT_NE(said.find("not replayed; kept as"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(journal()));
+    EXPECT_TRUE(read_file(journal() + ".bad") == made);
+    EXPECT_TRUE(read_file(table_) == replaced);
+  }
+
+  const std::string copy = path("copy");
+  fs::create_directory(copy);
+  write_file(copy + "/T.DBF", opened);
+  write_file(copy + "/T.DBF.journal", made);
+  EXPECT_NE(replay_journal(test_engine(), copy + "/T.DBF"), "");
+  EXPECT_TRUE(read_file(copy + "/T.DBF") == committed);
 }
 
 // What a commit waits for: the first small one makes the journal (written whole and synced with

@@ -1,7 +1,7 @@
 // What a failing disk leaves in a notebook. Every routine that stores a change (MAKEDB, ADDAMOVE,
 // DELALT, SAVENOTE, CLOSEDB, the mends at open of a notebook a stopped program left -- the table's
-// count and cut record, the index rebuilt with the old one kept -- the opening of a cleanly or an
-// uncleanly closed notebook, and an import of game files) is run once on a healthy file system
+// count and cut record, the index rebuilt with the old one kept, the journals replayed -- the
+// opening of a cleanly or an uncleanly closed notebook, and an import of game files) is run once on a healthy file system
 // to count its file calls and to learn what the notebook holds after it; then once for every
 // call N of every kind, with that call failing in each way a disk fails (a write: no space, an
 // I/O error, a short write, a power loss; a sync: no space, an I/O error, a power loss; any other
@@ -216,7 +216,8 @@ void move_record_count(const char* table, int delta) {
 }
 
 // Builds the fixture folders: "base" (three moves, two notes, closed cleanly), "unclean" (base
-// without its clean-close marks, as a kill leaves it), "stale" (base whose moves index lost step
+// without its clean-close marks, as a kill leaves it), "journaled" (base after a session whose
+// move and note only the tables' journals hold, as a power cut leaves it), "stale" (base whose moves index lost step
 // with its table, as a stop between their writes leaves it), "stopped" (a stop in the middle of
 // storing a move: the record written, the count not, a second record cut short, the index
 // behind) and "empty".
@@ -255,6 +256,34 @@ void build_fixtures(const fs::path& root) {
   ASSERT_FALSE(movedb::index_problems("GAMES.DBF", "GAMES.NDX", movedb::kMovesTable).empty());
   fs::create_directories(root / "unclean");
   for (const char* f : kFiles) fs::copy_file(root / "base" / f, root / "unclean" / f);
+  // The journaled notebook: a session stored a move and a note on it, then the power went; the
+  // tables lost those writes, which only their journals hold.
+  fs::create_directories(root / "journaled");
+  for (const char* f : kFiles) fs::copy_file(root / "base" / f, root / "journaled" / f);
+  fs::current_path(root / "journaled");
+  {
+    FaultyFileSystem files;
+    test::FilesInPlace in_place(test_engine(), files);
+    Notebook nb;
+    ASSERT_TRUE(nb.open());
+    chess::MoveRecord c3 = start_move(nb, "b1", "c3", "N-QB3", "Nc3");
+    ASSERT_EQ(movedb::ADDAMOVE(nb.db, c3), 0);
+    nb.write_note({"the knight first"});
+    ASSERT_EQ(movedb::SAVENOTE(nb.db, nb.alternate("b1", "c3")), 0);
+    files.lose_power();
+  }
+  ASSERT_TRUE(fs::exists("GAMES.DBF.journal"));
+  ASSERT_TRUE(fs::exists("GAMES.TXT.journal"));
+  {
+    // Opened (a copy), it holds the move and its note again.
+    fs::create_directories(root / "journaled-check");
+    for (const auto& f : fs::directory_iterator(root / "journaled"))
+      fs::copy_file(f.path(), root / "journaled-check" / f.path().filename());
+    fs::current_path(root / "journaled-check");
+    const std::string held = contents();
+    EXPECT_NE(held.find("N-QB3"), std::string::npos) << held;
+    EXPECT_NE(held.find("the knight first"), std::string::npos) << held;
+  }
   // The stopped table: the stale folder's last record past the count, 30 bytes of the next
   // record after it.
   fs::create_directories(root / "stopped");
@@ -315,6 +344,8 @@ std::vector<Routine> routines() {
        true},
       {"open after a clean close", "base", false, nullptr, open_notebook, false, true},
       {"open after a kill", "unclean", false, nullptr, open_notebook, false, true},
+      {"open after a power cut, the journals replayed", "journaled", false, nullptr,
+       open_notebook, false, true},
       {"kly-pgn import", "base", true, nullptr,
        [](Notebook& nb) {
          std::FILE* report = std::fopen("/dev/null", "w");
