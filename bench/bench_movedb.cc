@@ -4,8 +4,9 @@
 // openings repeat and later positions spread out) with commits batched, and an SQLite table of the
 // same moves keyed by position, side and squares. Then S more moves (2,000 by default) are stored
 // one by one, alternating between the two sides move by move: through ADDAMOVE with its commit
-// (table and index synced), and as one INSERT OR REPLACE transaction each in WAL mode with
-// synchronous=FULL (durable at COMMIT, as ADDAMOVE is at its return). Prints p50 and p99 of each
+// (durable at its return: the table's journal synced, the index rebuilt from the table after a
+// stop), and as one INSERT OR REPLACE transaction each in WAL mode with synchronous=FULL
+// (durable at COMMIT). Prints p50 and p99 of each
 // and their ratios. Then L listings of alternates through SCANALTS (default 20,000), and last the
 // time (CPU and wall, over repetitions) to open the cleanly closed database.
 //
