@@ -21,7 +21,7 @@ std::string check_mark(const StdPosition& pos, const StdMove& m) {
   StdPosition after = pos;
   play(after, m);
   if (!in_check(after.board, after.side)) return "";
-  return legal_moves(after).empty() ? " mate" : " ch";
+  return has_legal_move(after) ? " ch" : " mate";
 }
 
 // Whether the written text reads back at `at` as move m.

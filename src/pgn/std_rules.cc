@@ -188,21 +188,67 @@ void apply_to_board(Board& b, uint8_t side, const StdMove& m) {
   }
 }
 
-std::vector<StdMove> legal_moves(const StdPosition& pos) {
-  std::vector<StdMove> pseudo, legal;
+namespace {
+
+// Tells whether a move of the side to move leaves its king unattacked, knowing where that king
+// stands: the board is scanned for the king once per position, not once per move.
+class KingSafety {
+ public:
+  explicit KingSafety(const StdPosition& pos) : pos_(pos) {
+    for (int sq = 21; sq <= 98; ++sq) {
+      if (pos.board[sq] != (chess::kKing | pos.side)) continue;
+      // With more than one king (a position no game reaches) each move is judged by the first
+      // king in board order after it, as in_check finds it.
+      kings_ += 1;
+      if (king_ == 0) king_ = sq;
+    }
+  }
+  bool allows(const StdMove& m) const {
+    Board b = pos_.board;
+    apply_to_board(b, pos_.side, m);
+    if (kings_ != 1) return !in_check(b, pos_.side);
+    int king = king_;
+    if (const CastleRule* r = castle_rule(pos_.side, m.flags)) {
+      king = r->king_to;
+    } else if (m.src == king_) {
+      king = m.dst;
+    }
+    return !square_attacked(b, king, other(pos_.side));
+  }
+
+ private:
+  const StdPosition& pos_;
+  int king_ = 0;
+  int kings_ = 0;
+};
+
+std::vector<StdMove> pseudo_moves_of(const StdPosition& pos) {
+  std::vector<StdMove> pseudo;
   pseudo.reserve(64);
   pseudo_moves(pos, pseudo);
-  for (const StdMove& m : pseudo) {
-    Board b = pos.board;
-    apply_to_board(b, pos.side, m);
-    if (!in_check(b, pos.side)) legal.push_back(m);
-  }
+  return pseudo;
+}
+
+}  // namespace
+
+std::vector<StdMove> legal_moves(const StdPosition& pos) {
+  const KingSafety safety(pos);
+  std::vector<StdMove> legal;
+  for (const StdMove& m : pseudo_moves_of(pos))
+    if (safety.allows(m)) legal.push_back(m);
   return legal;
 }
 
+bool has_legal_move(const StdPosition& pos) {
+  const KingSafety safety(pos);
+  for (const StdMove& m : pseudo_moves_of(pos))
+    if (safety.allows(m)) return true;
+  return false;
+}
+
 bool is_legal(const StdPosition& pos, const StdMove& move) {
-  for (const StdMove& m : legal_moves(pos))
-    if (same_move(m, move)) return true;
+  for (const StdMove& m : pseudo_moves_of(pos))
+    if (same_move(m, move)) return KingSafety(pos).allows(m);
   return false;
 }
 
@@ -220,7 +266,6 @@ void play(StdPosition& pos, const StdMove& m) {
 }
 
 std::string san_text(const StdPosition& pos, const StdMove& m) {
-  const std::vector<StdMove> moves = legal_moves(pos);
   std::string out;
   auto file = [](int sq) { return static_cast<char>('a' + chess::file_of(sq) - 1); };
   auto rank = [](int sq) { return static_cast<char>('0' + chess::rank_of(sq)); };
@@ -236,9 +281,11 @@ std::string san_text(const StdPosition& pos, const StdMove& m) {
     } else {
       out += chess::PIECECHR(type);
       bool others = false, same_file = false, same_rank = false;
-      for (const StdMove& o : moves) {
+      const KingSafety safety(pos);
+      for (const StdMove& o : pseudo_moves_of(pos)) {
         if (o.dst != m.dst || o.src == m.src || type_of(pos.board[o.src]) != type) continue;
         if (o.flags & (chess::kCastleKingSide | chess::kCastleQueenSide)) continue;
+        if (!safety.allows(o)) continue;
         others = true;
         if (chess::file_of(o.src) == chess::file_of(m.src)) same_file = true;
         if (chess::rank_of(o.src) == chess::rank_of(m.src)) same_rank = true;
@@ -257,7 +304,7 @@ std::string san_text(const StdPosition& pos, const StdMove& m) {
   }
   StdPosition after = pos;
   play(after, m);
-  if (in_check(after.board, after.side)) out += legal_moves(after).empty() ? '#' : '+';
+  if (in_check(after.board, after.side)) out += has_legal_move(after) ? '+' : '#';
   return out;
 }
 

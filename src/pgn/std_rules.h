@@ -43,6 +43,8 @@ bool in_check(const chess::Board& board, uint8_t side);
 
 // Every legal move of the side to move; a promotion appears once per piece.
 std::vector<StdMove> legal_moves(const StdPosition& pos);
+// Whether the side to move has a legal move (stops at the first).
+bool has_legal_move(const StdPosition& pos);
 bool is_legal(const StdPosition& pos, const StdMove& move);
 
 // Applies a move to the board only (side is the mover).

@@ -10,10 +10,15 @@ namespace {
 
 using testing::from_fen;
 
+// Counts the move paths of depth plies; on the way checks that the shortcuts agree with the
+// list of legal moves (whether there is one, whether each listed move is legal).
 long perft(const StdPosition& pos, int depth) {
   if (depth == 0) return 1;
   long n = 0;
-  for (const StdMove& m : legal_moves(pos)) {
+  const std::vector<StdMove> legal = legal_moves(pos);
+  EXPECT_EQ(has_legal_move(pos), !legal.empty());
+  for (const StdMove& m : legal) {
+    EXPECT_TRUE(is_legal(pos, m));
     StdPosition next = pos;
     play(next, m);
     n += perft(next, depth - 1);
