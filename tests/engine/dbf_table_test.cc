@@ -12,6 +12,7 @@
 namespace kly::engine {
 namespace {
 
+using testing::append_text;
 using testing::catch_error;
 using testing::field;
 using testing::read_file;
@@ -25,13 +26,6 @@ class Table : public testing::ScratchDir {
     std::string p = path(name);
     dbf_create(test_engine(), p.c_str(), 3, f);
     return p;
-  }
-  // Appends a record whose bytes after the flag are text (padded with blanks).
-  static void append_text(DbfTable& t, const std::string& text) {
-    dbf_append(t);
-    uint8_t* r = dbf_write_record(t);
-    std::memset(r, ' ', t.record_length - 1u);
-    std::memcpy(r, text.data(), std::min<size_t>(text.size(), t.record_length - 1u));
   }
   static std::string record_text(DbfTable& t) {
     const uint8_t* r = dbf_read_record(t);

@@ -79,6 +79,14 @@ inline std::vector<std::string> first_field_texts(const std::string& path) {
   return out;
 }
 
+// Appends a record whose bytes after the flag are text (padded with blanks).
+inline void append_text(DbfTable& t, const std::string& text) {
+  dbf_append(t);
+  uint8_t* r = dbf_write_record(t);
+  std::memset(r, ' ', t.record_length - 1u);
+  std::memcpy(r, text.data(), std::min<size_t>(text.size(), t.record_length - 1u));
+}
+
 // A fresh folder for each test, removed afterwards.
 class ScratchDir : public ::testing::Test {
  protected:

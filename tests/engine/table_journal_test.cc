@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 using test::FaultyFileSystem;
 using test::FileCall;
 using test::FilesInPlace;
+using testing::append_text;
 using testing::catch_error;
 using testing::field;
 using testing::read_file;
@@ -40,12 +41,6 @@ class Journal : public testing::ScratchDir {
     dbf_use_journal(*t);
     return t;
   }
-  static void append_text(DbfTable& t, const std::string& text) {
-    dbf_append(t);
-    uint8_t* r = dbf_write_record(t);
-    std::memset(r, ' ', t.record_length - 1u);
-    std::memcpy(r, text.data(), std::min<size_t>(text.size(), t.record_length - 1u));
-  }
   // The i-th change of a run: mostly a new record, every fifth a change of an earlier one.
   static void change(DbfTable& t, int i) {
     if (i % 5 == 4) {
@@ -61,6 +56,23 @@ class Journal : public testing::ScratchDir {
     catch_error([&] { dbf_close(t); });
   }
   std::string journal() const { return table_ + ".journal"; }
+  // Opens the table with its journal, commits the changes first .. first + count - 1 one by
+  // one, and then the power goes. Returns the table's bytes after each commit.
+  std::vector<std::vector<uint8_t>> commits_then_power_cut(int first, int count) {
+    std::vector<std::vector<uint8_t>> after;
+    FaultyFileSystem files;
+    FilesInPlace in_place(test_engine(), files);
+    engine::Table t = open_journaled();
+    for (int i = first; i < first + count; ++i) {
+      change(*t, i);
+      dbf_sync_table(*t);
+      after.push_back(read_file(table_));
+    }
+    files.lose_power();
+    drop_while_off(t);
+    files.heal();
+    return after;
+  }
 
   std::string table_;
 };
@@ -150,20 +162,7 @@ TEST_F(Journal, AfterAKillTheReplayChangesNothing) {
 // The replay stops at the first entry that is not whole: a commit whose wait did not end is not
 // half written back.
 TEST_F(Journal, AnEntryNotWholeIsNotReplayed) {
-  std::vector<uint8_t> first_commit;
-  {
-    FaultyFileSystem files;
-    FilesInPlace in_place(test_engine(), files);
-    engine::Table t = open_journaled();
-    change(*t, 0);
-    dbf_sync_table(*t);
-    first_commit = read_file(table_);
-    change(*t, 1);
-    dbf_sync_table(*t);
-    files.lose_power();
-    drop_while_off(t);
-    files.heal();
-  }
+  const std::vector<uint8_t> first_commit = commits_then_power_cut(0, 2)[0];
   std::vector<uint8_t> bytes = read_file(journal());
   size_t last = 0;  // the last entry's tag
   for (size_t i = 512; i + 4 <= bytes.size(); ++i)
@@ -187,18 +186,7 @@ TEST_F(Journal, JournalsNotToTrustAreNotReplayed) {
     dbf_close(t);
   }
   const std::vector<uint8_t> opened = read_file(table_);
-  std::vector<uint8_t> committed;
-  {
-    FaultyFileSystem files;
-    FilesInPlace in_place(test_engine(), files);
-    engine::Table t = open_journaled();
-    change(*t, 3);
-    dbf_sync_table(*t);
-    committed = read_file(table_);
-    files.lose_power();
-    drop_while_off(t);
-    files.heal();
-  }
+  const std::vector<uint8_t> committed = commits_then_power_cut(3, 1)[0];
   const std::vector<uint8_t> made = read_file(journal());
   ASSERT_TRUE(read_file(table_) == opened);
 
