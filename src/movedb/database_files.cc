@@ -22,15 +22,17 @@ namespace kly::movedb {
 
 namespace {
 
-bool is_separator(char c) { return c == '/' || c == '\\' || c == ':'; }
+bool is_separator(char c) {
+  return c == '/' || c == '\\' || c == ':';
+}
 
 // Opens one table with its index. First the checks of what a stopped program can leave: leftover
-// temporary files, the changes of the table's journal (replayed into it), the table's count against its records, the index against the table (rebuilt
-// when they disagree, the old file kept; skipped when the pair was closed cleanly and has not
-// changed since). Each mend is told to the user in one line. The clean-close mark goes before the
-// table is opened, so that nothing written from now on lies under it. A table whose
-// fields are not those of its definition is refused before anything is written: the rows are read
-// into fixed records of this program.
+// temporary files, the changes of the table's journal (replayed into it), the table's count against
+// its records, the index against the table (rebuilt when they disagree, the old file kept; skipped
+// when the pair was closed cleanly and has not changed since). Each mend is told to the user in one
+// line. The clean-close mark goes before the table is opened, so that nothing written from now on
+// lies under it. A table whose fields are not those of its definition is refused before anything is
+// written: the rows are read into fixed records of this program.
 void open_table(engine::Engine& engine, const std::string& table, const std::string& index,
                 const TableDef& def, engine::Table& handle, DbMessages& messages) {
   engine::FileSystem& fs = engine.files();
@@ -40,8 +42,8 @@ void open_table(engine::Engine& engine, const std::string& table, const std::str
   }
   for (std::string& line : mend_table(fs, table, def)) notices.push_back(std::move(line));
   if (!clean_mark_matches(engine, table, index) && mend_index(engine, table, index, def)) {
-    notices.push_back(index + " did not match " + table + ": rebuilt from it, the old file kept as " +
-                      bad_index_file(index) + ".");
+    notices.push_back(index + " did not match " + table +
+                      ": rebuilt from it, the old file kept as " + bad_index_file(index) + ".");
   }
   for (const std::string& line : notices) messages.show_notice(line.c_str());
   clean_mark_remove(engine, index);
@@ -76,11 +78,13 @@ int write_header_row(Database& db, chess::MoveRecord& entry, const char* side) {
 
 // A new table and its index are built under these names next to their final names, so a
 // program stopped while building them never leaves a half-made file under a database name.
-std::string building_name(const std::string& final_path) { return final_path + ".tmp"; }
+std::string building_name(const std::string& final_path) {
+  return final_path + ".tmp";
+}
 
 struct NewFiles {
   engine::Engine* engine;
-  std::string table, index;              // final names as they will exist on disk
+  std::string table, index;  // final names as they will exist on disk
   std::string building_table, building_index;
 };
 
@@ -170,10 +174,11 @@ DatabasePaths copy_database_files(engine::Engine& engine, const DatabasePaths& p
                                   const std::string& folder) {
   engine::FileSystem& fs = engine.files();
   DatabasePaths copy;
-  const std::pair<const std::string*, std::string*> files[] = {{&paths.moves, &copy.moves},
-                                                                {&paths.moves_index, &copy.moves_index},
-                                                                {&paths.notes, &copy.notes},
-                                                                {&paths.notes_index, &copy.notes_index}};
+  const std::pair<const std::string*, std::string*> files[] = {
+      {&paths.moves, &copy.moves},
+      {&paths.moves_index, &copy.moves_index},
+      {&paths.notes, &copy.notes},
+      {&paths.notes_index, &copy.notes_index}};
   for (const auto& [from, to] : files) {
     const std::string real = fs.resolve(*from);
     const size_t slash = real.find_last_of('/');
@@ -181,10 +186,20 @@ DatabasePaths copy_database_files(engine::Engine& engine, const DatabasePaths& p
     // A file that is not there is not copied: opening the copy reports what is missing.
     if (engine::file_exists(fs, *from)) engine::copy_file(fs, real, *to, false);
   }
+  // A table's journal goes along: a copy taken after a stop, before the notebook was opened
+  // again, gets the changes only the journal holds when the copy is opened.
+  for (const auto& [table, copied] :
+       {std::pair{&paths.moves, &copy.moves}, std::pair{&paths.notes, &copy.notes}}) {
+    const std::string journal = engine::journal_file(fs, *table);
+    if (engine::file_exists(fs, journal))
+      engine::copy_file(fs, journal, *copied + ".journal", false);
+  }
   return copy;
 }
 
-std::string header_key(char side) { return std::string(64, ' ') + side; }
+std::string header_key(char side) {
+  return std::string(64, ' ') + side;
+}
 
 // The notes table is built first and the moves table last, each under building names that are
 // renamed into place only once its first rows are on disk, so a moves table file exists only

@@ -24,7 +24,7 @@ DatabasePaths database_paths(const std::string& name);
 // raises, before it makes anything).
 bool moves_file_exists(engine::Engine& engine, const DatabasePaths& paths);
 // Copies the notebook's files that exist into folder under their names on disk (a private copy
-// to read from; not synced). Returns the four paths of the copy (a file that was not there is
+// to read from; not synced), the tables' journals included. Returns the four paths of the copy (a file that was not there is
 // not made); raises the file error (errno with the file's name) of a file that cannot be read
 // or written.
 DatabasePaths copy_database_files(engine::Engine& engine, const DatabasePaths& paths,

@@ -22,7 +22,13 @@ void StderrMessages::show_error(const char* text) {
   std::fprintf(stderr, "kly-pgn: %s\n", line.c_str());
 }
 
-void StderrMessages::show_notice(const char* text) { std::fprintf(stderr, "kly-pgn: %s\n", text); }
+void StderrMessages::show_notice(const char* text) {
+  if (context.empty()) {
+    std::fprintf(stderr, "kly-pgn: %s\n", text);
+  } else {
+    std::fprintf(stderr, "kly-pgn: %s: %s\n", context.c_str(), text);
+  }
+}
 
 DbSession::DbSession(engine::Engine& engine)
     : db_(engine, messages_),
@@ -108,7 +114,12 @@ bool DbSession::open_copy(const std::string& name, std::string& error) {
   // The copy is opened by the typed base name in the folder (files are found without regard
   // to case, as at the program's prompt).
   const std::string typed = fs::path(paths.moves).stem().string();
-  if (!open(folder + "/" + typed, false, error)) {
+  // What opening mends in the copy (its journals replayed, an index rebuilt) is said as such:
+  // the notebook itself stays as it is.
+  messages_.context = "reading a copy of " + name + " (the notebook is left as it is)";
+  const bool opened = open(folder + "/" + typed, false, error);
+  messages_.context.clear();
+  if (!opened) {
     // Messages name the copy's files: name the notebook's instead.
     for (size_t at; (at = error.find(folder + "/" + typed)) != std::string::npos;)
       error.replace(at, folder.size() + 1 + typed.size(), name);

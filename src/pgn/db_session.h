@@ -20,6 +20,9 @@ class StderrMessages : public movedb::DbMessages {
   void show_error(const char* text) override;
   void clear_messages() override {}
   void show_notice(const char* text) override;
+
+  // Said before each notice while not empty (what the notice is about).
+  std::string context;
 };
 
 class DbSession {

@@ -13,6 +13,7 @@
 #include "pgn/exporter.h"
 #include "pgn/importer.h"
 #include "pgn/pgn_fixture.h"
+#include "support/faulty_file_system.h"
 #include "support/temp_cwd.h"
 #include "support/test_engine.h"
 
@@ -21,6 +22,13 @@ namespace {
 
 std::string fixture(const char* name) {
   std::ifstream in(std::string(KLY_SOURCE_DIR) + "/tests/pgn/data/" + name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string file_bytes(const char* path) {
+  std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
@@ -208,6 +216,36 @@ TEST_F(RoundTrip, MissingAndDamagedDatabases) {
   std::string error;
   EXPECT_FALSE(s.open("BROKEN", false, error));
   EXPECT_EQ(error.rfind("cannot open database BROKEN: engine error", 0), 0u) << error;
+}
+
+// After a power cut the notebook's last changes may be in its tables' journals only; an export
+// taken before the program opens the notebook again reads them too, and leaves the notebook
+// (journals included) as it found it.
+TEST_F(RoundTrip, AnExportReadsWhatOnlyTheJournalsHold) {
+  {
+    Notebook nb("CUT");
+    nb.import("1. e4 e5 *");
+  }
+  {
+    test::FaultyFileSystem files;
+    test::FilesInPlace in_place(test_engine(), files);
+    Notebook nb("CUT");
+    nb.import("1. d4 {queen pawn} d5 *");
+    files.lose_power();
+  }
+  ASSERT_TRUE(std::filesystem::exists("CUT.DBF.journal"));
+  const std::string table = file_bytes("CUT.DBF");
+  DbSession copy(test_engine());
+  std::string error;
+  ASSERT_TRUE(copy.open_copy("CUT", error)) << error;
+  ExportStats es;
+  ExportOptions options;
+  const std::string text = testing::move_texts(export_tree(copy.db(), options, "T", es));
+  EXPECT_NE(text.find("1. e4"), std::string::npos) << text;
+  EXPECT_NE(text.find("(1. d4 {queen pawn} 1... d5)"), std::string::npos) << text;
+  ASSERT_TRUE(copy.close(error)) << error;
+  EXPECT_TRUE(std::filesystem::exists("CUT.DBF.journal"));
+  EXPECT_EQ(file_bytes("CUT.DBF"), table);
 }
 
 // Damaged games: what is stored of each, and the report line that says what was not.
