@@ -22,9 +22,7 @@ namespace kly::movedb {
 
 namespace {
 
-bool is_separator(char c) {
-  return c == '/' || c == '\\' || c == ':';
-}
+bool is_separator(char c) { return c == '/' || c == '\\' || c == ':'; }
 
 // Opens one table with its index. First the checks of what a stopped program can leave: leftover
 // temporary files, the changes of the table's journal (replayed into it), the table's count against
@@ -78,13 +76,11 @@ int write_header_row(Database& db, chess::MoveRecord& entry, const char* side) {
 
 // A new table and its index are built under these names next to their final names, so a
 // program stopped while building them never leaves a half-made file under a database name.
-std::string building_name(const std::string& final_path) {
-  return final_path + ".tmp";
-}
+std::string building_name(const std::string& final_path) { return final_path + ".tmp"; }
 
 struct NewFiles {
   engine::Engine* engine;
-  std::string table, index;  // final names as they will exist on disk
+  std::string table, index;              // final names as they will exist on disk
   std::string building_table, building_index;
 };
 
