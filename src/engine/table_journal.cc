@@ -178,7 +178,7 @@ TableJournal::~TableJournal() {
 }
 
 void TableJournal::note(uint64_t offset, const void* data, size_t count) {
-  if (overflow_ || count == 0) return;
+  if (overflow_ || no_journal_ || count == 0) return;
   if (pending_.size() + kRangeHead + count > kLargestCopied) {
     overflow_ = true;
     pending_.clear();
@@ -249,7 +249,7 @@ void TableJournal::synced() {
 }
 
 void TableJournal::commit() {
-  if (overflow_ || header_stale_) {
+  if (overflow_ || header_stale_ || no_journal_) {
     sync_table_and_start_round();
     return;
   }
@@ -260,8 +260,18 @@ void TableJournal::commit() {
     sync_table_and_start_round();
     return;
   }
+  if (fd_ < 0) {
+    try {
+      make_file();
+    } catch (const EngineError&) {
+      // No journal can be made here (a disk without room for it, a folder that takes no new
+      // name): the commits of this session wait for the table itself, as without a journal.
+      no_journal_ = true;
+      sync_table_and_start_round();
+      return;
+    }
+  }
   try {
-    if (fd_ < 0) make_file();
     std::vector<uint8_t> entry(size);
     std::memcpy(entry.data(), kEntryTag, 4);
     put32(entry.data() + 4, static_cast<uint32_t>(length));
@@ -272,11 +282,12 @@ void TableJournal::commit() {
     FileSystem& fs = t_.engine->files();
     write_exact_at(fs, fd_, end_, entry.data(), entry.size());
     sync_or_raise(fs, fd_, path_.c_str());
-  } catch (...) {
-    // Whatever reached the journal, the next commit waits for the table itself.
-    overflow_ = true;
-    pending_.clear();
-    throw;
+  } catch (const EngineError&) {
+    // The table itself is waited for instead, and a new round begun, so that nothing of the
+    // failed entry is ever replayed.
+    header_stale_ = true;
+    sync_table_and_start_round();
+    return;
   }
   end_ += size;
   ++entries_;

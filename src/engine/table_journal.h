@@ -47,9 +47,9 @@ class TableJournal {
   // Remembers count bytes written to the table file at offset (after the write succeeded).
   void note(uint64_t offset, const void* data, size_t count);
   // Makes everything written to the table so far durable: one entry and one sync of the
-  // journal, or, for a commit too large to copy or a full journal, a sync of the table file
-  // itself and a new round. Raises errno on failure (what was not made durable is kept for the
-  // next commit, which then syncs the table itself).
+  // journal, or, for a commit too large to copy, a full journal or a journal that cannot be made
+  // or written, a sync of the table file itself and a new round. Raises errno when that fails
+  // too (what was not made durable is kept for the next commit).
   void commit();
   // The table file has just been synced directly: starts a new round.
   void synced();
@@ -69,9 +69,10 @@ class TableJournal {
   uint64_t entries_ = 0;          // entries written in this round
   uint64_t end_ = 0;              // where the next entry goes
   std::vector<uint8_t> pending_;  // ranges written since the last commit, in entry layout
-  bool overflow_ = false;      // too much or a failure since the last commit: sync the table itself
-  bool header_stale_ = false;  // a new round whose header is not on the disk yet
-  uint64_t durable_size_;      // the table file's size when it was last synced
+  bool overflow_ = false;         // too much to copy since the last commit: sync the table itself
+  bool header_stale_ = false;     // a new round whose header is not on the disk yet
+  bool no_journal_ = false;       // none could be made: every commit syncs the table
+  uint64_t durable_size_;         // the table file's size when it was last synced
 };
 
 // Replays the journal a stopped program left beside table, if there is one: every complete entry

@@ -251,6 +251,50 @@ TEST_F(Journal, ACommitWaitsForTheJournalOnly) {
   EXPECT_TRUE(read_file(table_) == committed);
 }
 
+// A journal that cannot be made or written costs the commit its shortcut, not its success: the
+// commit waits for the table itself, and what it reported done survives a power cut.
+TEST_F(Journal, ACommitTheJournalCannotTakeWaitsForTheTable) {
+  struct Case {
+    const char* name;
+    bool journal_made;  // by a commit before the one that meets the fault
+    FileCall call;
+    long nth;
+    test::Fault fault;
+  };
+  const Case cases[] = {
+      {"no room to make the journal", false, FileCall::kCreate, 1, test::Fault::kNoSpace},
+      {"its folder cannot take its name", false, FileCall::kSyncFolder, 1, test::Fault::kIoError},
+      {"the entry's write fails", true, FileCall::kWrite, 3, test::Fault::kIoError},
+      {"the journal's sync fails", true, FileCall::kSync, 1, test::Fault::kIoError},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> committed;
+    {
+      FaultyFileSystem files;
+      FilesInPlace in_place(test_engine(), files);
+      engine::Table t = open_journaled();
+      if (c.journal_made) {
+        change(*t, i++);
+        dbf_sync_table(*t);
+      }
+      change(*t, i++);
+      files.fail(c.call, c.nth, c.fault);
+      testing::Caught caught = catch_error([&] { dbf_sync_table(*t); });
+      EXPECT_EQ(caught.code, 0) << caught.message;
+      EXPECT_TRUE(files.fault_hit());
+      committed = read_file(table_);
+      files.lose_power();
+      drop_while_off(t);
+      files.heal();
+    }
+    testing::Caught caught = catch_error([&] { replay_journal(test_engine(), table_); });
+    EXPECT_EQ(caught.code, 0) << caught.message;
+    EXPECT_TRUE(read_file(table_) == committed);
+  }
+}
+
 // Another program opening the table while this one has it open (and so holds its journal)
 // leaves the journal alone: the replay is for a stopped program's journal only.
 TEST_F(Journal, TheJournalOfARunningProgramIsLeftAlone) {
