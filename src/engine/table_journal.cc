@@ -236,14 +236,18 @@ void TableJournal::sync_table_and_start_round() {
 void TableJournal::synced() {
   pending_.clear();
   overflow_ = false;
+  if (fd_ >= 0 && (entries_ != 0 || header_stale_)) {
+    // The table holds everything the round's entries hold: the next round begins (a new
+    // number each time entries start again from the header, so that no entry written before
+    // can pass for one of the new round). Until its header is on the disk no entry is written,
+    // and every commit syncs the table itself.
+    ++round_;
+    entries_ = 0;
+    end_ = kHeaderBytes;
+    header_stale_ = true;
+  }
   durable_size_ = file_size(t_.engine->files(), t_.fd);
-  if (fd_ < 0 || (entries_ == 0 && !header_stale_)) return;
-  // The table holds everything the round's entries hold: the next round begins. Until its
-  // header is on the disk no entry is written (a replay would look for the old round).
-  ++round_;
-  entries_ = 0;
-  end_ = kHeaderBytes;
-  header_stale_ = true;
+  if (!header_stale_ || fd_ < 0) return;
   write_header();
   header_stale_ = false;
 }

@@ -252,7 +252,8 @@ TEST_F(Journal, ACommitWaitsForTheJournalOnly) {
 }
 
 // A journal that cannot be made or written costs the commit its shortcut, not its success: the
-// commit waits for the table itself, and what it reported done survives a power cut.
+// commit waits for the table itself, and what it and the commits after it reported done survives
+// a power cut (no entry written before the failure is replayed over them).
 TEST_F(Journal, ACommitTheJournalCannotTakeWaitsForTheTable) {
   struct Case {
     const char* name;
@@ -275,7 +276,7 @@ TEST_F(Journal, ACommitTheJournalCannotTakeWaitsForTheTable) {
       FaultyFileSystem files;
       FilesInPlace in_place(test_engine(), files);
       engine::Table t = open_journaled();
-      if (c.journal_made) {
+      for (int k = 0; c.journal_made && k < 3; ++k) {
         change(*t, i++);
         dbf_sync_table(*t);
       }
@@ -284,6 +285,11 @@ TEST_F(Journal, ACommitTheJournalCannotTakeWaitsForTheTable) {
       testing::Caught caught = catch_error([&] { dbf_sync_table(*t); });
       EXPECT_EQ(caught.code, 0) << caught.message;
       EXPECT_TRUE(files.fault_hit());
+      // Commits after it: entries that start again where the old ones lay, of the same size.
+      for (int k = 0; k < 2; ++k) {
+        change(*t, i++);
+        dbf_sync_table(*t);
+      }
       committed = read_file(table_);
       files.lose_power();
       drop_while_off(t);
