@@ -170,8 +170,17 @@ std::string journal_file(FileSystem& fs, const std::string& table) {
   return fs.resolve(table) + ".journal";
 }
 
-TableJournal::TableJournal(DbfTable& table)
-    : t_(table), durable_size_(file_size(table.engine->files(), table.fd)) {}
+TableJournal::TableJournal(DbfTable& table) : t_(table) {
+  // The table as opened is put on the disk first, so that the size a new journal records is
+  // one a power cut cannot take back (a program killed before may have left writes only the
+  // system's cache holds). A table that cannot be synced gets no journal this session.
+  try {
+    sync_or_raise(t_.engine->files(), t_.fd, t_.path);
+    durable_size_ = file_size(t_.engine->files(), t_.fd);
+  } catch (const EngineError&) {
+    no_journal_ = true;
+  }
+}
 
 TableJournal::~TableJournal() {
   if (fd_ >= 0) engine_close(t_.engine->files(), fd_);

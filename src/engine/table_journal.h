@@ -38,7 +38,7 @@ std::string journal_file(FileSystem& fs, const std::string& table);
 
 class TableJournal {
  public:
-  // The table as it is now is taken to be on the disk (it was synced when it was opened).
+  // Syncs the table as it is now (the start of the first round).
   explicit TableJournal(DbfTable& table);
   TableJournal(const TableJournal&) = delete;
   TableJournal& operator=(const TableJournal&) = delete;
@@ -72,7 +72,7 @@ class TableJournal {
   bool overflow_ = false;         // too much to copy since the last commit: sync the table itself
   bool header_stale_ = false;     // a new round whose header is not on the disk yet
   bool no_journal_ = false;       // none could be made: every commit syncs the table
-  uint64_t durable_size_;         // the table file's size when it was last synced
+  uint64_t durable_size_ = 0;     // the table file's size when it was last synced
 };
 
 // Replays the journal a stopped program left beside table, if there is one: every complete entry
