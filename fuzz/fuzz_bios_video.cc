@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kly::platform::Pc pc;

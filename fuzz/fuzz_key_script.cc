@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/bios_keyboard.h"
-#include "platform/cp437.h"
-#include "platform/key_script.h"
+#include "platform/host/key_script.h"
+#include "platform/pc/bios_keyboard.h"
+#include "platform/pc/cp437.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/bios_video.h"
-#include "platform/cp437.h"
-#include "platform/ega_memory.h"
-#include "platform/png_writer.h"
+#include "platform/host/png_writer.h"
+#include "platform/pc/bios_video.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/ega_memory.h"
 
 using namespace kly::platform;
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/dos_files.h"
+#include "platform/pc/dos_files.h"
 
 namespace kly::app {
 

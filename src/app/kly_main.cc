@@ -9,7 +9,7 @@
 #include "chess/move_record.h"
 #include "movedb/database.h"
 #include "movedb/error_boundary.h"
-#include "platform/child_process.h"
+#include "platform/host/child_process.h"
 #include "ui/banner.h"
 #include "ui/db_messages_screen.h"
 #include "ui/screen.h"

@@ -2,7 +2,7 @@
 // emulated PC they built. Returns the program's exit status (0 normal end, 3 allocation failure).
 #pragma once
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace kly::app {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/ega_memory.h"
-#include "platform/png_writer.h"
+#include "platform/host/png_writer.h"
+#include "platform/pc/ega_memory.h"
 #include "ui/piece_images.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "app/kly_main.h"
-#include "platform/pc.h"
-#include "platform/sdl_front.h"
+#include "platform/front/sdl_front.h"
+#include "platform/pc/pc.h"
 
 int main(int argc, char** argv) {
   if (argc > 1) {

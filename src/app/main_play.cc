@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "app/kly_main.h"
-#include "platform/dos_files.h"
-#include "platform/headless_front.h"
-#include "platform/key_script.h"
-#include "platform/pc.h"
+#include "platform/front/headless_front.h"
+#include "platform/host/key_script.h"
+#include "platform/pc/dos_files.h"
+#include "platform/pc/pc.h"
 #include "ui/board_pick.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "app/kly_main.h"
-#include "platform/pc.h"
-#include "platform/web_front.h"
-#include "platform/web_storage.h"
+#include "platform/front/web_front.h"
+#include "platform/front/web_storage.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

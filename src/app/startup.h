@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace kly::app {
 

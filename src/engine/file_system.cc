@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/dos_files.h"
+#include "platform/pc/dos_files.h"
 
 namespace kly::engine {
 

@@ -1,6 +1,6 @@
 #include "pgn/text_codec.h"
 
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 
 namespace kly::pgn {
 

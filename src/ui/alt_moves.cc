@@ -11,7 +11,7 @@
 #include "notation/workspace.h"
 #include "notation/write_alg.h"
 #include "notation/write_desc.h"
-#include "platform/bios_keyboard.h"
+#include "platform/pc/bios_keyboard.h"
 #include "ui/board_picture.h"
 #include "ui/engine_eval.h"
 #include "ui/enter_move.h"

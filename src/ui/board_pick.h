@@ -10,9 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/bios_mouse.h"
-#include "platform/pc.h"
-#include "platform/sharp_scale.h"
+#include "platform/pc/bios_mouse.h"
+#include "platform/pc/pc.h"
 #include "ui/ui_context.h"
 
 namespace kly::ui {

@@ -1,7 +1,7 @@
 #include "ui/board_picture.h"
 
 #include "chess/board.h"
-#include "platform/ega_memory.h"
+#include "platform/pc/ega_memory.h"
 #include "ui/piece_images.h"
 #include "ui/screen.h"
 

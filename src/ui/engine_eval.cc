@@ -10,7 +10,7 @@
 #include "notation/workspace.h"
 #include "notation/write_alg.h"
 #include "notation/write_desc.h"
-#include "platform/bios_keyboard.h"
+#include "platform/pc/bios_keyboard.h"
 #include "ui/screen.h"
 
 namespace kly::ui {

@@ -4,7 +4,7 @@
 
 #include "notation/move_entry.h"
 #include "notation/square_move_text.h"
-#include "platform/bios_keyboard.h"
+#include "platform/pc/bios_keyboard.h"
 #include "ui/board_pick.h"
 #include "ui/line_editor.h"
 #include "ui/screen.h"

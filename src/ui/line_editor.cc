@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/bios_keyboard.h"
+#include "platform/pc/bios_keyboard.h"
 #include "ui/screen.h"
 
 namespace kly::ui {

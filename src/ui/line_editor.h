@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/bios_mouse.h"
+#include "platform/pc/bios_mouse.h"
 
 #include "ui/ui_context.h"
 

@@ -1,7 +1,7 @@
 #include "ui/move_list.h"
 
 #include "chess/make_move.h"
-#include "platform/bios_keyboard.h"
+#include "platform/pc/bios_keyboard.h"
 #include "ui/alt_moves.h"
 #include "ui/banner.h"
 #include "ui/board_picture.h"

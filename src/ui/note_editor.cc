@@ -4,7 +4,7 @@
 
 #include "movedb/database.h"
 #include "movedb/notes_store.h"
-#include "platform/bios_keyboard.h"
+#include "platform/pc/bios_keyboard.h"
 #include "ui/screen.h"
 
 namespace kly::ui {

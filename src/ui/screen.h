@@ -8,7 +8,7 @@
 #include <cstdarg>
 #include <cstdint>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "ui/ui_context.h"
 
 namespace kly::ui {

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "chess/game_state.h"
-#include "platform/child_process.h"
-#include "platform/pc.h"
+#include "platform/host/child_process.h"
+#include "platform/pc/pc.h"
 #include "ui/display_settings.h"
 #include "ui/engine_settings.h"
 

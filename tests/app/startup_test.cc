@@ -9,7 +9,7 @@
 #include "app/kly_main.h"
 #include "app/startup.h"
 #include "chess/move_record.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "support/scripted_keys.h"
 #include "support/temp_cwd.h"
 

@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/bios_keyboard.h"
-#include "platform/key_script.h"
+#include "platform/host/key_script.h"
+#include "platform/pc/bios_keyboard.h"
 
 namespace kly::test {
 

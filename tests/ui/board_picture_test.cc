@@ -8,7 +8,7 @@
 #include <string>
 
 #include "chess/board.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "ui/piece_images.h"
 #include "ui/screen.h"
 

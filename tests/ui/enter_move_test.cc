@@ -10,8 +10,8 @@
 
 #include "chess/board.h"
 #include "chess/move_record.h"
-#include "platform/key_script.h"
-#include "platform/pc.h"
+#include "platform/host/key_script.h"
+#include "platform/pc/pc.h"
 #include "support/scripted_keys.h"
 #include "ui/screen.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_script.h"
-#include "platform/pc.h"
+#include "platform/host/key_script.h"
+#include "platform/pc/pc.h"
 #include "support/scripted_keys.h"
 #include "ui/screen.h"
 

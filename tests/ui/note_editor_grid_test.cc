@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/bios_keyboard.h"
-#include "platform/pc.h"
+#include "platform/pc/bios_keyboard.h"
+#include "platform/pc/pc.h"
 #include "ui/note_editor.h"
 #include "ui/screen.h"
 

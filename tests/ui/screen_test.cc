@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "support/scripted_keys.h"
 #include "ui/banner.h"
 

@@ -13,8 +13,8 @@
 
 #include "chess/game_state.h"
 #include "movedb/database_files.h"
-#include "platform/key_script.h"
-#include "platform/pc.h"
+#include "platform/host/key_script.h"
+#include "platform/pc/pc.h"
 #include "support/scripted_keys.h"
 #include "support/temp_cwd.h"
 #include "support/test_engine.h"
