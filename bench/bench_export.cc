@@ -41,12 +41,13 @@
 #include "bench_stats.h"
 #include "engine/engine.h"
 #include "engine/error.h"
-#include "pgn/db_session.h"
-#include "pgn/exporter.h"
-#include "pgn/importer.h"
+#include "exchange/db_session.h"
+#include "exchange/exporter.h"
+#include "exchange/importer.h"
 #include "pgn/pgn_writer.h"
 #include "pgn/std_rules.h"
 
+using namespace kly::exchange;
 using namespace kly::pgn;
 
 // The table engine of this program.

@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
 #include "engine/dbf_table.h"
+#include "engine/engine.h"
 #include "engine/error.h"
+#include "exchange/db_session.h"
+#include "exchange/exporter.h"
+#include "exchange/importer.h"
 #include "movedb/notes_store.h"
 #include "movedb/row_access.h"
 #include "movedb/schema.h"
 #include "pgn/converter.h"
-#include "pgn/db_session.h"
-#include "pgn/exporter.h"
-#include "pgn/importer.h"
 
 namespace {
 
@@ -75,12 +75,12 @@ const std::string& folder() {
 }
 
 // Imports text into a new notebook; false when the database failed (never expected).
-bool import_into(pgn::DbSession& s, const char* base, const std::string& text) {
+bool import_into(exchange::DbSession& s, const char* base, const std::string& text) {
   const std::string name = folder() + base;
   for (const char* ext : {".DBF", ".NDX", ".TXT", ".NTX"}) std::remove((name + ext).c_str());
   std::string error;
   if (!s.open(name, true, error)) return false;
-  pgn::Importer importer(s.db(), sink());
+  exchange::Importer importer(s.db(), sink());
   importer.set_commit_per_batch(false);
   return importer.import_text("fuzz.pgn", text, error);
 }
@@ -100,19 +100,19 @@ void check_convert(const std::string& text) {
 void check_import_export(const std::string& text) {
   std::vector<std::string> first, second;
   std::string exported;
-  pgn::ExportStats stats;
+  exchange::ExportStats stats;
   {
-    pgn::DbSession a(program_engine());
+    exchange::DbSession a(program_engine());
     if (!import_into(a, "FUZZA", text)) std::abort();
     engine::ErrorFrame frame(program_engine(), 0);
     if (frame.run([&] {
           first = dump(a.db());
-          exported = pgn::export_tree(a.db(), pgn::ExportOptions{}, "FUZZA", stats);
+          exported = exchange::export_tree(a.db(), exchange::ExportOptions{}, "FUZZA", stats);
         }) != 0)
       std::abort();
   }
   if (!stats.refused.empty()) return;
-  pgn::DbSession b(program_engine());
+  exchange::DbSession b(program_engine());
   if (!import_into(b, "FUZZB", exported)) std::abort();
   engine::ErrorFrame frame(program_engine(), 0);
   if (frame.run([&] { second = dump(b.db()); }) != 0) std::abort();

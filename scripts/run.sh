@@ -21,6 +21,6 @@ cmake --build "$here/build" -j"$(nproc)" --target kly kly-play kly-pgn kly_icon
 mkdir -p "$dir"
 dir="$(cd "$dir" && pwd)"
 echo "KLY's notebooks and KLY.CFG are in $dir"
-echo "The programs are in $here/build/src/app (kly, kly-play) and $here/build/src/pgn (kly-pgn)"
+echo "The programs are in $here/build/src/app (kly, kly-play, kly-pgn)"
 cd "$dir"
 exec "$here/build/src/app/kly"

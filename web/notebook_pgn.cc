@@ -12,13 +12,14 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "exchange/db_session.h"
+#include "exchange/exporter.h"
+#include "exchange/importer.h"
 #include "movedb/error_boundary.h"
-#include "pgn/db_session.h"
-#include "pgn/exporter.h"
-#include "pgn/importer.h"
 
 namespace {
 
+using namespace kly::exchange;
 using namespace kly::pgn;
 
 const char* answer(bool ok, const std::string& report) {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "notation/workspace.h"
-#include "pgn/move_text.h"
+#include "pgn/move_writer.h"
 #include "pgn/note_text.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/pgn_writer.h"

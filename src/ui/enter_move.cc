@@ -3,7 +3,7 @@
 #include <string>
 
 #include "notation/move_entry.h"
-#include "notation/square_move_text.h"
+#include "notation/squares_to_text.h"
 #include "platform/pc/bios_keyboard.h"
 #include "ui/board_pick.h"
 #include "ui/line_editor.h"

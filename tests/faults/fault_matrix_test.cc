@@ -28,10 +28,10 @@
 #include <tuple>
 
 #include "engine/table_format.h"
+#include "exchange/importer.h"
 #include "movedb/database_open.h"
 #include "movedb/index_mend.h"
 #include "movedb/movedb_fixture.h"
-#include "pgn/importer.h"
 #include "support/faulty_file_system.h"
 #include "support/test_engine.h"
 
@@ -349,7 +349,7 @@ std::vector<Routine> routines() {
       {"kly-pgn import", "base", true, nullptr,
        [](Notebook& nb) {
          std::FILE* report = std::fopen("/dev/null", "w");
-         pgn::Importer importer(nb.db, report);
+         exchange::Importer importer(nb.db, report);
          std::string error;
          const bool ok = importer.import_text("games.pgn", kGames, error);
          std::fclose(report);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "pgn/converter.h"
-#include "pgn/move_text.h"
+#include "pgn/move_writer.h"
 #include "pgn/note_text.h"
 #include "pgn/pgn_fixture.h"
 #include "pgn/std_rules.h"

@@ -67,5 +67,13 @@ TEST(NoteText, BracketedParts) {
   EXPECT_EQ(result_part("DRAW"), "[result DRAW]");
 }
 
+// A full note line runs on into the next without a blank; a shorter one is followed by one.
+TEST(NoteComment, FullLinesRunOn) {
+  auto padded = [](std::string l) { return l + std::string(30 - l.size(), ' '); };
+  EXPECT_EQ(note_comment({padded("The Berlin is solid; see the B"), padded("erlin wall."), padded("Next")}),
+            "The Berlin is solid; see the Berlin wall. Next");
+  EXPECT_EQ(note_comment({padded("short"), padded(""), padded("after a gap")}), "short after a gap");
+}
+
 }  // namespace
 }  // namespace kly::pgn

@@ -1,10 +1,7 @@
-// Test vocabulary for game files: a position from a FEN text, a line of standard moves played
-// from the start through the program's own reading, and a database dumped as sorted text lines
-// (every moves row with its note) so that two databases can be compared whole.
+// Test vocabulary for game files: a position from a FEN text and a line of standard moves played
+// from the start through the program's own reading.
 #pragma once
 
-#include <algorithm>
-#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,15 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "chess/board.h"
-#include "engine/dbf_table.h"
-#include "movedb/database.h"
-#include "movedb/notes_store.h"
-#include "movedb/row_access.h"
-#include "movedb/schema.h"
 #include "notation/workspace.h"
-#include "pgn/db_session.h"
 #include "pgn/move_reader.h"
-#include "pgn/note_text.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/std_rules.h"
 
@@ -79,77 +69,6 @@ inline ReadPoint play_line(const std::string& moves) {
     at = next_point(at, rec, move);
   }
   return at;
-}
-
-inline std::string trimmed(const char* s) {
-  std::string t(s);
-  size_t end = t.find_last_not_of(' ');
-  return end == std::string::npos ? "" : t.substr(0, end + 1);
-}
-
-// Every moves row but the header rows as "FRS|TURN|SRC|DST|DN|AN|FLAG|note", sorted.
-inline std::vector<std::string> dump_moves(movedb::Database& db) {
-  std::vector<std::string> rows;
-  movedb::TOPMOVE(db);
-  std::vector<chess::MoveRecord> recs;
-  for (;;) {
-    chess::MoveRecord rec;
-    if (engine::dbf_status(*db.moves) != engine::kOnRecord) break;
-    if (movedb::GETMOVE(db, rec) != 0) break;
-    if (rec.FRS[0] != ' ' && rec.FRS[0] != movedb::kFreeMark) recs.push_back(rec);
-    if (movedb::NEXTMOVE(db) == 0) break;
-  }
-  for (const chess::MoveRecord& rec : recs) {
-    std::string note;
-    if (std::strncmp(rec.NOTENUM, "00000", 5) != 0) {
-      movedb::LOADNOTE(db, rec);
-      std::vector<std::string> lines;
-      for (int i = 0; i < movedb::kNoteLines; ++i)
-        lines.push_back(trimmed(std::string(db.note_space[i], movedb::kNoteWidth).c_str()));
-      for (const std::string& l : lines) note += l + "/";
-    }
-    rows.push_back(std::string(rec.FRS) + "|" + rec.TURN + "|" + rec.SRC + "|" + rec.DST + "|" +
-                   rec.DN + "|" + rec.AN + "|" + rec.FLAG + "|" + note);
-  }
-  std::sort(rows.begin(), rows.end());
-  return rows;
-}
-
-// The stored row of `move` played after the blank-separated `line` (a failed test when none).
-inline chess::MoveRecord stored_move(movedb::Database& db, const std::string& line,
-                                     const std::string& move) {
-  ReadPoint at = play_line(line);
-  notation::Workspace ws;
-  PgnMove m;
-  split_move_marks(move, m);
-  chess::MoveRecord rec;
-  StdMove std_move;
-  std::string error;
-  EXPECT_TRUE(read_move(at, ws, m, rec, std_move, error)) << error;
-  char key[70];
-  movedb::move_key(rec, key);
-  EXPECT_EQ(movedb::SEEKMOVE(db, key), 1) << move << " is not stored";
-  chess::MoveRecord stored;
-  movedb::GETMOVE(db, stored);
-  return stored;
-}
-
-// The move text of every game of an export (tags left out), games joined by " | ".
-inline std::string move_texts(const std::string& exported) {
-  std::string out;
-  std::istringstream in(exported);
-  std::string line, game;
-  while (std::getline(in, line)) {
-    if (line.empty()) continue;
-    if (line[0] == '[') {
-      if (!game.empty()) out += (out.empty() ? "" : " | ") + game;
-      game.clear();
-      continue;
-    }
-    game += (game.empty() ? "" : " ") + line;
-  }
-  if (!game.empty()) out += (out.empty() ? "" : " | ") + game;
-  return out;
 }
 
 }  // namespace kly::pgn::testing

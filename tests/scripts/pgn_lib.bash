@@ -5,7 +5,7 @@
 set -u
 build=$1
 src=$2
-tool="$build/src/pgn/kly-pgn"
+tool="$build/src/app/kly-pgn"
 data="$src/tests/pgn/data"
 modules=${KLY_NPM_MODULES:-$src/.deps/npm/node_modules}
 work=$(mktemp -d)

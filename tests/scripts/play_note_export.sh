@@ -4,7 +4,7 @@
 # and a shorter line is followed by a blank.
 # Usage: play_note_export.sh BUILD-DIR SOURCE-DIR
 . "$(dirname "$0")/e2e_lib.bash" "$@"
-tool=$build/src/pgn/kly-pgn
+tool=$build/src/app/kly-pgn
 [ -x "$tool" ] || fail "no kly-pgn in $build"
 
 run typed <<'KEYS'

@@ -1,6 +1,6 @@
-#include "pgn/record_marks.h"
+#include "exchange/record_marks.h"
 
-namespace kly::pgn {
+namespace kly::exchange {
 
 RecordMarks::RecordMarks() : cache_(kCachedPages) {}
 
@@ -36,4 +36,4 @@ bool RecordMarks::test(uint32_t record) {
   return (p.bits[bit / 8] >> (bit % 8)) & 1u;
 }
 
-}  // namespace kly::pgn
+}  // namespace kly::exchange

@@ -4,7 +4,7 @@
 //   kly-pgn import [--no-create] [--keep-commands] NAME FILE...
 //   kly-pgn export [-o FILE] [--notation algebraic|descriptive] [--order stored|key] NAME
 //   kly-pgn convert --to algebraic|descriptive [-o FILE] FILE...
-//   kly-pgn lookup | book | import-book ... (tool/book_commands.h)
+//   kly-pgn lookup | book | import-book ... (pgn_book_commands.h)
 //
 // Each subcommand is a row of kCommands: its usage line, its options and its run function, over
 // one argument parser (so a subcommand is added by adding a row). Exit status: 0 done, 1 the
@@ -24,16 +24,18 @@
 #include <string_view>
 #include <vector>
 
+#include "app/pgn_book_commands.h"
+#include "exchange/db_session.h"
+#include "exchange/exporter.h"
+#include "exchange/importer.h"
 #include "movedb/error_boundary.h"
 #include "pgn/converter.h"
-#include "pgn/db_session.h"
-#include "pgn/exporter.h"
-#include "pgn/importer.h"
-#include "pgn/tool/book_commands.h"
 
 namespace {
 
 using namespace kly::pgn;
+using namespace kly::exchange;
+using namespace kly::app;
 
 constexpr int kDone = 0, kProblems = 1, kUsage = 2;
 

@@ -1,5 +1,5 @@
 // Candidate texts from short to long, each read by the parsers and the matcher like typed text.
-#include "notation/square_move_text.h"
+#include "notation/squares_to_text.h"
 
 #include <cstdlib>
 #include <vector>

@@ -1,18 +1,33 @@
-#include "pgn/importer.h"
+#include "exchange/importer.h"
 
 #include <chrono>
 #include <cstring>
 
+#include "exchange/db_session.h"
 #include "movedb/error_boundary.h"
 #include "movedb/moves_store.h"
 #include "movedb/notes_store.h"
 #include "movedb/row_access.h"
-#include "pgn/db_session.h"
 #include "pgn/note_text.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/text_codec.h"
 
-namespace kly::pgn {
+namespace kly::exchange {
+
+using pgn::LineStop;
+using pgn::PgnError;
+using pgn::PgnGame;
+using pgn::PgnReader;
+using pgn::ReadCounts;
+using pgn::ReadLine;
+using pgn::ReadMove;
+using pgn::ReadOptions;
+using pgn::count_moves;
+using pgn::cp437_from_utf8;
+using pgn::kNoteLineCount;
+using pgn::kNoteLineWidth;
+using pgn::read_game;
+using pgn::wrap_note;
 
 namespace {
 
@@ -230,4 +245,4 @@ std::string import_summary(const ImportStats& s) {
   return out;
 }
 
-}  // namespace kly::pgn
+}  // namespace kly::exchange

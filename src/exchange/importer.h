@@ -23,7 +23,7 @@
 #include "notation/workspace.h"
 #include "pgn/game_replay.h"
 
-namespace kly::pgn {
+namespace kly::exchange {
 
 struct ImportStats {
   long games = 0;          // games stored (wholly or in part)
@@ -49,7 +49,7 @@ struct ImportStats {
 class Importer {
  public:
   // Reports (skipped games, stopped lines, cut comments, progress) go to report.
-  Importer(movedb::Database& db, std::FILE* report, const ReadOptions& options = {});
+  Importer(movedb::Database& db, std::FILE* report, const pgn::ReadOptions& options = {});
 
   // Imports one file's text; `name` is used in reports. Returns false when the database failed
   // (error says why): the import must stop then.
@@ -70,17 +70,17 @@ class Importer {
  private:
   // Stores one game's moves with commits deferred and queues its notes; commits the batch once
   // it holds kGamesPerCommit games.
-  bool store_game(const ReadLine& read, std::string& failure);
+  bool store_game(const pgn::ReadLine& read, std::string& failure);
   // Gives the queued notes to their moves (save_new_notes) and commits the moves table.
   bool commit(std::string& failure);
-  void store_tree(const ReadLine& root);
+  void store_tree(const pgn::ReadLine& root);
   void store_entry(chess::MoveRecord& rec, const std::string& note, int line);
   // Wraps the comment into a note for the move, given at the next commit.
   void queue_note(const chess::MoveRecord& rec, const std::string& note, int line);
 
   movedb::Database& db_;
   std::FILE* report_;
-  ReadOptions options_;
+  pgn::ReadOptions options_;
   notation::Workspace ws_;
   ImportStats stats_;
   std::string file_;
@@ -93,4 +93,4 @@ class Importer {
 // The summary lines of an import, as the tool prints them.
 std::string import_summary(const ImportStats& s);
 
-}  // namespace kly::pgn
+}  // namespace kly::exchange

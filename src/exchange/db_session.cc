@@ -1,4 +1,4 @@
-#include "pgn/db_session.h"
+#include "exchange/db_session.h"
 
 #include <cctype>
 #include <cstdio>
@@ -12,7 +12,7 @@
 #include "movedb/database_files.h"
 #include "movedb/database_open.h"
 
-namespace kly::pgn {
+namespace kly::exchange {
 
 void StderrMessages::show_error(const char* text) {
   std::string line = text;
@@ -156,4 +156,4 @@ bool DbSession::close(std::string& error) {
   return false;
 }
 
-}  // namespace kly::pgn
+}  // namespace kly::exchange

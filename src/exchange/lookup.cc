@@ -1,4 +1,4 @@
-#include "pgn/lookup.h"
+#include "exchange/lookup.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,13 +15,37 @@
 #include "notation/write_desc.h"
 #include "pgn/fen.h"
 #include "pgn/move_reader.h"
-#include "pgn/move_text.h"
+#include "pgn/move_writer.h"
 #include "pgn/note_text.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/position_moves.h"
 #include "pgn/text_codec.h"
 
-namespace kly::pgn {
+namespace kly::exchange {
+
+using pgn::MoveOrder;
+using pgn::PgnMove;
+using pgn::ReadPoint;
+using pgn::StdMove;
+using pgn::StdPosition;
+using pgn::StoredRow;
+using pgn::descriptive_text;
+using pgn::every_row;
+using pgn::fen_text;
+using pgn::is_legal;
+using pgn::is_result_row;
+using pgn::next_point;
+using pgn::note_comment;
+using pgn::play;
+using pgn::position_key;
+using pgn::position_rows;
+using pgn::read_move;
+using pgn::san_text;
+using pgn::split_move_marks;
+using pgn::start_point;
+using pgn::start_position;
+using pgn::std_move_of;
+using pgn::utf8_from_cp437;
 
 namespace {
 
@@ -312,4 +336,4 @@ std::string lookup_json(const LookupResult& r) {
   return out;
 }
 
-}  // namespace kly::pgn
+}  // namespace kly::exchange

@@ -1,4 +1,4 @@
-#include "pgn/tool/book_commands.h"
+#include "app/pgn_book_commands.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,13 +7,30 @@
 #include <fstream>
 #include <sstream>
 
+#include "exchange/book.h"
+#include "exchange/db_session.h"
+#include "exchange/lookup.h"
 #include "movedb/error_boundary.h"
-#include "pgn/db_session.h"
 #include "pgn/fen.h"
-#include "pgn/lookup.h"
-#include "pgn/polyglot.h"
 
-namespace kly::pgn {
+namespace kly::app {
+
+using exchange::BookEntry;
+using exchange::BookImportStats;
+using exchange::BookStats;
+using exchange::DbSession;
+using exchange::LookupResult;
+using exchange::book_bytes;
+using exchange::import_book;
+using exchange::lookup_json;
+using exchange::lookup_position;
+using exchange::lookup_text;
+using exchange::make_book;
+using exchange::position_of_line;
+using exchange::read_book;
+using pgn::StdPosition;
+using pgn::parse_fen;
+using pgn::start_position;
 
 namespace {
 
@@ -144,4 +161,4 @@ int run_import_book(engine::Engine& engine, const std::vector<std::string>& oper
   return 0;
 }
 
-}  // namespace kly::pgn
+}  // namespace kly::app

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "pgn/scratch_file.h"
+#include "exchange/scratch_file.h"
 
-namespace kly::pgn {
+namespace kly::exchange {
 
 // What the store knows of a position.
 struct Claim {
@@ -59,4 +59,4 @@ class ClaimStore {
   std::string begun_key_;
 };
 
-}  // namespace kly::pgn
+}  // namespace kly::exchange

@@ -12,7 +12,7 @@
 #include "movedb/database.h"
 #include "pgn/std_rules.h"
 
-namespace kly::pgn {
+namespace kly::exchange {
 
 struct LookupMove {
   // Standard texts ("hxg8=N+", "PxR=N ch"), or the stored ones for a move the full rules refuse;
@@ -28,7 +28,7 @@ struct LookupLine {
 };
 
 struct LookupResult {
-  StdPosition pos;
+  pgn::StdPosition pos;
   std::vector<LookupMove> moves;
   std::vector<LookupLine> lines;
   long more_lines = 0;  // further lines past the limit (the search stops at 1000 lines)
@@ -36,15 +36,15 @@ struct LookupResult {
 
 // The position after a line of moves from the start ("1. e4 e5 2. Nf3" or "P-K4 P-K4 N-KB3";
 // move numbers are skipped). False with the reason (the move that cannot be read) in error.
-bool position_of_line(const std::string& moves, StdPosition& pos,
+bool position_of_line(const std::string& moves, pgn::StdPosition& pos,
                       std::vector<chess::MoveRecord>& line, std::string& error);
 
 // Looks the position up; `given` is the line it was asked by (empty for a FEN). Engine errors
 // go to the caller's error frame.
-LookupResult lookup_position(movedb::Database& db, const StdPosition& pos,
+LookupResult lookup_position(movedb::Database& db, const pgn::StdPosition& pos,
                              const std::vector<chess::MoveRecord>& given, int max_lines);
 
 std::string lookup_text(const LookupResult& result);
 std::string lookup_json(const LookupResult& result);
 
-}  // namespace kly::pgn
+}  // namespace kly::exchange

@@ -11,18 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "exchange/claim_store.h"
+#include "exchange/exporter.h"
+#include "exchange/notebook_fixture.h"
+#include "exchange/record_marks.h"
 #include "movedb/moves_store.h"
-#include "pgn/claim_store.h"
-#include "pgn/exporter.h"
-#include "pgn/notebook_fixture.h"
-#include "pgn/pgn_fixture.h"
 #include "pgn/pgn_writer.h"
-#include "pgn/record_marks.h"
 #include "pgn/std_rules.h"
 #include "support/temp_cwd.h"
 
-namespace kly::pgn {
+namespace kly::exchange {
 namespace {
+
+using namespace pgn;
 
 using testing::TestNotebook;
 
@@ -243,4 +244,4 @@ TEST(RecordMarks, AgreesWithASetBeyondItsCache) {
 }
 
 }  // namespace
-}  // namespace kly::pgn
+}  // namespace kly::exchange

@@ -1,4 +1,4 @@
-#include "pgn/move_text.h"
+#include "pgn/move_writer.h"
 
 #include <sstream>
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace kly::pgn {
+namespace kly::exchange {
 
 inline constexpr uint16_t kErrScratch = 9302;
 
@@ -29,4 +29,4 @@ class ScratchFile {
   int fd_ = -1;
 };
 
-}  // namespace kly::pgn
+}  // namespace kly::exchange

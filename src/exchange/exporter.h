@@ -21,11 +21,11 @@
 #include "pgn/pgn_game.h"
 #include "pgn/position_moves.h"
 
-namespace kly::pgn {
+namespace kly::exchange {
 
 struct ExportOptions {
-  Notation notation = Notation::kAlgebraic;
-  MoveOrder order = MoveOrder::kStored;
+  pgn::Notation notation = pgn::Notation::kAlgebraic;
+  pgn::MoveOrder order = pgn::MoveOrder::kStored;
 };
 
 // A stored move the full rules refuse, by position.
@@ -60,4 +60,4 @@ void export_tree(movedb::Database& db, const ExportOptions& options, const std::
 std::string export_tree(movedb::Database& db, const ExportOptions& options, const std::string& name,
                         ExportStats& stats);
 
-}  // namespace kly::pgn
+}  // namespace kly::exchange

@@ -10,16 +10,18 @@
 #include <sstream>
 
 #include "engine/error.h"
+#include "exchange/book.h"
+#include "exchange/notebook_fixture.h"
 #include "pgn/fen.h"
-#include "pgn/move_text.h"
-#include "pgn/notebook_fixture.h"
-#include "pgn/polyglot.h"
+#include "pgn/move_writer.h"
 #include "pgn/polyglot_keys.h"
 #include "pgn/position_moves.h"
 #include "support/temp_cwd.h"
 
-namespace kly::pgn {
+namespace kly::exchange {
 namespace {
+
+using namespace pgn;
 
 TEST(PolyglotKeys, PublishedTestPositions) {
   struct Case {
@@ -299,4 +301,4 @@ TEST_F(Book, BooksThatCannotBeRead) {
 }
 
 }  // namespace
-}  // namespace kly::pgn
+}  // namespace kly::exchange

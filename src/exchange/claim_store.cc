@@ -1,10 +1,10 @@
-#include "pgn/claim_store.h"
+#include "exchange/claim_store.h"
 
 #include <cstring>
 #include <functional>
 #include <string_view>
 
-namespace kly::pgn {
+namespace kly::exchange {
 
 namespace {
 
@@ -102,4 +102,4 @@ void ClaimStore::grow() {
   }
 }
 
-}  // namespace kly::pgn
+}  // namespace kly::exchange

@@ -1,7 +1,7 @@
 // The text a move given by two squares is entered as: the shortest usual algebraic text that names
 // exactly that move, castling for a king moved two squares or onto its rook, and otherwise a text
 // that names no other move (so entry refuses it). Each case also checks what entry makes of it.
-#include "notation/square_move_text.h"
+#include "notation/squares_to_text.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include "movedb/database.h"
 #include "pgn/std_rules.h"
 
-namespace kly::pgn {
+namespace kly::exchange {
 
 struct BookEntry {
   uint64_t key = 0;
@@ -52,7 +52,8 @@ struct BookImportStats {
 
 // Stores the book's moves reachable from `start` in at most `depth` moves (-1: no limit). Every
 // move is read as import reads a written move. False with the reason when the database fails.
-bool import_book(movedb::Database& db, const std::vector<BookEntry>& book, const StdPosition& start,
-                 int depth, BookImportStats& stats, std::string& error);
+bool import_book(movedb::Database& db, const std::vector<BookEntry>& book,
+                 const pgn::StdPosition& start, int depth, BookImportStats& stats,
+                 std::string& error);
 
-}  // namespace kly::pgn
+}  // namespace kly::exchange

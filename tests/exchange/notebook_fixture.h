@@ -9,14 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include "exchange/db_session.h"
+#include "exchange/importer.h"
+#include "exchange/notebook_rows.h"
 #include "movedb/moves_store.h"
 #include "notation/move_entry.h"
 #include "notation/write_alg.h"
-#include "pgn/importer.h"
 #include "pgn/pgn_fixture.h"
 #include "support/test_engine.h"
 
-namespace kly::pgn::testing {
+namespace kly::exchange::testing {
 
 struct TestNotebook {
   DbSession session{test_engine()};
@@ -42,9 +44,9 @@ struct TestNotebook {
   // Stores the descriptive text typed after the line, as move entry reads it, without the full
   // rules' check.
   void store_typed(const std::string& line, const char* typed) {
-    ReadPoint at = play_line(line);
+    pgn::ReadPoint at = play_line(line);
     chess::MoveRecord list[2];
-    chess::GameState g = game_state_at(at, list);
+    chess::GameState g = pgn::game_state_at(at, list);
     notation::Workspace ws;
     notation::set_typed_text(ws, typed);
     ASSERT_EQ(notation::read_move_text(g, ws), notation::EntryVerdict::kAccepted) << typed;
@@ -71,4 +73,4 @@ inline constexpr const char* kRepertoire =
     "[Event \"three\"]\n"
     "1. h4 g5 2. hxg5 h5 3. gxh6 Nf6 4. h7 Rg8 5. hxg8=N *\n";
 
-}  // namespace kly::pgn::testing
+}  // namespace kly::exchange::testing

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "pgn/scratch_file.h"
+#include "exchange/scratch_file.h"
 
-namespace kly::pgn {
+namespace kly::exchange {
 
 class RecordMarks {
  public:
@@ -33,4 +33,4 @@ class RecordMarks {
   std::vector<Page> cache_;  // page n lives in cache_[n % kCachedPages]
 };
 
-}  // namespace kly::pgn
+}  // namespace kly::exchange

@@ -4,13 +4,15 @@
 // position.
 #include <gtest/gtest.h>
 
+#include "exchange/lookup.h"
+#include "exchange/notebook_fixture.h"
 #include "pgn/fen.h"
-#include "pgn/lookup.h"
-#include "pgn/notebook_fixture.h"
 #include "support/temp_cwd.h"
 
-namespace kly::pgn {
+namespace kly::exchange {
 namespace {
+
+using namespace pgn;
 
 struct Case {
   const char* name;
@@ -153,4 +155,4 @@ TEST(Lookup, FenRoundTrip) {
 }
 
 }  // namespace
-}  // namespace kly::pgn
+}  // namespace kly::exchange

@@ -1,21 +1,44 @@
-#include "pgn/polyglot.h"
+#include "exchange/book.h"
 
 #include <algorithm>
 #include <deque>
 #include <unordered_set>
 
+#include "exchange/db_session.h"
 #include "movedb/error_boundary.h"
 #include "movedb/moves_store.h"
 #include "movedb/row_access.h"
 #include "notation/workspace.h"
-#include "pgn/db_session.h"
 #include "pgn/move_reader.h"
-#include "pgn/move_text.h"
+#include "pgn/move_writer.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/polyglot_keys.h"
 #include "pgn/position_moves.h"
 
-namespace kly::pgn {
+namespace kly::exchange {
+
+using pgn::MoveOrder;
+using pgn::PgnMove;
+using pgn::ReadPoint;
+using pgn::StdMove;
+using pgn::StdPosition;
+using pgn::StoredRow;
+using pgn::every_row;
+using pgn::is_legal;
+using pgn::is_result_row;
+using pgn::next_point;
+using pgn::play;
+using pgn::polyglot_decode;
+using pgn::polyglot_key;
+using pgn::polyglot_move;
+using pgn::position_key;
+using pgn::position_rows;
+using pgn::read_move;
+using pgn::san_text;
+using pgn::split_move_marks;
+using pgn::start_point;
+using pgn::start_position;
+using pgn::std_move_of;
 
 namespace {
 
@@ -190,4 +213,4 @@ bool import_book(movedb::Database& db, const std::vector<BookEntry>& book, const
   return true;
 }
 
-}  // namespace kly::pgn
+}  // namespace kly::exchange

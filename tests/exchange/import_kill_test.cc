@@ -22,15 +22,17 @@
 #include <thread>
 #include <vector>
 
+#include "exchange/importer.h"
+#include "exchange/notebook_fixture.h"
 #include "movedb/index_mend.h"
-#include "pgn/importer.h"
-#include "pgn/pgn_fixture.h"
 #include "pgn/pgn_writer.h"
 #include "support/temp_cwd.h"
 #include "support/test_engine.h"
 
-namespace kly::pgn {
+namespace kly::exchange {
 namespace {
+
+using namespace pgn;
 
 namespace fs = std::filesystem;
 
@@ -150,4 +152,4 @@ TEST(ImportKill, AKilledImportKeepsWholeMovesAndNotes) {
 }
 
 }  // namespace
-}  // namespace kly::pgn
+}  // namespace kly::exchange

@@ -1,4 +1,4 @@
-#include "pgn/exporter.h"
+#include "exchange/exporter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,21 +6,49 @@
 #include <vector>
 
 #include "chess/make_move.h"
+#include "exchange/claim_store.h"
+#include "exchange/record_marks.h"
+#include "exchange/scratch_file.h"
 #include "movedb/notes_store.h"
 #include "movedb/schema.h"
 #include "notation/workspace.h"
-#include "pgn/claim_store.h"
 #include "pgn/fen.h"
-#include "pgn/record_marks.h"
-#include "pgn/scratch_file.h"
 #include "pgn/move_reader.h"
-#include "pgn/move_text.h"
+#include "pgn/move_writer.h"
 #include "pgn/note_text.h"
 #include "pgn/pgn_writer.h"
 #include "pgn/std_rules.h"
 #include "pgn/text_codec.h"
 
-namespace kly::pgn {
+namespace kly::exchange {
+
+using pgn::MoveOrder;
+using pgn::MoveTextWriter;
+using pgn::Notation;
+using pgn::ReadPoint;
+using pgn::StdMove;
+using pgn::StdPosition;
+using pgn::StoredRow;
+using pgn::checked_descriptive_text;
+using pgn::fen_text;
+using pgn::is_result_row;
+using pgn::kFallbackMark;
+using pgn::kTranspositionMark;
+using pgn::legal_moves;
+using pgn::move_text;
+using pgn::moves_record_count;
+using pgn::next_point;
+using pgn::note_comment;
+using pgn::position_of_key;
+using pgn::position_rows;
+using pgn::record_position;
+using pgn::result_part;
+using pgn::same_move;
+using pgn::start_point;
+using pgn::std_move_of;
+using pgn::tag_line;
+using pgn::take_nags;
+using pgn::utf8_from_cp437;
 
 namespace {
 
@@ -416,4 +444,4 @@ std::string export_tree(movedb::Database& db, const ExportOptions& options, cons
   return text;
 }
 
-}  // namespace kly::pgn
+}  // namespace kly::exchange

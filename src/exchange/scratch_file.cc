@@ -1,4 +1,4 @@
-#include "pgn/scratch_file.h"
+#include "exchange/scratch_file.h"
 
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 
 #include "movedb/error_boundary.h"
 
-namespace kly::pgn {
+namespace kly::exchange {
 
 namespace {
 
@@ -71,4 +71,4 @@ void ScratchFile::resize(uint64_t size) {
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) scratch_failed("written", errno);
 }
 
-}  // namespace kly::pgn
+}  // namespace kly::exchange

@@ -12,7 +12,7 @@ namespace kly::engine {
 class Engine;
 }
 
-namespace kly::pgn {
+namespace kly::app {
 
 // Operands and the options given ("" for a switch), as the tool's argument parser splits them.
 using ToolOptions = std::map<std::string, std::string>;
@@ -24,4 +24,4 @@ int run_book(engine::Engine& engine, const std::vector<std::string>& operands,
 int run_import_book(engine::Engine& engine, const std::vector<std::string>& operands,
                     const ToolOptions& options);
 
-}  // namespace kly::pgn
+}  // namespace kly::app

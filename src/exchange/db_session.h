@@ -12,7 +12,7 @@
 #include "movedb/database.h"
 #include "movedb/db_messages.h"
 
-namespace kly::pgn {
+namespace kly::exchange {
 
 // Writes the database routines' error lines to standard error (without the key prompt).
 class StderrMessages : public movedb::DbMessages {
@@ -53,4 +53,4 @@ class DbSession {
   std::string copy_folder_;  // the private folder of open_copy, "" when none
 };
 
-}  // namespace kly::pgn
+}  // namespace kly::exchange
