@@ -39,16 +39,17 @@
 
 #include "bench_keys.h"
 #include "bench_stats.h"
+#include "chess/full_rules.h"
 #include "engine/engine.h"
 #include "engine/error.h"
 #include "exchange/db_session.h"
 #include "exchange/exporter.h"
 #include "exchange/importer.h"
 #include "pgn/pgn_writer.h"
-#include "pgn/std_rules.h"
 
 using namespace kly::exchange;
 using namespace kly::pgn;
+namespace chess = kly::chess;
 
 // The table engine of this program.
 kly::engine::Engine& program_engine() {
@@ -67,19 +68,19 @@ std::string generate_games(long count, unsigned seed, std::vector<PeerMove>& pee
   std::mt19937 rng(seed);
   std::string text;
   for (long g = 0; g < count; ++g) {
-    StdPosition pos = start_position();
+    chess::Position pos = chess::start_position();
     MoveTextWriter out;
     const int plies = 40 + static_cast<int>(rng() % 61);
     for (int ply = 0; ply < plies; ++ply) {
-      std::vector<StdMove> moves = legal_moves(pos);
+      std::vector<chess::Move> moves = chess::legal_moves(pos);
       if (moves.empty()) break;
       const size_t pick = ply < 10 ? rng() % std::min<size_t>(3, moves.size()) : rng() % moves.size();
-      const StdMove m = moves[pick];
-      const std::string san = san_text(pos, m);
+      const chess::Move m = moves[pick];
+      const std::string san = chess::san_text(pos, m);
       const std::string key = kly::bench::move_key(pos, m);
       out.move(ply, san);
       if (ply % 10 == 9) out.comment("Comment " + std::to_string(ply) + " of game " + std::to_string(g) + ".");
-      play(pos, m);
+      chess::play(pos, m);
       peer.push_back(PeerMove{key, san, kly::bench::position_key(pos)});
     }
     text += tag_line("Event", "Generated " + std::to_string(g));
@@ -311,7 +312,7 @@ int main(int argc, char** argv) {
     for (int rep = 0; rep < kly::bench::repetitions(); ++rep) {
       ours.add(export_run(name.c_str(), stats, bytes));
 #ifdef KLY_HAVE_SQLITE
-      peer.add(peer_run(db, kly::bench::position_key(start_position()), peer_written));
+      peer.add(peer_run(db, kly::bench::position_key(chess::start_position()), peer_written));
 #endif
     }
     const std::string g = std::to_string(games);

@@ -6,15 +6,15 @@
 #include <string>
 
 #include "chess/board.h"
-#include "pgn/std_rules.h"
+#include "chess/full_rules.h"
 
 namespace kly::bench {
 
-inline std::string position_key(const pgn::StdPosition& pos) {
+inline std::string position_key(const chess::Position& pos) {
   return chess::board_string(pos.board) + (pos.side == chess::kWhite ? 'W' : 'B');
 }
 
-inline std::string move_key(const pgn::StdPosition& pos, const pgn::StdMove& m) {
+inline std::string move_key(const chess::Position& pos, const chess::Move& m) {
   std::string key = position_key(pos);
   key += static_cast<char>(m.src);
   key += static_cast<char>(m.dst);

@@ -29,16 +29,17 @@
 
 #include "bench_keys.h"
 #include "bench_stats.h"
+#include "chess/full_rules.h"
 #include "engine/engine.h"
 #include "engine/error.h"
 #include "exchange/db_session.h"
 #include "exchange/exporter.h"
 #include "exchange/importer.h"
 #include "pgn/pgn_writer.h"
-#include "pgn/std_rules.h"
 
 using namespace kly::exchange;
 using namespace kly::pgn;
+namespace chess = kly::chess;
 
 // The table engine of this program.
 kly::engine::Engine& program_engine() {
@@ -56,8 +57,8 @@ struct PeerMove {
 };
 using PeerGame = std::vector<PeerMove>;
 
-PeerMove peer_move(const StdPosition& pos, const StdMove& m) {
-  return PeerMove{kly::bench::move_key(pos, m), san_text(pos, m)};
+PeerMove peer_move(const chess::Position& pos, const chess::Move& m) {
+  return PeerMove{kly::bench::move_key(pos, m), chess::san_text(pos, m)};
 }
 
 std::string generate_games(int count, unsigned seed, std::vector<PeerGame>& peer_games) {
@@ -65,32 +66,32 @@ std::string generate_games(int count, unsigned seed, std::vector<PeerGame>& peer
   std::string text;
   long plies_total = 0;
   for (int g = 0; g < count; ++g) {
-    StdPosition pos = start_position();
+    chess::Position pos = chess::start_position();
     MoveTextWriter out;
     PeerGame& peer = peer_games.emplace_back();
     const int plies = 40 + static_cast<int>(rng() % 61);
     for (int ply = 0; ply < plies; ++ply) {
-      std::vector<StdMove> moves = legal_moves(pos);
+      std::vector<chess::Move> moves = chess::legal_moves(pos);
       if (moves.empty()) break;
-      const StdMove m = moves[rng() % moves.size()];
+      const chess::Move m = moves[rng() % moves.size()];
       if (ply % 20 == 19 && moves.size() > 1) {
-        StdMove alt = moves[rng() % moves.size()];
-        if (!same_move(alt, m)) {
-          out.move(ply, san_text(pos, m));
+        chess::Move alt = moves[rng() % moves.size()];
+        if (!chess::same_move(alt, m)) {
+          out.move(ply, chess::san_text(pos, m));
           out.open_variation();
-          out.move(ply, san_text(pos, alt));
+          out.move(ply, chess::san_text(pos, alt));
           out.close_variation();
           peer.push_back(peer_move(pos, m));
           peer.push_back(peer_move(pos, alt));
-          play(pos, m);
+          chess::play(pos, m);
           ++plies_total;
           continue;
         }
       }
-      out.move(ply, san_text(pos, m));
+      out.move(ply, chess::san_text(pos, m));
       peer.push_back(peer_move(pos, m));
       if (ply % 10 == 9) out.comment("Generated comment number " + std::to_string(ply) + " of game " + std::to_string(g) + ".");
-      play(pos, m);
+      chess::play(pos, m);
       ++plies_total;
     }
     text += tag_line("Event", "Generated " + std::to_string(g));

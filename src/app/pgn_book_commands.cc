@@ -11,7 +11,7 @@
 #include "exchange/db_session.h"
 #include "exchange/lookup.h"
 #include "movedb/error_boundary.h"
-#include "pgn/fen.h"
+#include "chess/fen.h"
 
 namespace kly::app {
 
@@ -28,9 +28,9 @@ using exchange::lookup_text;
 using exchange::make_book;
 using exchange::position_of_line;
 using exchange::read_book;
-using pgn::StdPosition;
-using pgn::parse_fen;
-using pgn::start_position;
+using chess::Position;
+using chess::parse_fen;
+using chess::start_position;
 
 namespace {
 
@@ -77,10 +77,10 @@ int run_lookup(engine::Engine& engine, const std::vector<std::string>& operands,
     return usage_error("lookup: --lines takes a count, not \"" + *l + "\"");
   if (name.empty()) return usage_error("lookup: the notebook NAME is missing");
   if (have_fen == have_moves) return usage_error("lookup: give the position by --fen or by moves, one of them");
-  StdPosition pos;
+  chess::Position pos;
   std::vector<chess::MoveRecord> line;
   std::string error;
-  if (have_fen ? !parse_fen(fen, pos, error) : !position_of_line(moves, pos, line, error))
+  if (have_fen ? !chess::parse_fen(fen, pos, error) : !position_of_line(moves, pos, line, error))
     return usage_error("lookup: " + error);
   DbSession session(engine);
   if (!session.open_copy(name, error)) return failure(error);
@@ -137,9 +137,9 @@ int run_import_book(engine::Engine& engine, const std::vector<std::string>& oper
   const std::string* fen_arg = option(options, "--fen");
   const std::string fen = fen_arg ? *fen_arg : "";
   if (plain.size() != 2) return usage_error("import-book: give the notebook NAME and one FILE.bin");
-  StdPosition start = start_position();
+  chess::Position start = chess::start_position();
   std::string error;
-  if (!fen.empty() && !parse_fen(fen, start, error)) return usage_error("import-book: --fen: " + error);
+  if (!fen.empty() && !chess::parse_fen(fen, start, error)) return usage_error("import-book: --fen: " + error);
   std::ifstream in(plain[1], std::ios::binary);
   if (!in) return failure("cannot read " + plain[1] + ": " + std::strerror(errno));
   std::ostringstream text;

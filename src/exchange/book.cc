@@ -4,6 +4,7 @@
 #include <deque>
 #include <unordered_set>
 
+#include "chess/polyglot_keys.h"
 #include "exchange/db_session.h"
 #include "movedb/error_boundary.h"
 #include "movedb/moves_store.h"
@@ -12,7 +13,6 @@
 #include "pgn/move_reader.h"
 #include "pgn/move_writer.h"
 #include "pgn/pgn_reader.h"
-#include "pgn/polyglot_keys.h"
 #include "pgn/position_moves.h"
 
 namespace kly::exchange {
@@ -20,24 +20,24 @@ namespace kly::exchange {
 using pgn::MoveOrder;
 using pgn::PgnMove;
 using pgn::ReadPoint;
-using pgn::StdMove;
-using pgn::StdPosition;
+using chess::Move;
+using chess::Position;
 using pgn::StoredRow;
 using pgn::every_row;
-using pgn::is_legal;
+using chess::is_legal;
 using pgn::is_result_row;
 using pgn::next_point;
-using pgn::play;
-using pgn::polyglot_decode;
-using pgn::polyglot_key;
-using pgn::polyglot_move;
+using chess::play;
+using chess::polyglot_decode;
+using chess::polyglot_key;
+using chess::polyglot_move;
 using pgn::position_key;
 using pgn::position_rows;
 using pgn::read_move;
-using pgn::san_text;
+using chess::san_text;
 using pgn::split_move_marks;
 using pgn::start_point;
-using pgn::start_position;
+using chess::start_position;
 using pgn::std_move_of;
 
 namespace {
@@ -70,20 +70,20 @@ std::vector<BookEntry> make_book(movedb::Database& db, BookStats& stats) {
   std::vector<BookEntry> entries;
   std::unordered_set<uint64_t> expanded;
   std::unordered_set<std::string> seen_rows;
-  std::deque<StdPosition> queue{start_position()};
-  expanded.insert(polyglot_key(queue.front()));
+  std::deque<chess::Position> queue{chess::start_position()};
+  expanded.insert(chess::polyglot_key(queue.front()));
   while (!queue.empty()) {
-    const StdPosition pos = queue.front();
+    const chess::Position pos = queue.front();
     queue.pop_front();
-    std::vector<StdMove> moves;
+    std::vector<chess::Move> moves;
     for (const StoredRow& row : position_rows(db, position_key(pos.board, pos.side), MoveOrder::kStored)) {
       const bool first = seen_rows.insert(row_key(row.rec)).second;
       if (is_result_row(row.rec)) {
         if (first) ++stats.results;
         continue;
       }
-      const StdMove m = std_move_of(row.rec);
-      if (!is_legal(pos, m)) {
+      const chess::Move m = std_move_of(row.rec);
+      if (!chess::is_legal(pos, m)) {
         if (first) ++stats.refused;
         continue;
       }
@@ -91,14 +91,14 @@ std::vector<BookEntry> make_book(movedb::Database& db, BookStats& stats) {
     }
     if (moves.empty()) continue;
     ++stats.positions;
-    const uint64_t key = polyglot_key(pos);
+    const uint64_t key = chess::polyglot_key(pos);
     const size_t n = std::min<size_t>(moves.size(), 0xFFFF);
     for (size_t i = 0; i < moves.size(); ++i) {
       const size_t weight = i < n ? n - i : 1;
-      entries.push_back(BookEntry{key, polyglot_move(moves[i]), static_cast<uint16_t>(weight), 0});
-      StdPosition next = pos;
-      play(next, moves[i]);
-      if (expanded.insert(polyglot_key(next)).second) queue.push_back(next);
+      entries.push_back(BookEntry{key, chess::polyglot_move(moves[i]), static_cast<uint16_t>(weight), 0});
+      chess::Position next = pos;
+      chess::play(next, moves[i]);
+      if (expanded.insert(chess::polyglot_key(next)).second) queue.push_back(next);
     }
   }
   stats.entries = static_cast<long>(entries.size());
@@ -143,7 +143,7 @@ bool read_book(const std::string& bytes, std::vector<BookEntry>& entries, std::s
   return true;
 }
 
-bool import_book(movedb::Database& db, const std::vector<BookEntry>& book, const StdPosition& start,
+bool import_book(movedb::Database& db, const std::vector<BookEntry>& book, const chess::Position& start,
                  int depth, BookImportStats& stats, std::string& error) {
   struct Node {
     ReadPoint at;
@@ -152,7 +152,7 @@ bool import_book(movedb::Database& db, const std::vector<BookEntry>& book, const
   ReadPoint first = start_point();
   first.pos = start;
   std::deque<Node> queue{{first, 0}};
-  std::unordered_set<uint64_t> expanded{polyglot_key(start)};
+  std::unordered_set<uint64_t> expanded{chess::polyglot_key(start)};
   notation::Workspace ws;
   std::string failure;
   movedb::DbError db_error;
@@ -162,9 +162,9 @@ bool import_book(movedb::Database& db, const std::vector<BookEntry>& book, const
       while (!queue.empty() && depth != 0) {
         const Node node = queue.front();
         queue.pop_front();
-        const StdPosition& pos = node.at.pos;
+        const chess::Position& pos = node.at.pos;
         BookEntry probe;
-        probe.key = polyglot_key(pos);
+        probe.key = chess::polyglot_key(pos);
         auto [lo, hi] = std::equal_range(book.begin(), book.end(), probe, by_key);
         if (lo == hi) continue;
         ++stats.positions;
@@ -172,15 +172,15 @@ bool import_book(movedb::Database& db, const std::vector<BookEntry>& book, const
         std::stable_sort(here.begin(), here.end(),
                          [](const BookEntry& a, const BookEntry& b) { return a.weight > b.weight; });
         for (const BookEntry& e : here) {
-          StdMove m;
-          if (!polyglot_decode(pos, e.move, m)) {
+          chess::Move m;
+          if (!chess::polyglot_decode(pos, e.move, m)) {
             ++stats.refused;
             continue;
           }
           PgnMove written;
-          split_move_marks(san_text(pos, m), written);
+          split_move_marks(chess::san_text(pos, m), written);
           chess::MoveRecord rec;
-          StdMove read;
+          chess::Move read;
           std::string why;
           if (!read_move(node.at, ws, written, rec, read, why)) {
             ++stats.refused;
@@ -196,7 +196,7 @@ bool import_book(movedb::Database& db, const std::vector<BookEntry>& book, const
           }
           if (depth >= 0 && node.ply + 1 >= depth) continue;
           Node next{next_point(node.at, rec, read), node.ply + 1};
-          if (expanded.insert(polyglot_key(next.at.pos)).second) queue.push_back(next);
+          if (expanded.insert(chess::polyglot_key(next.at.pos)).second) queue.push_back(next);
         }
       }
     } catch (const StoreFailure& f) {

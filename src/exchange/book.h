@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "chess/full_rules.h"
 #include "movedb/database.h"
-#include "pgn/std_rules.h"
 
 namespace kly::exchange {
 
@@ -53,7 +53,7 @@ struct BookImportStats {
 // Stores the book's moves reachable from `start` in at most `depth` moves (-1: no limit). Every
 // move is read as import reads a written move. False with the reason when the database fails.
 bool import_book(movedb::Database& db, const std::vector<BookEntry>& book,
-                 const pgn::StdPosition& start, int depth, BookImportStats& stats,
+                 const chess::Position& start, int depth, BookImportStats& stats,
                  std::string& error);
 
 }  // namespace kly::exchange

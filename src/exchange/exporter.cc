@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "chess/fen.h"
+#include "chess/full_rules.h"
 #include "chess/make_move.h"
 #include "exchange/claim_store.h"
 #include "exchange/record_marks.h"
@@ -12,12 +14,10 @@
 #include "movedb/notes_store.h"
 #include "movedb/schema.h"
 #include "notation/workspace.h"
-#include "pgn/fen.h"
 #include "pgn/move_reader.h"
 #include "pgn/move_writer.h"
 #include "pgn/note_text.h"
 #include "pgn/pgn_writer.h"
-#include "pgn/std_rules.h"
 #include "pgn/text_codec.h"
 
 namespace kly::exchange {
@@ -26,24 +26,24 @@ using pgn::MoveOrder;
 using pgn::MoveTextWriter;
 using pgn::Notation;
 using pgn::ReadPoint;
-using pgn::StdMove;
-using pgn::StdPosition;
+using chess::Move;
+using chess::Position;
 using pgn::StoredRow;
 using pgn::checked_descriptive_text;
-using pgn::fen_text;
+using chess::fen_text;
 using pgn::is_result_row;
 using pgn::kFallbackMark;
 using pgn::kTranspositionMark;
-using pgn::legal_moves;
+using chess::legal_moves;
 using pgn::move_text;
 using pgn::moves_record_count;
 using pgn::next_point;
 using pgn::note_comment;
-using pgn::position_of_key;
+using chess::position_of_key;
 using pgn::position_rows;
 using pgn::record_position;
 using pgn::result_part;
-using pgn::same_move;
+using chess::same_move;
 using pgn::start_point;
 using pgn::std_move_of;
 using pgn::tag_line;
@@ -106,7 +106,7 @@ class Exporter {
   Exporter(movedb::Database& db, const ExportOptions& options, ExportStats& stats)
       : db_(db), options_(options), stats_(stats), claims_(moves_record_count(db)) {}
 
-  static std::string key_of(const StdPosition& pos) {
+  static std::string key_of(const chess::Position& pos) {
     return chess::board_string(pos.board) + (pos.side == chess::kWhite ? 'W' : 'B');
   }
 
@@ -167,9 +167,9 @@ class Exporter {
 
   // The rows of a position, each of its kind; the refused ones reported (the claiming walk and
   // the start of a game meet each position once, in the order the refused list keeps).
-  std::vector<WalkRow> walk_rows(const StdPosition& pos, const std::vector<StoredRow>& rows) {
-    std::vector<StdMove> legal;
-    if (options_.notation == Notation::kAlgebraic && !rows.empty()) legal = legal_moves(pos);
+  std::vector<WalkRow> walk_rows(const chess::Position& pos, const std::vector<StoredRow>& rows) {
+    std::vector<chess::Move> legal;
+    if (options_.notation == Notation::kAlgebraic && !rows.empty()) legal = chess::legal_moves(pos);
     std::vector<WalkRow> out(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
       const StoredRow& r = rows[i];
@@ -178,13 +178,13 @@ class Exporter {
         out[i].kind = kResult;
         continue;
       }
-      const StdMove move = std_move_of(r.rec);
+      const chess::Move move = std_move_of(r.rec);
       if (options_.notation == Notation::kAlgebraic &&
           std::none_of(legal.begin(), legal.end(),
-                       [&move](const StdMove& m) { return same_move(m, move); })) {
+                       [&move](const chess::Move& m) { return chess::same_move(m, move); })) {
         out[i].kind = kRefused;
         stats_.refused.push_back(
-            RefusedMove{fen_text(pos, 1), trimmed(r.rec.AN) + " (" + trimmed(r.rec.DN) + ")"});
+            RefusedMove{chess::fen_text(pos, 1), trimmed(r.rec.AN) + " (" + trimmed(r.rec.DN) + ")"});
         continue;
       }
       out[i].kind = kMove;
@@ -417,7 +417,7 @@ void export_tree(movedb::Database& db, const ExportOptions& options, const std::
     const std::string key = record_position(db, n);
     if (key.empty() || ex.claimed_at(n, key)) continue;
     ReadPoint at = start_point();
-    at.pos = position_of_key(key);
+    at.pos = chess::position_of_key(key);
     const std::vector<StoredRow> rows = position_rows(db, key, MoveOrder::kKey);
     ex.mark(rows);
     // A stored en passant capture at the position tells its en passant square.
@@ -430,7 +430,7 @@ void export_tree(movedb::Database& db, const ExportOptions& options, const std::
         at.before.PM[0] = white_moved ? 'P' : 'p';
       }
     }
-    const std::string fen = fen_text(at.pos, 1);
+    const std::string fen = chess::fen_text(at.pos, 1);
     if (ex.game(at, at.pos.side == chess::kBlack ? 1 : 0, false, out,
                 "\n" + roster(name, options.notation, &fen)))
       ++stats.games;

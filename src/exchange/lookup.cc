@@ -7,13 +7,13 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "chess/fen.h"
 #include "chess/make_move.h"
 #include "movedb/notes_store.h"
 #include "movedb/row_access.h"
 #include "movedb/schema.h"
 #include "notation/write_alg.h"
 #include "notation/write_desc.h"
-#include "pgn/fen.h"
 #include "pgn/move_reader.h"
 #include "pgn/move_writer.h"
 #include "pgn/note_text.h"
@@ -26,24 +26,24 @@ namespace kly::exchange {
 using pgn::MoveOrder;
 using pgn::PgnMove;
 using pgn::ReadPoint;
-using pgn::StdMove;
-using pgn::StdPosition;
+using chess::Move;
+using chess::Position;
 using pgn::StoredRow;
 using pgn::descriptive_text;
 using pgn::every_row;
-using pgn::fen_text;
-using pgn::is_legal;
+using chess::fen_text;
+using chess::is_legal;
 using pgn::is_result_row;
 using pgn::next_point;
 using pgn::note_comment;
-using pgn::play;
+using chess::play;
 using pgn::position_key;
 using pgn::position_rows;
 using pgn::read_move;
-using pgn::san_text;
+using chess::san_text;
 using pgn::split_move_marks;
 using pgn::start_point;
-using pgn::start_position;
+using chess::start_position;
 using pgn::std_move_of;
 using pgn::utf8_from_cp437;
 
@@ -85,10 +85,10 @@ std::string child_key(const chess::MoveRecord& rec) {
 // Both texts of a stored row: the standard ones where the full rules allow the move in pos
 // (promotion piece, en passant and check marks written out), else the row's own texts, written
 // by the program's writers where the row has none.
-void texts_of(const StdPosition* pos, const chess::MoveRecord& row, std::string& alg,
+void texts_of(const chess::Position* pos, const chess::MoveRecord& row, std::string& alg,
               std::string& desc) {
-  if (pos != nullptr && !is_result_row(row) && is_legal(*pos, std_move_of(row))) {
-    alg = san_text(*pos, std_move_of(row));
+  if (pos != nullptr && !is_result_row(row) && chess::is_legal(*pos, std_move_of(row))) {
+    alg = chess::san_text(*pos, std_move_of(row));
     desc = descriptive_text(*pos, row);
     return;
   }
@@ -171,7 +171,7 @@ void find_lines(movedb::Database& db, const std::string& target,
     moves_from[parent_of(i)].push_back(i);
     moves_into[child[i]].push_back(i);
   }
-  const std::string start = position_key(start_position().board, chess::kWhite);
+  const std::string start = position_key(chess::start_position().board, chess::kWhite);
   std::unordered_map<std::string, int> distance{{start, 0}};
   std::deque<std::string> queue{start};
   while (!queue.empty()) {
@@ -220,14 +220,14 @@ void find_lines(movedb::Database& db, const std::string& target,
       continue;
     }
     std::vector<std::string> alg, desc, keys;
-    StdPosition pos = start_position();
+    chess::Position pos = chess::start_position();
     bool legal = true;  // the full rules allow the line so far
     for (size_t i : line) {
       std::string a, d;
-      const StdMove m = std_move_of(rows[i].rec);
-      legal = legal && is_legal(pos, m);
+      const chess::Move m = std_move_of(rows[i].rec);
+      legal = legal && chess::is_legal(pos, m);
       texts_of(legal ? &pos : nullptr, rows[i].rec, a, d);
-      if (legal) play(pos, m);
+      if (legal) chess::play(pos, m);
       alg.push_back(a);
       desc.push_back(d);
       keys.push_back(row_key(rows[i].rec));
@@ -238,7 +238,7 @@ void find_lines(movedb::Database& db, const std::string& target,
 
 }  // namespace
 
-bool position_of_line(const std::string& moves, StdPosition& pos,
+bool position_of_line(const std::string& moves, chess::Position& pos,
                       std::vector<chess::MoveRecord>& line, std::string& error) {
   ReadPoint at = start_point();
   notation::Workspace ws;
@@ -256,7 +256,7 @@ bool position_of_line(const std::string& moves, StdPosition& pos,
     PgnMove m;
     split_move_marks(text, m);
     chess::MoveRecord rec;
-    StdMove move;
+    chess::Move move;
     std::string why;
     if (!read_move(at, ws, m, rec, move, why)) {
       error = "move " + std::to_string(ply / 2 + 1) + (ply % 2 ? "..." : ".") + " " + text +
@@ -271,7 +271,7 @@ bool position_of_line(const std::string& moves, StdPosition& pos,
   return true;
 }
 
-LookupResult lookup_position(movedb::Database& db, const StdPosition& pos,
+LookupResult lookup_position(movedb::Database& db, const chess::Position& pos,
                              const std::vector<chess::MoveRecord>& given, int max_lines) {
   LookupResult out;
   out.pos = pos;
@@ -288,7 +288,7 @@ LookupResult lookup_position(movedb::Database& db, const StdPosition& pos,
 }
 
 std::string lookup_text(const LookupResult& r) {
-  std::string out = "Position: " + fen_text(r.pos, 1) + " (" +
+  std::string out = "Position: " + chess::fen_text(r.pos, 1) + " (" +
                     (r.pos.side == chess::kWhite ? "White" : "Black") + " to move)\n";
   if (r.moves.empty()) {
     out += "No moves stored for this position.\n";
@@ -315,7 +315,7 @@ std::string lookup_text(const LookupResult& r) {
 }
 
 std::string lookup_json(const LookupResult& r) {
-  std::string out = "{\"fen\": " + json_string(fen_text(r.pos, 1)) + ", \"side\": " +
+  std::string out = "{\"fen\": " + json_string(chess::fen_text(r.pos, 1)) + ", \"side\": " +
                     json_string(r.pos.side == chess::kWhite ? "white" : "black") + ",\n \"moves\": [";
   for (size_t i = 0; i < r.moves.size(); ++i) {
     const LookupMove& m = r.moves[i];

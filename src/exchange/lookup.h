@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "chess/full_rules.h"
 #include "chess/move_record.h"
 #include "movedb/database.h"
-#include "pgn/std_rules.h"
 
 namespace kly::exchange {
 
@@ -28,7 +28,7 @@ struct LookupLine {
 };
 
 struct LookupResult {
-  pgn::StdPosition pos;
+  chess::Position pos;
   std::vector<LookupMove> moves;
   std::vector<LookupLine> lines;
   long more_lines = 0;  // further lines past the limit (the search stops at 1000 lines)
@@ -36,12 +36,12 @@ struct LookupResult {
 
 // The position after a line of moves from the start ("1. e4 e5 2. Nf3" or "P-K4 P-K4 N-KB3";
 // move numbers are skipped). False with the reason (the move that cannot be read) in error.
-bool position_of_line(const std::string& moves, pgn::StdPosition& pos,
+bool position_of_line(const std::string& moves, chess::Position& pos,
                       std::vector<chess::MoveRecord>& line, std::string& error);
 
 // Looks the position up; `given` is the line it was asked by (empty for a FEN). Engine errors
 // go to the caller's error frame.
-LookupResult lookup_position(movedb::Database& db, const pgn::StdPosition& pos,
+LookupResult lookup_position(movedb::Database& db, const chess::Position& pos,
                              const std::vector<chess::MoveRecord>& given, int max_lines);
 
 std::string lookup_text(const LookupResult& result);

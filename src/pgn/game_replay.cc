@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "pgn/fen.h"
+#include "pgn/fen_tag.h"
 #include "pgn/note_text.h"
 
 namespace kly::pgn {

@@ -27,7 +27,7 @@ struct ReadMove {
   ReadPoint at;           // where the move was read
   int ply = 0;            // half-moves from White's first move of the game (0)
   chess::MoveRecord rec;  // as it is stored
-  StdMove move;
+  chess::Move move;
   std::string note;                        // note text (UTF-8), glyph words first ("" for none)
   std::vector<chess::MoveRecord> results;  // result entries of the position after the move
   std::vector<ReadLine> variations;

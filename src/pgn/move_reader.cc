@@ -25,10 +25,10 @@ bool kept(const chess::SquareDesc& d, int sq) {
 
 // The legal moves among those the matcher lets the parsed text stand for. An algebraic pawn
 // text names its file, which the en passant word does not carry: `pawn_file` keeps to it.
-std::vector<StdMove> legal_candidates(const chess::GameState& g, const chess::ParsedMove& pm,
-                                      const StdPosition& pos, char pawn_file) {
-  std::vector<StdMove> out;
-  for (const StdMove& m : legal_moves(pos)) {
+std::vector<chess::Move> legal_candidates(const chess::GameState& g, const chess::ParsedMove& pm,
+                                      const chess::Position& pos, char pawn_file) {
+  std::vector<chess::Move> out;
+  for (const chess::Move& m : chess::legal_moves(pos)) {
     if (m.flags & (chess::kCastleKingSide | chess::kCastleQueenSide)) continue;
     if (pm.en_passant) {
       if (!(m.flags & chess::kEnPassant) || !kept(pm.source, m.src)) continue;
@@ -40,7 +40,7 @@ std::vector<StdMove> legal_candidates(const chess::GameState& g, const chess::Pa
     }
     // A promotion stands once for all four pieces.
     bool seen = false;
-    for (const StdMove& o : out) seen = seen || (o.src == m.src && o.dst == m.dst);
+    for (const chess::Move& o : out) seen = seen || (o.src == m.src && o.dst == m.dst);
     if (!seen) out.push_back(m);
   }
   return out;
@@ -76,7 +76,7 @@ bool blank(const char* field) {
 
 ReadPoint start_point() {
   ReadPoint p;
-  p.pos = start_position();
+  p.pos = chess::start_position();
   chess::clear_record(p.before);
   return p;
 }
@@ -93,7 +93,7 @@ chess::GameState game_state_at(const ReadPoint& at, chess::MoveRecord (&list)[2]
 }
 
 bool read_move(const ReadPoint& at, notation::Workspace& ws, const PgnMove& written,
-               chess::MoveRecord& rec, StdMove& move, std::string& error) {
+               chess::MoveRecord& rec, chess::Move& move, std::string& error) {
   chess::MoveRecord list[2];
   chess::GameState g = game_state_at(at, list);
   const std::string& text = written.text;
@@ -130,7 +130,7 @@ bool read_move(const ReadPoint& at, notation::Workspace& ws, const PgnMove& writ
   }
   bool by_legality = false;
   if (verdict == EntryVerdict::kAmbiguous) {
-    std::vector<StdMove> c =
+    std::vector<chess::Move> c =
         legal_candidates(g, ws.parsed, at.pos, algebraic_pawn ? text[0] : desc_file);
     if (c.size() != 1) {
       error = c.empty() ? "not a legal move" : "ambiguous here";
@@ -155,12 +155,12 @@ bool read_move(const ReadPoint& at, notation::Workspace& ws, const PgnMove& writ
     const char answer[2] = {written.promotion, '\0'};
     notation::add_promotion(rec, notation::promotion_flag(answer));
   }
-  move = StdMove{rec.src, rec.dst, rec.flags};
+  move = chess::Move{rec.src, rec.dst, rec.flags};
   if (desc_file && (rec.flags & chess::kEnPassant) && chess::file_of(rec.src) != desc_file - 'a' + 1) {
     error = "not a legal move";  // "KBPxP e.p." names the capturing pawn's file
     return false;
   }
-  if (!is_legal(at.pos, move)) {
+  if (!chess::is_legal(at.pos, move)) {
     error = "not a legal move";
     return false;
   }
@@ -188,10 +188,10 @@ bool read_result_word(const ReadPoint& at, notation::Workspace& ws, const std::s
   return true;
 }
 
-ReadPoint next_point(const ReadPoint& at, const chess::MoveRecord& rec, const StdMove& move) {
+ReadPoint next_point(const ReadPoint& at, const chess::MoveRecord& rec, const chess::Move& move) {
   ReadPoint next;
   next.pos = at.pos;
-  play(next.pos, move);
+  chess::play(next.pos, move);
   next.before = rec;
   return next;
 }

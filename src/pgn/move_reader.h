@@ -9,18 +9,18 @@
 
 #include <string>
 
+#include "chess/full_rules.h"
 #include "chess/game_state.h"
 #include "chess/move_record.h"
 #include "notation/workspace.h"
 #include "pgn/pgn_game.h"
-#include "pgn/std_rules.h"
 
 namespace kly::pgn {
 
 // Where a move is read: the position by the full rules and the move before it (for en passant;
 // a record with a blank PM at the start of a game).
 struct ReadPoint {
-  StdPosition pos;
+  chess::Position pos;
   chess::MoveRecord before;
 };
 
@@ -28,7 +28,7 @@ ReadPoint start_point();
 
 // Fills rec and move from the written move, or returns false with a reason in error.
 bool read_move(const ReadPoint& at, notation::Workspace& ws, const PgnMove& written,
-               chess::MoveRecord& rec, StdMove& move, std::string& error);
+               chess::MoveRecord& rec, chess::Move& move, std::string& error);
 
 // Reads text as a result word (CHECKMATE, STALEMATE, DRAW, RESIGN, FORFEIT as move entry takes
 // them) into a result entry for the position; false when it is none.
@@ -36,7 +36,7 @@ bool read_result_word(const ReadPoint& at, notation::Workspace& ws, const std::s
                       chess::MoveRecord& rec);
 
 // The point after a move read at `at`.
-ReadPoint next_point(const ReadPoint& at, const chess::MoveRecord& rec, const StdMove& move);
+ReadPoint next_point(const ReadPoint& at, const chess::MoveRecord& rec, const chess::Move& move);
 
 // A GameState over the point's board and side, whose move before is the point's (list must
 // hold two records and outlive the state).

@@ -17,16 +17,16 @@ std::string trimmed(const char* field) {
 constexpr const char* kFileWords[8] = {"QR", "QN", "QB", "Q", "K", "KB", "KN", "KR"};
 
 // " ch" or " mate" after a move that gives check or mate, else "".
-std::string check_mark(const StdPosition& pos, const StdMove& m) {
-  StdPosition after = pos;
-  play(after, m);
-  if (!in_check(after.board, after.side)) return "";
-  return has_legal_move(after) ? " ch" : " mate";
+std::string check_mark(const chess::Position& pos, const chess::Move& m) {
+  chess::Position after = pos;
+  chess::play(after, m);
+  if (!chess::in_check(after.board, after.side)) return "";
+  return chess::has_legal_move(after) ? " ch" : " mate";
 }
 
 // Whether the written text reads back at `at` as move m.
 bool reads_back(const ReadPoint& at, notation::Workspace& ws, const std::string& text,
-                const StdMove& m) {
+                const chess::Move& m) {
   std::istringstream in(text);
   std::string word;
   PgnMove written;
@@ -34,26 +34,26 @@ bool reads_back(const ReadPoint& at, notation::Workspace& ws, const std::string&
   while (in >> word)
     if (word == "e.p.") written.ep_mark = true;
   chess::MoveRecord rec;
-  StdMove read;
+  chess::Move read;
   std::string error;
-  return read_move(at, ws, written, rec, read, error) && same_move(read, m);
+  return read_move(at, ws, written, rec, read, error) && chess::same_move(read, m);
 }
 
 }  // namespace
 
-StdMove std_move_of(const chess::MoveRecord& rec) {
+chess::Move std_move_of(const chess::MoveRecord& rec) {
   constexpr uint32_t kKinds = chess::kCastleKingSide | chess::kCastleQueenSide | chess::kEnPassant |
                               chess::kEnPassantLeft | chess::kPromoMask;
-  return StdMove{rec.src, rec.dst, rec.flags & kKinds};
+  return chess::Move{rec.src, rec.dst, rec.flags & kKinds};
 }
 
-std::string descriptive_text(const StdPosition& pos, const chess::MoveRecord& rec) {
-  const StdMove m = std_move_of(rec);
+std::string descriptive_text(const chess::Position& pos, const chess::MoveRecord& rec) {
+  const chess::Move m = std_move_of(rec);
   std::string text = trimmed(rec.DN);
-  if (text.empty()) return is_legal(pos, m) ? san_text(pos, m) : trimmed(rec.AN);
+  if (text.empty()) return chess::is_legal(pos, m) ? chess::san_text(pos, m) : trimmed(rec.AN);
   if (m.flags & chess::kEnPassant) {
     text = "PxP e.p.";
-  } else if (uint8_t piece = promotion_piece(m.flags)) {
+  } else if (uint8_t piece = chess::promotion_piece(m.flags)) {
     text += "=";
     text += chess::PIECECHR(piece);
   }
@@ -63,10 +63,10 @@ std::string descriptive_text(const StdPosition& pos, const chess::MoveRecord& re
 std::string checked_descriptive_text(const ReadPoint& at, const chess::MoveRecord& rec,
                                      notation::Workspace& ws, bool& fallback) {
   fallback = false;
-  const StdMove m = std_move_of(rec);
+  const chess::Move m = std_move_of(rec);
   std::string text = descriptive_text(at.pos, rec);
   // A move the full rules refuse cannot be read back; its stored text is all there is.
-  if (!is_legal(at.pos, m)) return text;
+  if (!chess::is_legal(at.pos, m)) return text;
   // The writer leaves the text blank where it finds no form.
   if (!trimmed(rec.DN).empty() && reads_back(at, ws, text, m)) return text;
   if (m.flags & chess::kEnPassant) {
@@ -75,12 +75,12 @@ std::string checked_descriptive_text(const ReadPoint& at, const chess::MoveRecor
     if (reads_back(at, ws, named, m)) return named;
   }
   fallback = true;
-  return san_text(at.pos, m);
+  return chess::san_text(at.pos, m);
 }
 
-std::string move_text(Notation notation, const StdPosition& pos, const chess::MoveRecord& rec) {
+std::string move_text(Notation notation, const chess::Position& pos, const chess::MoveRecord& rec) {
   if (notation == Notation::kDescriptive) return descriptive_text(pos, rec);
-  return san_text(pos, std_move_of(rec));
+  return chess::san_text(pos, std_move_of(rec));
 }
 
 }  // namespace kly::pgn

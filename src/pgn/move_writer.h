@@ -8,25 +8,25 @@
 
 #include <string>
 
+#include "chess/full_rules.h"
 #include "chess/move_record.h"
 #include "notation/workspace.h"
 #include "pgn/move_reader.h"
 #include "pgn/pgn_game.h"
-#include "pgn/std_rules.h"
 
 namespace kly::pgn {
 
 // REQUIRES: the descriptive text is in rec.DN (blank falls back to the standard text when the
 // move is legal, else to rec.AN).
-std::string descriptive_text(const StdPosition& pos, const chess::MoveRecord& rec);
+std::string descriptive_text(const chess::Position& pos, const chess::MoveRecord& rec);
 
 // The descriptive text checked as above; fallback is set when the standard text was written.
 std::string checked_descriptive_text(const ReadPoint& at, const chess::MoveRecord& rec,
                                      notation::Workspace& ws, bool& fallback);
 
 // The text of rec in the notation; for algebraic, REQUIRES: the move is legal in pos.
-std::string move_text(Notation notation, const StdPosition& pos, const chess::MoveRecord& rec);
+std::string move_text(Notation notation, const chess::Position& pos, const chess::MoveRecord& rec);
 
-StdMove std_move_of(const chess::MoveRecord& rec);
+chess::Move std_move_of(const chess::MoveRecord& rec);
 
 }  // namespace kly::pgn

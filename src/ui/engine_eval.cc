@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "chess/fen.h"
 #include "chess/make_move.h"
 #include "notation/workspace.h"
 #include "notation/write_alg.h"
@@ -25,12 +26,6 @@ class NoPainter : public chess::SquarePainter {
  public:
   void draw_square(int, uint8_t) override {}
 };
-
-struct Home {
-  int king, rook;
-  char right;
-};
-constexpr Home kHomes[4] = {{95, 98, 'K'}, {95, 91, 'Q'}, {25, 28, 'k'}, {25, 21, 'q'}};
 
 std::string trimmed(const char* field) {
   std::string s(field);
@@ -101,31 +96,6 @@ void show(UiContext& ctx, const EngineReport& r, uint8_t to_move, const std::str
 }
 
 }  // namespace
-
-std::string position_fen(const chess::Board& board, uint8_t to_move,
-                         const std::vector<const chess::MoveRecord*>& made) {
-  std::string out = chess::fen_placement(board);
-  out += to_move == chess::kWhite ? " w " : " b ";
-  std::string rights;
-  for (const Home& h : kHomes) {
-    const uint8_t side = h.king == 95 ? chess::kWhite : chess::kBlack;
-    bool held = board[h.king] == (chess::kKing | side) && board[h.rook] == (chess::kRook | side);
-    for (const chess::MoveRecord* m : made) {
-      if (m->flags & chess::kResultMask) continue;
-      if (m->src == h.king || m->src == h.rook || m->dst == h.rook) held = false;
-    }
-    if (held) rights += h.right;
-  }
-  out += rights.empty() ? "-" : rights;
-  std::string ep = "-";
-  if (!made.empty()) {
-    const chess::MoveRecord& last = *made.back();
-    if ((last.flags & chess::kResultMask) == 0 && (last.PM[0] == 'P' || last.PM[0] == 'p') &&
-        (last.dst - last.src == 20 || last.src - last.dst == 20))
-      ep = chess::square_name((last.src + last.dst) / 2);
-  }
-  return out + " " + ep + " 0 1";
-}
 
 std::string evaluation_text(const EngineReport& r, uint8_t to_move) {
   const int score = to_move == chess::kWhite ? r.score : -r.score;
@@ -222,13 +192,15 @@ void ENGINEEVAL(UiContext& ctx, const std::vector<const chess::MoveRecord*>& mad
     error_line(ctx, "The engine does not answer as a UCI engine: " + ctx.engine.path);
     return;
   }
-  const std::string fen = position_fen(ctx.game.board, to_move, made);
+  const chess::MoveRecord* last = made.empty() ? nullptr : made.back();
+  // Castling rights come from the board (king and rook at home), as for every stored position.
+  const std::string fen =
+      chess::fen_text(chess::position_of_board(ctx.game.board, to_move, last), 1);
   if (!engine.start_search(fen, ctx.engine.time_ms)) {
     error_line(ctx, "The engine ended before its search: " + ctx.engine.path);
     return;
   }
   const bool descriptive = ctx.settings.display_notation == kNotationDescriptive;
-  const chess::MoveRecord* last = made.empty() ? nullptr : made.back();
   const int next_entry = 2 + static_cast<int>(made.size());
   const auto line_of = [&](const EngineReport& r) {
     std::vector<std::string> moves = r.line;

@@ -29,12 +29,6 @@ inline constexpr const char* kNoEngineText =
 // is the side to move.
 void ENGINEEVAL(UiContext& ctx, const std::vector<const chess::MoveRecord*>& made, uint8_t to_move);
 
-// The FEN text of the board for the side to move: castling rights where king and rook stand on
-// their squares and no made move has left or taken either; the en passant square after a pawn's
-// double step as the last made move.
-std::string position_fen(const chess::Board& board, uint8_t to_move,
-                         const std::vector<const chess::MoveRecord*>& made);
-
 // "+0.35", "-1.20", "+M3" (White mates in 3), "-M2": the score seen from White's side.
 std::string evaluation_text(const EngineReport& report, uint8_t to_move);
 

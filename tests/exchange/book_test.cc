@@ -1,6 +1,6 @@
-// Opening books: the keys of the published test positions, move codes, a book written from a
-// repertoire and read back by a reader written here against the published format (and by
-// Debian's polyglot when it is installed), and import-book rebuilding the notebook from it.
+// Opening books: a book written from a repertoire and read back by a reader written here against
+// the published format (and by Debian's polyglot when it is installed), and import-book
+// rebuilding the notebook from it. The keys and move codes are tested with the chess rules.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,12 +9,14 @@
 #include <map>
 #include <sstream>
 
+#include "chess/fen.h"
+#include "chess/polyglot_keys.h"
 #include "engine/error.h"
 #include "exchange/book.h"
 #include "exchange/notebook_fixture.h"
-#include "pgn/fen.h"
+#include "chess/fen.h"
 #include "pgn/move_writer.h"
-#include "pgn/polyglot_keys.h"
+#include "chess/polyglot_keys.h"
 #include "pgn/position_moves.h"
 #include "support/temp_cwd.h"
 
@@ -22,85 +24,6 @@ namespace kly::exchange {
 namespace {
 
 using namespace pgn;
-
-TEST(PolyglotKeys, PublishedTestPositions) {
-  struct Case {
-    const char* name;
-    const char* fen;
-    uint64_t key;
-  };
-  const Case cases[] = {
-      {"start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0x463b96181691fc9cULL},
-      {"e4", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 0x823c9b50fd114196ULL},
-      {"e4 d5", "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2", 0x0756b94461c50fb0ULL},
-      {"e4 d5 e5", "rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR b KQkq - 0 2", 0x662fafb965db29d4ULL},
-      {"e4 d5 e5 f5 (en passant)", "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
-       0x22a48b5a8e47ff78ULL},
-      {"... Ke2", "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPPKPPP/RNBQ1BNR b kq - 0 3", 0x652a607ca3f242c1ULL},
-      {"... Kf7", "rnbq1bnr/ppp1pkpp/8/3pPp2/8/8/PPPPKPPP/RNBQ1BNR w - - 0 4", 0x00fdd303c946bdd9ULL},
-      {"a4 b5 h4 b4 c4 (en passant)", "rnbqkbnr/p1pppppp/8/8/PpP4P/8/1P1PPPP1/RNBQKBNR b KQkq c3 0 3",
-       0x3c8123ea7b067637ULL},
-      {"... bxc3 Ra3", "rnbqkbnr/p1pppppp/8/8/P6P/R1p5/1P1PPPP1/1NBQKBNR b Kkq - 0 4",
-       0x5c3f9b829b279560ULL},
-      // The key leaves out an en passant square no pawn of the side to move can use.
-      {"e4 without a pawn beside it", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1",
-       0x823c9b50fd114196ULL},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    StdPosition pos;
-    std::string error;
-    ASSERT_TRUE(parse_fen(c.fen, pos, error)) << error;
-    EXPECT_EQ(polyglot_key(pos), c.key);
-  }
-  // Played by the rules from the start, the line reaches the same keys.
-  ReadPoint at = testing::play_line("e4 d5 e5 f5 Ke2 Kf7");
-  EXPECT_EQ(polyglot_key(at.pos), 0x00fdd303c946bdd9ULL);
-}
-
-TEST(PolyglotKeys, MoveCodes) {
-  struct Case {
-    const char* name;
-    const char* fen;
-    StdMove move;
-    uint16_t code;
-  };
-  const int e1 = testing::sq("e1"), h1 = testing::sq("h1"), a8 = testing::sq("a8"), e8 = testing::sq("e8");
-  const Case cases[] = {
-      {"e2e4", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-       {static_cast<uint8_t>(testing::sq("e2")), static_cast<uint8_t>(testing::sq("e4")), 0}, 0x031c},
-      {"white short castling e1h1", "4k3/8/8/8/8/8/8/4K2R w K - 0 1",
-       {static_cast<uint8_t>(e1), static_cast<uint8_t>(h1), chess::kCastleKingSide}, 0x0107},
-      {"black long castling e8a8", "r3k3/8/8/8/8/8/8/4K3 b q - 0 1",
-       {static_cast<uint8_t>(e8), static_cast<uint8_t>(a8), chess::kCastleQueenSide}, 0x0f38},
-      {"promotion to a knight", "4k3/1P6/8/8/8/8/8/4K3 w - - 0 1",
-       {static_cast<uint8_t>(testing::sq("b7")), static_cast<uint8_t>(testing::sq("b8")), chess::kPromoKnight},
-       0x1c79},
-      {"promotion to a queen", "4k3/1P6/8/8/8/8/8/4K3 w - - 0 1",
-       {static_cast<uint8_t>(testing::sq("b7")), static_cast<uint8_t>(testing::sq("b8")), chess::kPromoQueen},
-       0x4c79},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(polyglot_move(c.move), c.code);
-    StdPosition pos;
-    std::string error;
-    ASSERT_TRUE(parse_fen(c.fen, pos, error)) << error;
-    StdMove back;
-    ASSERT_TRUE(polyglot_decode(pos, c.code, back));
-    EXPECT_TRUE(same_move(back, c.move));
-  }
-  StdPosition pos;
-  std::string error;
-  ASSERT_TRUE(parse_fen("4k3/8/8/8/8/8/8/4K2R w K - 0 1", pos, error));
-  StdMove m;
-  // The king's two-square step stands for castling as well; a move no piece can make is none.
-  ASSERT_TRUE(polyglot_decode(pos, 0x0106, m));
-  EXPECT_EQ(m.flags, chess::kCastleKingSide);
-  EXPECT_EQ(m.dst, h1);
-  EXPECT_FALSE(polyglot_decode(pos, 0x031c, m));
-  EXPECT_FALSE(polyglot_decode(pos, 0x0000, m));
-}
 
 // The reader of the tests: entries as the published format lays them out, moves as
 // "from to promotion" texts.
@@ -133,14 +56,14 @@ std::vector<ReadEntry> read_entries(const std::string& bytes) {
 
 // The notebook's stored moves of a position in storage order as "from to promotion" texts,
 // result entries and the moves the full rules refuse left out.
-std::vector<std::string> stored_moves(movedb::Database& db, const StdPosition& pos) {
+std::vector<std::string> stored_moves(movedb::Database& db, const chess::Position& pos) {
   std::vector<std::string> out;
   for (const StoredRow& row : position_rows(db, position_key(pos.board, pos.side), MoveOrder::kStored)) {
-    if (is_result_row(row.rec) || !is_legal(pos, std_move_of(row.rec)))
+    if (is_result_row(row.rec) || !chess::is_legal(pos, std_move_of(row.rec)))
       continue;
     std::string text = square_text(chess::file_of(row.rec.src) - 1, chess::rank_of(row.rec.src) - 1) +
                        square_text(chess::file_of(row.rec.dst) - 1, chess::rank_of(row.rec.dst) - 1);
-    if (uint8_t piece = promotion_piece(row.rec.flags)) text += static_cast<char>(chess::PIECECHR(piece) | 0x20);
+    if (uint8_t piece = chess::promotion_piece(row.rec.flags)) text += static_cast<char>(chess::PIECECHR(piece) | 0x20);
     out.push_back(text);
   }
   return out;
@@ -154,13 +77,13 @@ std::string file_text(const std::string& path) {
 }
 
 // Every position of the repertoire's lines, by the full rules.
-std::vector<StdPosition> repertoire_positions() {
-  std::vector<StdPosition> out;
+std::vector<chess::Position> repertoire_positions() {
+  std::vector<chess::Position> out;
   for (const char* line : {"e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 O-O", "e4 c5 Nf3 d6 d4", "e4 e5 Nf3 Nf6 Nxe5",
                            "Nf3 e5 e4 Nc6 d4", "h4 g5 hxg5 h5 gxh6 Nf6 h7 Rg8 hxg8=N", "e4 f6 Qh5"}) {
     std::istringstream in(line);
     std::string played;
-    out.push_back(start_position());
+    out.push_back(chess::start_position());
     for (std::string m; in >> m;) {
       played += " " + m;
       out.push_back(testing::play_line(played).pos);
@@ -195,10 +118,10 @@ TEST_F(Book, ReadBackWithTheMovesOfEachPositionInStorageOrder) {
   std::map<uint64_t, std::vector<ReadEntry>> by_key;
   for (const ReadEntry& e : read) by_key[e.key].push_back(e);
   EXPECT_EQ(static_cast<long>(by_key.size()), stats.positions);
-  for (const StdPosition& pos : repertoire_positions()) {
-    SCOPED_TRACE(fen_text(pos, 1));
+  for (const chess::Position& pos : repertoire_positions()) {
+    SCOPED_TRACE(chess::fen_text(pos, 1));
     const std::vector<std::string> want = stored_moves(nb.db(), pos);
-    std::vector<ReadEntry> got = by_key[polyglot_key(pos)];
+    std::vector<ReadEntry> got = by_key[chess::polyglot_key(pos)];
     std::stable_sort(got.begin(), got.end(), [](const ReadEntry& a, const ReadEntry& b) { return a.weight > b.weight; });
     std::vector<std::string> moves;
     for (size_t i = 0; i < got.size(); ++i) {
@@ -241,19 +164,19 @@ TEST_F(Book, ImportBookRebuildsTheSameMovesInTheSameOrder) {
     BookStats stats;
     std::string error;
     ASSERT_TRUE(read_book(book_bytes(make_book(nb.db(), stats)), book, error)) << error;
-    for (const StdPosition& pos : repertoire_positions())
-      for (const std::string& m : stored_moves(nb.db(), pos)) want.push_back(fen_text(pos, 1) + " " + m);
+    for (const chess::Position& pos : repertoire_positions())
+      for (const std::string& m : stored_moves(nb.db(), pos)) want.push_back(chess::fen_text(pos, 1) + " " + m);
   }
   testing::TestNotebook copy("COPY");
   BookImportStats stats;
   std::string error;
-  ASSERT_TRUE(import_book(copy.db(), book, start_position(), -1, stats, error)) << error;
+  ASSERT_TRUE(import_book(copy.db(), book, chess::start_position(), -1, stats, error)) << error;
   EXPECT_EQ(stats.refused, 0);
   EXPECT_EQ(stats.present, 0);
   EXPECT_EQ(stats.stored, static_cast<long>(book.size()));
   std::vector<std::string> got;
-  for (const StdPosition& pos : repertoire_positions())
-    for (const std::string& m : stored_moves(copy.db(), pos)) got.push_back(fen_text(pos, 1) + " " + m);
+  for (const chess::Position& pos : repertoire_positions())
+    for (const std::string& m : stored_moves(copy.db(), pos)) got.push_back(chess::fen_text(pos, 1) + " " + m);
   EXPECT_EQ(got, want);
   // The rows read as typed moves do: both notations, piece letters, flags.
   const std::vector<std::string> rows = testing::dump_moves(copy.db());
@@ -263,19 +186,19 @@ TEST_F(Book, ImportBookRebuildsTheSameMovesInTheSameOrder) {
 
   // Again: everything is present; a limit of one move stores only the first moves.
   BookImportStats again;
-  ASSERT_TRUE(import_book(copy.db(), book, start_position(), -1, again, error)) << error;
+  ASSERT_TRUE(import_book(copy.db(), book, chess::start_position(), -1, again, error)) << error;
   EXPECT_EQ(again.stored, 0);
   EXPECT_EQ(again.present, stats.stored);
   testing::TestNotebook shallow("SHALLOW");
   BookImportStats one;
-  ASSERT_TRUE(import_book(shallow.db(), book, start_position(), 1, one, error)) << error;
+  ASSERT_TRUE(import_book(shallow.db(), book, chess::start_position(), 1, one, error)) << error;
   EXPECT_EQ(one.stored, 3);
   EXPECT_EQ(one.positions, 1);
   // From a given position: the moves after 1. e4.
   testing::TestNotebook from("FROM");
   BookImportStats after;
-  StdPosition e4;
-  ASSERT_TRUE(parse_fen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", e4, error));
+  chess::Position e4;
+  ASSERT_TRUE(chess::parse_fen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", e4, error));
   ASSERT_TRUE(import_book(from.db(), book, e4, 1, after, error)) << error;
   EXPECT_EQ(stored_moves(from.db(), e4), (std::vector<std::string>{"e7e5", "c7c5", "f7f6"}));
 }
@@ -295,7 +218,7 @@ TEST_F(Book, BooksThatCannotBeRead) {
   EXPECT_EQ(entries[2].key, 0x823c9b50fd114196ULL);
   testing::TestNotebook nb("ODD");
   BookImportStats stats;
-  ASSERT_TRUE(import_book(nb.db(), entries, start_position(), -1, stats, error)) << error;
+  ASSERT_TRUE(import_book(nb.db(), entries, chess::start_position(), -1, stats, error)) << error;
   EXPECT_EQ(stats.stored, 2);  // 1. e4 e5
   EXPECT_EQ(stats.refused, 1);
 }

@@ -17,7 +17,7 @@
 #include "exchange/record_marks.h"
 #include "movedb/moves_store.h"
 #include "pgn/pgn_writer.h"
-#include "pgn/std_rules.h"
+#include "chess/full_rules.h"
 #include "support/temp_cwd.h"
 
 namespace kly::exchange {
@@ -101,15 +101,15 @@ TEST_F(ExportWalk, WritesEachNotebookAsExpected) {
 // The text leaves the exporter a tag section or a line at a time, never a whole game.
 TEST_F(ExportWalk, HandsTheTextOnLineByLine) {
   std::string games;
-  StdPosition pos = start_position();
+  chess::Position pos = chess::start_position();
   MoveTextWriter line;
   std::mt19937 rng(7);
   for (int ply = 0; ply < 120; ++ply) {
-    const std::vector<StdMove> moves = legal_moves(pos);
+    const std::vector<chess::Move> moves = chess::legal_moves(pos);
     if (moves.empty()) break;
-    const StdMove m = moves[rng() % moves.size()];
-    line.move(ply, san_text(pos, m));
-    play(pos, m);
+    const chess::Move m = moves[rng() % moves.size()];
+    line.move(ply, chess::san_text(pos, m));
+    chess::play(pos, m);
   }
   TestNotebook nb("LINES");
   nb.import(line.finish("*"));
@@ -134,12 +134,12 @@ TEST_F(ExportWalk, HandsTheTextOnLineByLine) {
 // root, one reply position and the one it goes on with, each with its moves.
 TEST_F(ExportWalk, WideNotebookHoldsOnePositionsMovesPerLevel) {
   std::string games;
-  const StdPosition start = start_position();
-  for (const StdMove& w : legal_moves(start)) {
-    StdPosition after_w = start;
-    play(after_w, w);
-    for (const StdMove& b : legal_moves(after_w)) {
-      games += "1. " + san_text(start, w) + " " + san_text(after_w, b) + " *\n\n";
+  const chess::Position start = chess::start_position();
+  for (const chess::Move& w : chess::legal_moves(start)) {
+    chess::Position after_w = start;
+    chess::play(after_w, w);
+    for (const chess::Move& b : chess::legal_moves(after_w)) {
+      games += "1. " + chess::san_text(start, w) + " " + chess::san_text(after_w, b) + " *\n\n";
     }
   }
   TestNotebook nb("WIDE");
@@ -157,15 +157,15 @@ TEST_F(ExportWalk, WideNotebookHoldsOnePositionsMovesPerLevel) {
 TEST_F(ExportWalk, DeepNotebookHoldsItsLine) {
   std::mt19937 rng(11);
   auto random_game = [&rng](int plies) {
-    StdPosition pos = start_position();
+    chess::Position pos = chess::start_position();
     MoveTextWriter out;
     int played = 0;
     for (; played < plies; ++played) {
-      const std::vector<StdMove> moves = legal_moves(pos);
+      const std::vector<chess::Move> moves = chess::legal_moves(pos);
       if (moves.empty()) break;
-      const StdMove m = moves[rng() % moves.size()];
-      out.move(played, san_text(pos, m));
-      play(pos, m);
+      const chess::Move m = moves[rng() % moves.size()];
+      out.move(played, chess::san_text(pos, m));
+      chess::play(pos, m);
     }
     return std::make_pair(out.finish("*"), played);
   };

@@ -45,19 +45,19 @@ std::string generate_games(int count) {
   std::mt19937 rng(1214);
   std::string text;
   for (int g = 0; g < count; ++g) {
-    StdPosition pos = start_position();
+    chess::Position pos = chess::start_position();
     MoveTextWriter out;
     const int plies = 20 + static_cast<int>(rng() % 41);
     for (int ply = 0; ply < plies; ++ply) {
-      const std::vector<StdMove> moves = legal_moves(pos);
+      const std::vector<chess::Move> moves = chess::legal_moves(pos);
       if (moves.empty()) break;
       const size_t pick = rng() % 2 == 0 ? rng() % std::min<size_t>(3, moves.size())
                                          : rng() % moves.size();
-      out.move(ply, san_text(pos, moves[pick]));
+      out.move(ply, chess::san_text(pos, moves[pick]));
       if (ply % 3 == 2)
         out.comment("game " + std::to_string(g) + " ply " + std::to_string(ply) +
                     " with words enough to fill a second line of the note");
-      play(pos, moves[pick]);
+      chess::play(pos, moves[pick]);
     }
     text += tag_line("Event", std::to_string(g)) + "\n" + out.finish("*") + "\n";
   }

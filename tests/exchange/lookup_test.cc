@@ -1,12 +1,12 @@
 // Looking positions up: reached by moves in either notation or by FEN, with the stored moves in
 // the order they were stored, both notations, notes, and the lines of the notebook into the
-// position (a transposition among them); a position with nothing stored; input that names no
+// position (a transposition among them); a position with nothing stored; moves that name no
 // position.
 #include <gtest/gtest.h>
 
 #include "exchange/lookup.h"
 #include "exchange/notebook_fixture.h"
-#include "pgn/fen.h"
+#include "chess/fen.h"
 #include "support/temp_cwd.h"
 
 namespace kly::exchange {
@@ -55,11 +55,11 @@ TEST(Lookup, PositionsByMovesAndFen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    StdPosition pos;
+    chess::Position pos;
     std::vector<chess::MoveRecord> line;
     std::string error;
     if (c.fen) {
-      ASSERT_TRUE(parse_fen(c.fen, pos, error)) << error;
+      ASSERT_TRUE(chess::parse_fen(c.fen, pos, error)) << error;
     } else {
       ASSERT_TRUE(position_of_line(c.moves, pos, line, error)) << error;
     }
@@ -83,7 +83,7 @@ TEST(Lookup, TextJsonAndTheLimitOnLines) {
   test::TempCwd cwd;
   testing::TestNotebook nb("REP");
   nb.import(testing::kRepertoire);
-  StdPosition pos;
+  chess::Position pos;
   std::vector<chess::MoveRecord> line;
   std::string error;
   ASSERT_TRUE(position_of_line("e4 e5 Nf3", pos, line, error)) << error;
@@ -111,46 +111,25 @@ TEST(Lookup, TextJsonAndTheLimitOnLines) {
       << lookup_json(r);
 }
 
+// FEN texts the reader refuses are tested with the chess rules.
 TEST(Lookup, InputThatNamesNoPosition) {
   struct Bad {
     const char* name;
     const char* text;
-    bool fen;
     const char* error;
   };
   const Bad cases[] = {
-      {"illegal move", "1. e4 e5 2. Ke3", false, "move 2. Ke3:"},
-      {"black's move", "e4 Nf6 Nc3 Ng3", false, "move 2... Ng3:"},
-      {"not a move", "e4 hello", false, "move 1... hello:"},
-      {"short rank", "rnbqkbnr/ppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", true, "rank 7"},
-      {"no side", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", true, "2 to 6 fields"},
-      {"bad side", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1", true, "not w or b"},
-      {"no black king", "8/8/8/8/8/8/8/4K3 w - - 0 1", true, "exactly one king"},
-      {"pawn on the last rank", "P3k3/8/8/8/8/8/8/4K3 w - - 0 1", true, "a pawn stands on a8"},
-      {"bad castling", "4k3/8/8/8/8/8/8/4K3 w X - 0 1", true, "no castling field"},
-      {"en passant for the wrong side", "4k3/8/8/8/8/8/8/4K3 w - e3 0 1", true, "no en passant"},
-      {"no piece letter", "4k3/8/8/8/8/8/8/4X3 w - - 0 1", true, "no piece letter"},
+      {"illegal move", "1. e4 e5 2. Ke3", "move 2. Ke3:"},
+      {"black's move", "e4 Nf6 Nc3 Ng3", "move 2... Ng3:"},
+      {"not a move", "e4 hello", "move 1... hello:"},
   };
   for (const Bad& c : cases) {
     SCOPED_TRACE(c.name);
-    StdPosition pos;
+    chess::Position pos;
     std::vector<chess::MoveRecord> line;
     std::string error;
-    const bool ok = c.fen ? parse_fen(c.text, pos, error) : position_of_line(c.text, pos, line, error);
-    EXPECT_FALSE(ok);
+    EXPECT_FALSE(position_of_line(c.text, pos, line, error));
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
-  }
-}
-
-TEST(Lookup, FenRoundTrip) {
-  for (const char* fen : {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-                          "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPPKPPP/RNBQ1BNR b kq - 0 1",
-                          "4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1"}) {
-    SCOPED_TRACE(fen);
-    StdPosition pos;
-    std::string error;
-    ASSERT_TRUE(parse_fen(fen, pos, error)) << error;
-    EXPECT_EQ(fen_text(pos, 1), fen);
   }
 }
 

@@ -23,7 +23,6 @@
 
 namespace kly::exchange::testing {
 
-using pgn::testing::from_fen;
 using pgn::testing::play_line;
 using pgn::testing::sq;
 
@@ -69,7 +68,7 @@ inline chess::MoveRecord stored_move(movedb::Database& db, const std::string& li
   pgn::PgnMove m;
   pgn::split_move_marks(move, m);
   chess::MoveRecord rec;
-  pgn::StdMove std_move;
+  chess::Move std_move;
   std::string error;
   EXPECT_TRUE(pgn::read_move(at, ws, m, rec, std_move, error)) << error;
   char key[70];

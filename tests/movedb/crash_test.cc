@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -349,6 +350,24 @@ void check_database(const Model& m, int round, int& notices) {
   EXPECT_EQ(index_problems("CRASH.TXT", "CRASH.NTX", kNotesTable), std::vector<std::string>{});
 }
 
+// How many whole lines the log holds (0 while it does not exist).
+long log_lines(const fs::path& log) {
+  std::ifstream in(log, std::ios::binary);
+  return static_cast<long>(std::count(std::istreambuf_iterator<char>(in), {}, '\n'));
+}
+
+// Waits until the log holds `lines` lines, the child has ended, or ten seconds have passed.
+void wait_for_log(const fs::path& log, long lines, pid_t child) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (log_lines(log) < lines && std::chrono::steady_clock::now() < give_up) {
+    siginfo_t info{};  // looked at, not reaped: the caller waits for the child
+    if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+        info.si_pid == child)
+      return;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
 TEST(CrashTest, NothingLoggedIsLostWhenTheProgramIsKilled) {
   kly::test::TempCwd dir;
   std::mt19937 rng(20261214);
@@ -356,10 +375,15 @@ TEST(CrashTest, NothingLoggedIsLostWhenTheProgramIsKilled) {
   long changes = 0;
   for (int round = 0; round < kRounds; ++round) {
     const unsigned seed = static_cast<unsigned>(rng());
-    const auto delay = std::chrono::microseconds(500 + rng() % 40000);
+    // The kill comes a few logged steps into the child's run and then a short random delay, so
+    // that it lands all through the changes however fast or loaded the machine is.
+    const long steps = static_cast<long>(rng() % 24);
+    const auto delay = std::chrono::microseconds(rng() % 3000);
+    const long logged = log_lines(dir.path() / "changes.log");
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) run_child(seed);
+    wait_for_log(dir.path() / "changes.log", logged + steps, child);
     std::this_thread::sleep_for(delay);
     ::kill(child, SIGKILL);
     int status = 0;

@@ -8,11 +8,11 @@
 #include <random>
 #include <string>
 
+#include "chess/full_rules.h"
 #include "pgn/converter.h"
 #include "pgn/move_writer.h"
 #include "pgn/note_text.h"
 #include "pgn/pgn_fixture.h"
-#include "pgn/std_rules.h"
 
 namespace kly::pgn {
 namespace {
@@ -20,15 +20,15 @@ namespace {
 // A random legal game of up to `plies` half-moves in standard notation, seeded.
 std::string random_game(unsigned seed, int plies) {
   std::mt19937 rng(seed);
-  StdPosition pos = start_position();
+  chess::Position pos = chess::start_position();
   std::string text;
   for (int ply = 0; ply < plies; ++ply) {
-    std::vector<StdMove> moves = legal_moves(pos);
+    std::vector<chess::Move> moves = chess::legal_moves(pos);
     if (moves.empty()) break;
-    const StdMove m = moves[rng() % moves.size()];
+    const chess::Move m = moves[rng() % moves.size()];
     if (ply % 2 == 0) text += std::to_string(ply / 2 + 1) + ". ";
-    text += san_text(pos, m) + " ";
-    play(pos, m);
+    text += chess::san_text(pos, m) + " ";
+    chess::play(pos, m);
   }
   return text + "*\n";
 }

@@ -24,7 +24,7 @@ Read read_after(const std::string& line, const std::string& text, char promotion
   m.promotion = promotion;
   m.ep_mark = ep_mark;
   Read r;
-  StdMove move;
+  chess::Move move;
   r.ok = read_move(at, ws, m, r.rec, move, r.error);
   return r;
 }

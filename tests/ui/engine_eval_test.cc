@@ -260,7 +260,7 @@ TEST(EngineReports, InfoLinesAndScores) {
   }
 }
 
-// A record of a move as the program stores it, for the FEN and the lines.
+// A record of a move as the program stores it, for the lines.
 chess::MoveRecord made_move(const char* from, const char* to, char piece) {
   chess::MoveRecord rec;
   chess::clear_record(rec);
@@ -269,36 +269,6 @@ chess::MoveRecord made_move(const char* from, const char* to, char piece) {
   rec.PM[0] = piece;
   rec.stored = 1;
   return rec;
-}
-
-TEST(EngineReports, FenOfTheBoard) {
-  const chess::MoveRecord king_out = made_move("e1", "e2", 'K'), king_back = made_move("e2", "e1", 'K');
-  const chess::MoveRecord rook_taken = made_move("b4", "h8", 'B');
-  const chess::MoveRecord double_step = made_move("d7", "d5", 'p'), single = made_move("d6", "d5", 'p');
-  struct Case {
-    const char* name;
-    const char* board;
-    uint8_t to_move;
-    std::vector<const chess::MoveRecord*> made;
-    const char* fen;
-  };
-  const Case cases[] = {
-      {"start", chess::kInitialBoardString, chess::kWhite, {}, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
-      {"the king went and came back", chess::kInitialBoardString, chess::kWhite, {&king_out, &king_back},
-       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w kq - 0 1"},
-      {"a rook taken on its square", "rnbqkbnBpppppppp                                PPPPPPPPRNBQK NR",
-       chess::kBlack, {&rook_taken}, "rnbqkbnB/pppppppp/8/8/8/8/PPPPPPPP/RNBQK1NR b KQq - 0 1"},
-      {"after a double step", "rnbqkbnrppp pppp           p                    PPPPPPPPRNBQKBNR", chess::kWhite,
-       {&double_step}, "rnbqkbnr/ppp1pppp/8/3p4/8/8/PPPPPPPP/RNBQKBNR w KQkq d6 0 1"},
-      {"after a single step", "rnbqkbnrppp pppp           p                    PPPPPPPPRNBQKBNR", chess::kWhite,
-       {&single}, "rnbqkbnr/ppp1pppp/8/3p4/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    chess::Board b;
-    chess::board_from_string(b, c.board);
-    EXPECT_EQ(position_fen(b, c.to_move, c.made), c.fen);
-  }
 }
 
 TEST(EngineReports, EngineMovesAsTheProgramsTexts) {

@@ -8,22 +8,22 @@
 
 #include <cstdint>
 
+#include "chess/full_rules.h"
 #include "chess/move_record.h"
-#include "pgn/std_rules.h"
 
-namespace kly::pgn {
+namespace kly::chess {
 
 inline constexpr int kPolyglotRandomCount = 781;
 extern const uint64_t kPolyglotRandom64[kPolyglotRandomCount];
 
-uint64_t polyglot_key(const StdPosition& pos);
+uint64_t polyglot_key(const Position& pos);
 
 // The move code: bits 0-2 to file, 3-5 to row, 6-8 from file, 9-11 from row, 12-14 promotion
 // piece (1 knight, 2 bishop, 3 rook, 4 queen).
-uint16_t polyglot_move(const StdMove& move);
+uint16_t polyglot_move(const Move& move);
 
 // The legal move of pos that a move code stands for (castling also as the king's two-square
 // step, as some books write it); false when there is none.
-bool polyglot_decode(const StdPosition& pos, uint16_t code, StdMove& move);
+bool polyglot_decode(const Position& pos, uint16_t code, Move& move);
 
-}  // namespace kly::pgn
+}  // namespace kly::chess

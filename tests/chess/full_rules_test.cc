@@ -1,25 +1,32 @@
-#include "pgn/std_rules.h"
+#include "chess/full_rules.h"
 
 #include <gtest/gtest.h>
 
+#include "chess/fen.h"
 #include "chess/make_move.h"
-#include "pgn/pgn_fixture.h"
+#include "chess/test_position.h"
 
-namespace kly::pgn {
+namespace kly::chess {
 namespace {
 
-using testing::from_fen;
+// The position of a FEN text; a failed test when the text is none.
+Position from_fen(const std::string& fen) {
+  Position pos;
+  std::string error;
+  EXPECT_TRUE(parse_fen(fen, pos, error)) << fen << ": " << error;
+  return pos;
+}
 
 // Counts the move paths of depth plies; on the way checks that the shortcuts agree with the
 // list of legal moves (whether there is one, whether each listed move is legal).
-long perft(const StdPosition& pos, int depth) {
+long perft(const Position& pos, int depth) {
   if (depth == 0) return 1;
   long n = 0;
-  const std::vector<StdMove> legal = legal_moves(pos);
+  const std::vector<Move> legal = legal_moves(pos);
   EXPECT_EQ(has_legal_move(pos), !legal.empty());
-  for (const StdMove& m : legal) {
+  for (const Move& m : legal) {
     EXPECT_TRUE(is_legal(pos, m));
-    StdPosition next = pos;
+    Position next = pos;
     play(next, m);
     n += perft(next, depth - 1);
   }
@@ -28,7 +35,7 @@ long perft(const StdPosition& pos, int depth) {
 
 // Known move counts of standard test positions: castling through and out of check, en passant
 // (also pinned), promotions and checks all change them.
-TEST(StdRules, MoveCountsOfKnownPositions) {
+TEST(FullRules, MoveCountsOfKnownPositions) {
   struct Case {
     const char* name;
     const char* fen;
@@ -46,7 +53,7 @@ TEST(StdRules, MoveCountsOfKnownPositions) {
   }
 }
 
-TEST(StdRules, StandardTexts) {
+TEST(FullRules, StandardTexts) {
   struct Case {
     const char* name;
     const char* fen;
@@ -71,14 +78,14 @@ TEST(StdRules, StandardTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    StdPosition pos = from_fen(c.fen);
-    StdMove m{static_cast<uint8_t>(testing::sq(c.from)), static_cast<uint8_t>(testing::sq(c.to)), c.flags};
+    Position pos = from_fen(c.fen);
+    Move m{static_cast<uint8_t>(testing::sq(c.from)), static_cast<uint8_t>(testing::sq(c.to)), c.flags};
     ASSERT_TRUE(is_legal(pos, m));
     EXPECT_EQ(san_text(pos, m), c.san);
   }
 }
 
-TEST(StdRules, RefusedMoves) {
+TEST(FullRules, RefusedMoves) {
   struct Case {
     const char* name;
     const char* fen;
@@ -96,18 +103,18 @@ TEST(StdRules, RefusedMoves) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    StdMove m{static_cast<uint8_t>(testing::sq(c.from)), static_cast<uint8_t>(testing::sq(c.to)), c.flags};
+    Move m{static_cast<uint8_t>(testing::sq(c.from)), static_cast<uint8_t>(testing::sq(c.to)), c.flags};
     EXPECT_FALSE(is_legal(from_fen(c.fen), m));
   }
 }
 
-class NullPainter : public chess::SquarePainter {
+class NullPainter : public SquarePainter {
  public:
   void draw_square(int, uint8_t) override {}
 };
 
 // The board after a special move is the board the program's own MAKEMOVE leaves.
-TEST(StdRules, BoardAgreesWithTheProgramsMoves) {
+TEST(FullRules, BoardAgreesWithTheProgramsMoves) {
   struct Case {
     const char* name;
     const char* fen;
@@ -126,30 +133,30 @@ TEST(StdRules, BoardAgreesWithTheProgramsMoves) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    StdPosition pos = from_fen(c.fen);
-    StdMove m{static_cast<uint8_t>(testing::sq(c.from)), static_cast<uint8_t>(testing::sq(c.to)), c.flags};
+    Position pos = from_fen(c.fen);
+    Move m{static_cast<uint8_t>(testing::sq(c.from)), static_cast<uint8_t>(testing::sq(c.to)), c.flags};
     ASSERT_TRUE(is_legal(pos, m));
-    StdPosition ours = pos;
+    Position ours = pos;
     play(ours, m);
-    chess::GameState g;
+    GameState g;
     g.board = pos.board;
     g.side = pos.side;
-    chess::MoveRecord rec;
-    chess::clear_record(rec);
+    MoveRecord rec;
+    clear_record(rec);
     rec.src = m.src;
     rec.dst = m.dst;
     rec.flags = m.flags;
-    rec.PC[0] = chess::PIECECHR(pos.board[m.dst]);
+    rec.PC[0] = PIECECHR(pos.board[m.dst]);
     NullPainter p;
-    chess::MAKEMOVE(g, p, rec);
-    EXPECT_EQ(chess::board_string(ours.board), chess::board_string(g.board));
+    MAKEMOVE(g, p, rec);
+    EXPECT_EQ(board_string(ours.board), board_string(g.board));
   }
 }
 
-TEST(StdRules, RightsAndEnPassantSquareFollowTheMoves) {
-  StdPosition pos = start_position();
+TEST(FullRules, RightsAndEnPassantSquareFollowTheMoves) {
+  Position pos = start_position();
   auto mv = [](const char* a, const char* b) {
-    return StdMove{static_cast<uint8_t>(testing::sq(a)), static_cast<uint8_t>(testing::sq(b)), 0};
+    return Move{static_cast<uint8_t>(testing::sq(a)), static_cast<uint8_t>(testing::sq(b)), 0};
   };
   play(pos, mv("e2", "e4"));
   EXPECT_EQ(pos.ep_landing, testing::sq("e3"));
@@ -162,4 +169,4 @@ TEST(StdRules, RightsAndEnPassantSquareFollowTheMoves) {
 }
 
 }  // namespace
-}  // namespace kly::pgn
+}  // namespace kly::chess

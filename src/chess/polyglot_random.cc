@@ -1,6 +1,6 @@
-#include "pgn/polyglot_keys.h"
+#include "chess/polyglot_keys.h"
 
-namespace kly::pgn {
+namespace kly::chess {
 
 // The 781 numbers of the Polyglot book format, in their published order: 768 for the pieces
 // (64 * kind + 8 * row + file), 4 for the castling rights, 8 for the en passant files, 1 for
@@ -270,4 +270,4 @@ const uint64_t kPolyglotRandom64[kPolyglotRandomCount] = {
     0xF8D626AAAF278509ULL,
 };
 
-}  // namespace kly::pgn
+}  // namespace kly::chess
