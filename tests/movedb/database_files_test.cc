@@ -205,7 +205,7 @@ TEST_F(MoveDbTest, ATableWithOtherFieldsIsRefused) {
     std::vector<engine::FieldDescriptor> fields(def.fields, def.fields + def.field_count);
     c.change(fields);
     const std::string table = c.moves ? "GAMES.DBF" : "GAMES.TXT";
-    engine::dbf_create(test_engine(), table.c_str(), static_cast<int>(fields.size()),
+    engine::dbf_create(table_engine, table.c_str(), static_cast<int>(fields.size()),
                        fields.data());
     engine::ErrorFrame frame(db.engine, 0);
     EXPECT_EQ(frame.run([&] {
@@ -216,7 +216,7 @@ TEST_F(MoveDbTest, ATableWithOtherFieldsIsRefused) {
     EXPECT_EQ(std::string(frame.message()), table + ": fields are not those of this table");
     close();
     // Nothing was written to the refused table.
-    engine::dbf_create(test_engine(), "expected.dbf", static_cast<int>(fields.size()), fields.data());
+    engine::dbf_create(table_engine, "expected.dbf", static_cast<int>(fields.size()), fields.data());
     EXPECT_EQ(file_bytes(dir.path() / table), file_bytes(dir.path() / "expected.dbf"));
   }
 }
@@ -239,7 +239,7 @@ TEST_F(MoveDbTest, AnIndexOfAnotherKeyIsRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    engine::ndx_create(test_engine(), c.index, c.expression, 0, c.key_length);
+    engine::ndx_create(table_engine, c.index, c.expression, 0, c.key_length);
     engine::ErrorFrame frame(db.engine, 0);
     int code = frame.run([&] {
       OPENMOVES(db);
@@ -255,7 +255,7 @@ TEST_F(MoveDbTest, AnIndexOfAnotherKeyIsRefused) {
     close();
     // Put the sound index back for the next case.
     const TableDef& def = std::string(c.index) == "GAMES.NDX" ? kMovesTable : kNotesTable;
-    engine::ndx_create(test_engine(), c.index, def.key_expression, 0, def.key_length);
+    engine::ndx_create(table_engine, c.index, def.key_expression, 0, def.key_length);
   }
 }
 
@@ -286,7 +286,7 @@ TEST_F(MoveDbTest, HeaderRowErrors) {
 
 // Damage done behind the index's back: the table changes, the index does not.
 void change_first_move_key(const char* table) {
-  engine::Table t = engine::dbf_open(test_engine(), table, 0);
+  engine::Table t = engine::dbf_open(table_engine, table, 0);
   engine::dbf_goto(*t, 3, 0);
   chess::MoveRecord r;
   engine::dbf_get_row(t.get(), &r);
@@ -296,7 +296,7 @@ void change_first_move_key(const char* table) {
 }
 
 void append_unindexed_row(const char* table) {
-  engine::Table t = engine::dbf_open(test_engine(), table, 0);
+  engine::Table t = engine::dbf_open(table_engine, table, 0);
   engine::dbf_append(*t);
   engine::dbf_close(t);
 }
@@ -359,7 +359,7 @@ TEST_F(MoveDbTest, ATableShorterThanItsCountIsNotRebuiltFrom) {
   const std::string index_before = file_bytes(dir.path() / "GAMES.NDX");
   EXPECT_EQ(index_problems("GAMES.DBF", "GAMES.NDX", kMovesTable),
             std::vector<std::string>{"table: shorter than its record count"});
-  EXPECT_FALSE(mend_index(test_engine(), "GAMES.DBF", "GAMES.NDX", kMovesTable));
+  EXPECT_FALSE(mend_index(table_engine, "GAMES.DBF", "GAMES.NDX", kMovesTable));
   EXPECT_EQ(file_bytes(dir.path() / "GAMES.NDX"), index_before);
 }
 
@@ -378,9 +378,9 @@ TEST_F(MoveDbTest, ADatabaseThatGoesAwayWritesItsTablesBack) {
   close();
   {
     RecordedMessages other_messages;
-    Database other(test_engine(), other_messages);
+    Database other(table_engine, other_messages);
     other.paths = database_paths("GAMES");
-    engine::ErrorFrame frame(test_engine(), 0);
+    engine::ErrorFrame frame(table_engine, 0);
     ASSERT_EQ(frame.run([&] {
       OPENMOVES(other);
       OPENNOTES(other);

@@ -22,12 +22,12 @@
 #include <thread>
 #include <vector>
 
+#include "engine/engine.h"
 #include "movedb/index_mend.h"
 #include "pgn/importer.h"
 #include "pgn/pgn_fixture.h"
 #include "pgn/pgn_writer.h"
 #include "support/temp_cwd.h"
-#include "support/test_engine.h"
 
 namespace kly::pgn {
 namespace {
@@ -64,7 +64,8 @@ std::string generate_games(int count) {
 
 // Imports text into the notebook NAME (made when missing) and closes it.
 void import_into(const std::string& name, const std::string& text) {
-  DbSession session(test_engine());
+  engine::Engine table_engine;
+  DbSession session(table_engine);
   std::string error;
   ASSERT_TRUE(session.open(name, true, error)) << error;
   std::FILE* report = std::fopen("/dev/null", "w");
@@ -75,7 +76,8 @@ void import_into(const std::string& name, const std::string& text) {
 }
 
 std::vector<std::string> rows_of(const std::string& name) {
-  DbSession session(test_engine());
+  engine::Engine table_engine;
+  DbSession session(table_engine);
   std::string error;
   EXPECT_TRUE(session.open(name, false, error)) << error;
   std::vector<std::string> rows = testing::dump_moves(session.db());
@@ -117,7 +119,8 @@ TEST(ImportKill, AKilledImportKeepsWholeMovesAndNotes) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      DbSession session(test_engine());
+      engine::Engine table_engine;
+      DbSession session(table_engine);
       std::string error;
       if (!session.open("KILLED", false, error)) _exit(2);
       Importer importer(session.db(), std::fopen("/dev/null", "w"));

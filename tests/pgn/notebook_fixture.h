@@ -9,17 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/engine.h"
 #include "movedb/moves_store.h"
 #include "notation/move_entry.h"
 #include "notation/write_alg.h"
 #include "pgn/importer.h"
 #include "pgn/pgn_fixture.h"
-#include "support/test_engine.h"
 
 namespace kly::pgn::testing {
 
 struct TestNotebook {
-  DbSession session{test_engine()};
+  engine::Engine table_engine;  // outlives session
+  DbSession session{table_engine};
 
   explicit TestNotebook(const std::string& name) {
     std::string error;
