@@ -77,6 +77,36 @@ class Journal : public testing::ScratchDir {
   std::string table_;
 };
 
+// The file system says whether a journal is possible: the disk's syncs are durable, the browser's
+// are not; a table opened through a file system whose syncs are not durable gets no journal, and
+// its commits make no journal file.
+TEST_F(Journal, OnlyAFileSystemWithDurableSyncsGivesAJournal) {
+  EXPECT_TRUE(posix_file_system().durable_sync());
+  EXPECT_FALSE(browser_file_system().durable_sync());
+  struct Case {
+    const char* name;
+    bool durable;
+  };
+  const Case cases[] = {{"durable syncs", true}, {"syncs that are not durable", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultyFileSystem files;
+    if (!c.durable) files.say_syncs_not_durable();
+    ASSERT_EQ(files.durable_sync(), c.durable);
+    FilesInPlace in_place(engine_, files);
+    engine::Table t = open_journaled();
+    EXPECT_EQ(t->journal != nullptr, c.durable);
+    ASSERT_EQ(catch_error([&] {
+                change(*t, 0);
+                dbf_sync_table(*t);
+              }).code,
+              0);
+    EXPECT_EQ(fs::exists(journal()), c.durable);
+    dbf_close(t);
+    EXPECT_FALSE(fs::exists(journal()));
+  }
+}
+
 // A run of committed changes, then a change written but not committed, then the power goes:
 // the table file lost everything since its last sync; the replay writes back exactly what the
 // commits had made durable, whatever the commits cost the journal (a new round when it was full,
