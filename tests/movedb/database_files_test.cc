@@ -285,7 +285,7 @@ TEST_F(MoveDbTest, HeaderRowErrors) {
 }
 
 // Damage done behind the index's back: the table changes, the index does not.
-void change_first_move_key(const char* table) {
+void change_first_move_key(engine::Engine& table_engine, const char* table) {
   engine::Table t = engine::dbf_open(table_engine, table, 0);
   engine::dbf_goto(*t, 3, 0);
   chess::MoveRecord r;
@@ -295,24 +295,24 @@ void change_first_move_key(const char* table) {
   engine::dbf_close(t);
 }
 
-void append_unindexed_row(const char* table) {
+void append_unindexed_row(engine::Engine& table_engine, const char* table) {
   engine::Table t = engine::dbf_open(table_engine, table, 0);
   engine::dbf_append(*t);
   engine::dbf_close(t);
 }
 
-void spoil_index_page(const char* index) {
+void spoil_index_page(engine::Engine&, const char* index) {
   std::fstream f(index, std::ios::in | std::ios::out | std::ios::binary);
   f.seekp(512 + 4);  // the first entry of the first tree page
   f.write("\xff\xff\xff\xff\xff\xff\xff\xff", 8);
 }
 
-void cut_index(const char* index) { fs::resize_file(index, 512 + 512 / 2); }
+void cut_index(engine::Engine&, const char* index) { fs::resize_file(index, 512 + 512 / 2); }
 
 TEST_F(MoveDbTest, OpeningRebuildsAnIndexOutOfStepWithItsTable) {
   struct Case {
     const char* name;
-    void (*damage)(const char*);
+    void (*damage)(engine::Engine&, const char*);
     bool on_table;
   } cases[] = {
       {"key changed in the table only", change_first_move_key, true},
@@ -328,7 +328,7 @@ TEST_F(MoveDbTest, OpeningRebuildsAnIndexOutOfStepWithItsTable) {
     for (const char* to : {"e3", "e4"}) ASSERT_EQ(add("e2", to), 0);
     ASSERT_EQ(add("g1", "f3"), 0);
     close();
-    c.damage(c.on_table ? "m/GAMES.DBF" : "m/GAMES.NDX");
+    c.damage(table_engine, c.on_table ? "m/GAMES.DBF" : "m/GAMES.NDX");
     ASSERT_FALSE(index_problems("m/GAMES.DBF", "m/GAMES.NDX", kMovesTable).empty());
     open("m/GAMES");
     const std::vector<RowText> by_key = moves_rows(true);
