@@ -28,9 +28,10 @@ const char* answer(bool ok, const std::string& report) {
   return text.c_str();
 }
 
-// The table engine of the page's notebook calls (the program itself runs on its own).
+// The table engine of the page's notebook calls (the program itself runs on its own), on the
+// browser's file system.
 kly::engine::Engine& page_engine() {
-  static kly::engine::Engine engine;
+  static kly::engine::Engine engine(kly::engine::browser_file_system());
   return engine;
 }
 

@@ -44,7 +44,7 @@ int allocation_failed(platform::Pc& pc, int which) {
 
 }  // namespace
 
-int run_program(platform::Pc& pc, ArrayAllocator allocate) {
+int run_program(platform::Pc& pc, ArrayAllocator allocate, engine::FileSystem& files) {
   ui::UiContext ctx(pc);
   ui::GRAPHMODE(pc);
   // The blank position every header row carries is the constant chess::kBlankPosition.
@@ -62,7 +62,7 @@ int run_program(platform::Pc& pc, ArrayAllocator allocate) {
 
   ui::DRAWSEPS(pc);
   ui::ScreenDbMessages messages(ctx);
-  engine::Engine engine;  // the table engine of this run
+  engine::Engine engine(files);  // the table engine of this run
   movedb::Database db(engine, messages);
   MAINLOOP(ctx, db);
 
@@ -74,8 +74,8 @@ int run_program(platform::Pc& pc, ArrayAllocator allocate) {
   return kExitNormal;
 }
 
-int kly_main(platform::Pc& pc) {
-  return movedb::run_guarded_main([&] { return run_program(pc, allocate_with_malloc); });
+int kly_main(platform::Pc& pc, engine::FileSystem& files) {
+  return movedb::run_guarded_main([&] { return run_program(pc, allocate_with_malloc, files); });
 }
 
 }  // namespace kly::app

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/kly_main.h"
+#include "engine/file_system.h"
 #include "platform/front/web_front.h"
 #include "platform/front/web_storage.h"
 #include "platform/pc/pc.h"
@@ -39,7 +40,9 @@ int main() {
   kly::platform::Pc pc;
   kly::platform::WebFront front(pc);
   pc.keyboard.set_source(&front);
-  const int status = kly::app::kly_main(pc);
+  // The notebooks live in memory between the page's copies to storage: no sync there is durable,
+  // so the tables keep no journal.
+  const int status = kly::app::kly_main(pc, kly::engine::browser_file_system());
   front.present();
   const std::string flush_error = kly::platform::web_storage_flush_if_changed();
   if (!flush_error.empty()) web_page_note_js(flush_error.c_str());

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "engine/file_system.h"
 #include "platform/pc/pc.h"
 
 namespace kly::app {
@@ -17,7 +18,9 @@ using ArrayAllocator = void* (*)(std::size_t bytes, int which);
 
 // Graphics mode, KLY.CFG, the banner, the two arrays (on failure: text mode, "Memory Allocation
 // Error 1" or "2" in light red at the top left, exit status 3), the panel separators, the main
-// loop; then the arrays are released, the display goes back to text mode and 0 is returned.
-int run_program(platform::Pc& pc, ArrayAllocator allocate);
+// loop; then the arrays are released, the display goes back to text mode and 0 is returned. The
+// notebooks are kept on files (the front end's file system).
+int run_program(platform::Pc& pc, ArrayAllocator allocate,
+                engine::FileSystem& files = engine::posix_file_system());
 
 }  // namespace kly::app

@@ -324,12 +324,9 @@ Table dbf_open(Engine& engine, const char* path, int32_t page_size_hint) {
 void dbf_close(Table& t) { t.close(); }
 
 void dbf_use_journal(DbfTable& t) {
-#ifndef __EMSCRIPTEN__
   if (t.shared() || t.memo_fd >= 0 || t.journal != nullptr) return;
+  if (!t.engine->files().durable_sync()) return;
   t.journal = std::make_unique<TableJournal>(t);
-#else
-  (void)t;
-#endif
 }
 
 uint32_t dbf_goto(DbfTable& t, int32_t n, int origin) {

@@ -201,8 +201,8 @@ const uint8_t* dbt_read_block(DbfTable& t, uint32_t block);
 // Opens an existing table, positioned on record 1 (past the end when empty).
 Table dbf_open(Engine& engine, const char* path, int32_t page_size_hint);
 // Gives a table one program holds alone, without a memo file, a commit journal (table_journal.h)
-// from now on; other tables, and every table in the browser (whose file system keeps no disk
-// of its own to wait for), are left as they are. The caller replays a journal left by a stopped
+// from now on; other tables, and every table opened through a file system whose syncs are not
+// durable (the browser's), are left as they are. The caller replays a journal left by a stopped
 // program before it opens the table (replay_journal).
 void dbf_use_journal(DbfTable& t);
 // Writes back everything and closes the table, its indexes and memo file, and empties the handle

@@ -209,6 +209,370 @@ void check_arguments(int fn, const Value* args, int count) {
   if (count < required_arguments(fn)) raise(kErrExprType);
 }
 
+// One call of a built-in function: the cell its result goes into (the first argument's) and the
+// arguments, where one not given reads as the first (the row's masks decided which may be left
+// out, and the function reads only those it was given).
+struct Call {
+  ExprContext& cx;
+  Value* args;
+  int count;
+
+  Value& result() const { return args[0]; }
+  const Value& arg(int i) const { return args[count > i ? i : 0]; }
+  StringSpace& space() const { return cx.strings; }
+  DbfTable* table() const { return cx.table; }
+};
+using Builtin = void (*)(const Call& c);
+
+struct BuiltinRow {
+  Fn fn;
+  Builtin call;
+};
+
+// Numbers.
+void abs_call(const Call& c) { set_number(c.result(), std::fabs(c.arg(0).number)); }
+void int_call(const Call& c) { set_number(c.result(), std::trunc(c.arg(0).number)); }
+void max_call(const Call& c) {
+  const Value &a = c.arg(0), &b = c.arg(1);
+  set_number(c.result(), b.number > a.number ? b.number : a.number);
+}
+void min_call(const Call& c) {
+  const Value &a = c.arg(0), &b = c.arg(1);
+  set_number(c.result(), b.number < a.number ? b.number : a.number);
+}
+void mod_call(const Call& c) {
+  const Value &a = c.arg(0), &b = c.arg(1);
+  if (b.number == 0.0) raise(kErrExprDivideByZero);
+  set_number(c.result(), std::fmod(a.number, b.number));
+}
+void round_call(const Call& c) { set_number(c.result(), round_to(c.arg(0).number, c.arg(1).number)); }
+
+constexpr BuiltinRow kNumberFunctions[] = {
+    {ABS, abs_call}, {INT, int_call}, {MAX, max_call},
+    {MIN, min_call}, {MOD, mod_call}, {ROUND, round_call},
+};
+
+// Texts: searching, cutting, building. LEFT, RIGHT, SUBSTR and the trims answer views of their
+// argument's text; the others new texts of the string space.
+void at_call(const Call& c) {
+  const Value &a = c.arg(0), &b = c.arg(1);
+  require(a, kValueCharacter);
+  const long n = length_of(a), h = length_of(b);
+  long at = 0;
+  if (n == 0) {
+    at = h + 1;
+  } else {
+    for (long i = 0; i + n <= h; ++i) {
+      if (std::memcmp(text_of(b) + i, text_of(a), static_cast<size_t>(n)) == 0) {
+        at = i + 1;
+        break;
+      }
+    }
+  }
+  set_number(c.result(), static_cast<double>(at));
+}
+void left_call(const Call& c) {
+  const Value &a = c.arg(0), &b = c.arg(1);
+  const long n = trunc_to_long(b.number);
+  set_text(c.result(), text_of(a), n <= 0 ? 0 : n < length_of(a) ? n : length_of(a));
+}
+void len_call(const Call& c) { set_number(c.result(), static_cast<double>(length_of(c.arg(0)))); }
+void lower_call(const Call& c) { upper_or_lower(c.space(), c.result(), false); }
+void upper_call(const Call& c) { upper_or_lower(c.space(), c.result(), true); }
+void ltrim_call(const Call& c) {
+  const Value& a = c.arg(0);
+  long i = 0;
+  while (i < length_of(a) && is_blank_or_tab(text_of(a)[i])) ++i;
+  set_text(c.result(), text_of(a) + i, length_of(a) - i);
+}
+void rtrim_call(const Call& c) {  // RTRIM and TRIM
+  const Value& a = c.arg(0);
+  long n = length_of(a);
+  while (n > 0 && is_blank_or_tab(text_of(a)[n - 1])) --n;
+  set_text(c.result(), text_of(a), n);
+}
+void replicate_call(const Call& c) {
+  const Value &a = c.arg(0), &b = c.arg(1);
+  const long times = trunc_to_long(b.number);
+  const long n = length_of(a);
+  if (times < 0) raise(kErrExprStringSpace);
+  const long total = times > StringSpace::kSize ? StringSpace::kSize + 1 : n * times;
+  const char* in = text_of(a);
+  char* out = c.space().take(n == 0 ? 0 : total);
+  for (long i = 0; n > 0 && i < times; ++i) std::memmove(out + i * n, in, static_cast<size_t>(n));
+  set_text(c.result(), out, n == 0 ? 0 : total);
+}
+void right_call(const Call& c) {
+  const Value &a = c.arg(0), &b = c.arg(1);
+  long n = trunc_to_long(b.number);
+  if (n < 0) n = 0;
+  if (n > length_of(a)) n = length_of(a);
+  set_text(c.result(), text_of(a) + length_of(a) - n, n);
+}
+void space_call(const Call& c) {
+  const long n = trunc_to_long(c.arg(0).number);
+  char* out = c.space().take(n);  // a negative or too large n raises 0x401D
+  std::memset(out, ' ', static_cast<size_t>(n));
+  set_text(c.result(), out, n);
+}
+void span_call(const Call& c) {
+  const Value &a = c.arg(0), &b = c.arg(1);
+  long i = 0;
+  while (i < length_of(a) && length_of(b) > 0 &&
+         std::memchr(text_of(b), text_of(a)[i], static_cast<size_t>(length_of(b)))) {
+    ++i;
+  }
+  set_number(c.result(), static_cast<double>(i));
+}
+void stuff_call(const Call& c) {
+  const Value &a = c.arg(0), &b = c.arg(1), &c3 = c.arg(2), &insert = c.arg(3);
+  const long len = length_of(a);
+  long p = trunc_to_long(b.number);
+  long n = trunc_to_long(c3.number);
+  if (p < 1) p = 1;
+  if (p > len + 1) p = len + 1;
+  if (n < 0) n = 0;
+  if (n > len - p + 1) n = len - p + 1;
+  const long total = len - n + length_of(insert);
+  char* out = c.space().take(total);
+  std::memmove(out, text_of(a), static_cast<size_t>(p - 1));
+  std::memmove(out + p - 1, text_of(insert), static_cast<size_t>(length_of(insert)));
+  std::memmove(out + p - 1 + length_of(insert), text_of(a) + p - 1 + n,
+               static_cast<size_t>(len - (p - 1) - n));
+  set_text(c.result(), out, total);
+}
+void substr_call(const Call& c) {
+  const Value &a = c.arg(0), &b = c.arg(1), &c3 = c.arg(2);
+  const long len = length_of(a);
+  const long p = trunc_to_long(b.number);
+  if (p < 1) raise(kErrExprSubstrStart);
+  if (p > len) {
+    set_text(c.result(), text_of(a), 0);
+    return;
+  }
+  long n = len - p + 1;
+  if (c.count >= 3) {
+    const long want = trunc_to_long(c3.number);
+    if (want < 0) n = 0;
+    else if (want < n) n = want;
+  }
+  set_text(c.result(), text_of(a) + p - 1, n);
+}
+
+constexpr BuiltinRow kTextFunctions[] = {
+    {AT, at_call},         {LEFT, left_call},     {LEN, len_call},
+    {LOWER, lower_call},   {LTRIM, ltrim_call},   {REPLICATE, replicate_call},
+    {RIGHT, right_call},   {RTRIM, rtrim_call},   {SPACE, space_call},
+    {SPAN, span_call},     {STUFF, stuff_call},   {SUBSTR, substr_call},
+    {TRIM, rtrim_call},    {UPPER, upper_call},
+};
+
+// Characters: a code and its character, and the tests of a text's first character.
+void asc_call(const Call& c) {
+  const int ch = first_char(c.arg(0));
+  set_number(c.result(), ch < 0 ? 0 : ch);
+}
+void chr_call(const Call& c) {
+  const char ch =
+      static_cast<char>(static_cast<unsigned long>(trunc_to_long(c.arg(0).number)) & 0xFF);
+  set_new_text(c.space(), c.result(), &ch, 1);
+}
+void isalpha_call(const Call& c) {
+  const int ch = first_char(c.arg(0));
+  set_logical(c.result(), (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'));
+}
+void isdigit_call(const Call& c) {
+  const int ch = first_char(c.arg(0));
+  set_logical(c.result(), ch >= '0' && ch <= '9');
+}
+void islower_call(const Call& c) {
+  const int ch = first_char(c.arg(0));
+  set_logical(c.result(), ch >= 'a' && ch <= 'z');
+}
+void isupper_call(const Call& c) {
+  const int ch = first_char(c.arg(0));
+  set_logical(c.result(), ch >= 'A' && ch <= 'Z');
+}
+
+constexpr BuiltinRow kCharacterFunctions[] = {
+    {ASC, asc_call},         {CHR, chr_call},         {ISALPHA, isalpha_call},
+    {ISDIGIT, isdigit_call}, {ISLOWER, islower_call}, {ISUPPER, isupper_call},
+};
+
+// Dates and the clock (the engine's).
+void cdow_call(const Call& c) {
+  const Value& a = c.arg(0);
+  const char* name = a.date == kBlankDate ? "Unknown" : day_name(date_weekday(a.date));
+  set_text(c.result(), name, static_cast<long>(std::strlen(name)));
+}
+void cmonth_call(const Call& c) {
+  const Value& a = c.arg(0);
+  const char* name = a.date == kBlankDate ? "Unknown" : month_name(date_month(a.date));
+  set_text(c.result(), name, static_cast<long>(std::strlen(name)));
+}
+void date_call(const Call& c) {
+  const std::time_t now = clock_now(c.cx);
+  std::tm t{};
+  localtime_r(&now, &t);
+  set_date(c.result(), (t.tm_year + 1900) * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday);
+}
+void day_call(const Call& c) { set_number(c.result(), date_day(c.arg(0).date)); }
+void dow_call(const Call& c) {
+  const Value& a = c.arg(0);
+  set_number(c.result(), a.date == kBlankDate ? 0 : date_weekday(a.date) + 1);
+}
+void month_call(const Call& c) { set_number(c.result(), date_month(c.arg(0).date)); }
+void time_call(const Call& c) {
+  const std::time_t now = clock_now(c.cx);
+  std::tm t{};
+  localtime_r(&now, &t);
+  char buffer[32];
+  const int n =
+      std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
+  set_new_text(c.space(), c.result(), buffer, n);
+}
+void year_call(const Call& c) { set_number(c.result(), date_year(c.arg(0).date)); }
+
+constexpr BuiltinRow kDateFunctions[] = {
+    {CDOW, cdow_call}, {CMONTH, cmonth_call}, {DATE, date_call}, {DAY, day_call},
+    {DOW, dow_call},   {MONTH, month_call},   {TIME, time_call}, {YEAR, year_call},
+};
+
+// Conversions between texts, numbers and dates.
+void ctod_call(const Call& c) {
+  const Value& a = c.arg(0);
+  set_date(c.result(), clamp_to_int32(read_long(text_of(a), length_of(a))));
+}
+void dtoc_call(const Call& c) {
+  char buffer[32];
+  date_text(c.arg(0).date, buffer);
+  set_new_text(c.space(), c.result(), buffer, 10);
+}
+void dtos_call(const Call& c) {
+  char buffer[32];
+  const int n = std::snprintf(buffer, sizeof buffer, "%08ld", static_cast<long>(c.arg(0).date));
+  set_new_text(c.space(), c.result(), buffer, n);
+}
+void str_call(const Call& c) {
+  const Value &a = c.arg(0), &b = c.arg(1), &c3 = c.arg(2);
+  long width = c.count >= 2 ? trunc_to_long(b.number) : 10;
+  long decimals = c.count >= 3 ? trunc_to_long(c3.number) : 0;
+  if (width < 0) width = 0;
+  if (width > 256 || decimals > 256) raise(kErrExprConversionTooLong);
+  const TextRef t =
+      value_text(c.cx.conversion, a, static_cast<int>(width), static_cast<int>(decimals));
+  set_new_text(c.space(), c.result(), t.text, t.length);
+}
+void val_call(const Call& c) {
+  const Value& a = c.arg(0);
+  const char* text = text_of(a);
+  const long len = length_of(a);
+  long i = 0;
+  while (i < len && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  double x = 0;
+  read_decimal(text + i, static_cast<int>(len - i), true, &x);
+  set_number(c.result(), x);
+}
+
+constexpr BuiltinRow kConversionFunctions[] = {
+    {CTOD, ctod_call}, {DTOC, dtoc_call}, {DTOS, dtos_call}, {STR, str_call}, {VAL, val_call},
+};
+
+// The current table, the environment and the display.
+void deleted_call(const Call& c) {
+  set_logical(c.result(), c.table() != nullptr && dbf_deleted(*c.table()));
+}
+void field_call(const Call& c) {
+  DbfTable* table = c.table();
+  const long n = trunc_to_long(c.arg(0).number);
+  if (table == nullptr || n < 1 || n > dbf_field_count(*table)) {
+    set_text(c.result(), "", 0);
+  } else {
+    const FieldDescriptor& d = field_descriptor(table, static_cast<int>(n - 1));
+    set_text(c.result(), d.name, static_cast<long>(strnlen(d.name, sizeof d.name)));
+  }
+}
+void reccount_call(const Call& c) {
+  set_number(c.result(), c.table() ? static_cast<double>(dbf_record_count(*c.table())) : 0);
+}
+void recno_call(const Call& c) {
+  set_number(c.result(), c.table() ? static_cast<double>(c.table()->current) : 0);
+}
+void recsize_call(const Call& c) {
+  set_number(c.result(), c.table() ? static_cast<double>(dbf_record_length(*c.table())) : 0);
+}
+void getenv_call(const Call& c) {
+  const Value& a = c.arg(0);
+  char name[256];
+  const long n = length_of(a);
+  const char* value = nullptr;
+  if (n < static_cast<long>(sizeof name)) {
+    for (long i = 0; i < n; ++i) {
+      const char ch = text_of(a)[i];
+      name[i] = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch;
+    }
+    name[n] = '\0';
+    if (std::memchr(name, 0, static_cast<size_t>(n)) == nullptr) value = std::getenv(name);
+  }
+  if (value == nullptr) value = "";
+  set_new_text(c.space(), c.result(), value, static_cast<long>(std::strlen(value)));
+}
+void iscolor_call(const Call& c) {
+  const int mode = c.cx.video_mode != nullptr ? c.cx.video_mode() : kDefaultVideoMode;
+  set_logical(c.result(), mode != 7);
+}
+
+constexpr BuiltinRow kTableAndSystemFunctions[] = {
+    {DELETED, deleted_call}, {FIELD, field_call},   {RECCOUNT, reccount_call},
+    {RECNO, recno_call},     {RECSIZE, recsize_call}, {GETENV, getenv_call},
+    {ISCOLOR, iscolor_call},
+};
+
+// Expressions within expressions: the choice, a text evaluated, its type.
+void eval_call(const Call& c) {
+  const Value& a = c.arg(0);
+  c.result() = expr_nested_eval(c.cx, text_of(a), a.chars.length);
+}
+void iif_call(const Call& c) { c.result() = c.arg(0).logical ? c.arg(1) : c.arg(2); }
+void type_call(const Call& c) { type_letter(c.cx, c.result()); }
+
+constexpr BuiltinRow kEvaluationFunctions[] = {
+    {EVAL, eval_call}, {IIF, iif_call}, {TYPE, type_call},
+};
+
+// The call of every function by its number; null for the functions only recognised.
+struct BuiltinTable {
+  Builtin call[kFunctionCount] = {};
+  bool listed_twice = false;  // a function in two families (a mistake of this file)
+};
+
+template <size_t N>
+constexpr void add_family(BuiltinTable& table, const BuiltinRow (&rows)[N]) {
+  for (const BuiltinRow& row : rows) {
+    if (table.call[row.fn] != nullptr) table.listed_twice = true;
+    table.call[row.fn] = row.call;
+  }
+}
+
+constexpr BuiltinTable kBuiltins = [] {
+  BuiltinTable table;
+  add_family(table, kNumberFunctions);
+  add_family(table, kTextFunctions);
+  add_family(table, kCharacterFunctions);
+  add_family(table, kDateFunctions);
+  add_family(table, kConversionFunctions);
+  add_family(table, kTableAndSystemFunctions);
+  add_family(table, kEvaluationFunctions);
+  return table;
+}();
+
+constexpr int computing_functions() {
+  int n = 0;
+  for (Builtin b : kBuiltins.call) n += b != nullptr ? 1 : 0;
+  return n;
+}
+static_assert(!kBuiltins.listed_twice && computing_functions() == 49);
+
 }  // namespace
 
 const FunctionEntry& function_entry(int fn) { return kFunctions[fn]; }
@@ -245,246 +609,9 @@ void expr_set_video_mode_query(Engine& engine, VideoModeQuery query) {
 
 void call_function(ExprContext& cx, int fn, Value* args, int count) {
   check_arguments(fn, args, count);
-  Value& r = args[0];
-  const Value& a = args[0];
-  const Value& b = args[count > 1 ? 1 : 0];
-  const Value& c3 = args[count > 2 ? 2 : 0];
-  DbfTable* table = cx.table;
-  StringSpace& space = cx.strings;
-  char buffer[32];
-  switch (fn) {
-    case ABS: set_number(r, std::fabs(a.number)); return;
-    case ASC: set_number(r, first_char(a) < 0 ? 0 : first_char(a)); return;
-    case AT: {
-      require(a, kValueCharacter);
-      const long n = length_of(a), h = length_of(b);
-      long at = 0;
-      if (n == 0) {
-        at = h + 1;
-      } else {
-        for (long i = 0; i + n <= h; ++i) {
-          if (std::memcmp(text_of(b) + i, text_of(a), static_cast<size_t>(n)) == 0) {
-            at = i + 1;
-            break;
-          }
-        }
-      }
-      set_number(r, static_cast<double>(at));
-      return;
-    }
-    case CDOW: {
-      const char* name = a.date == kBlankDate ? "Unknown" : day_name(date_weekday(a.date));
-      set_text(r, name, static_cast<long>(std::strlen(name)));
-      return;
-    }
-    case CHR: {
-      const char ch = static_cast<char>(static_cast<unsigned long>(trunc_to_long(a.number)) & 0xFF);
-      set_new_text(space, r, &ch, 1);
-      return;
-    }
-    case CMONTH: {
-      const char* name = a.date == kBlankDate ? "Unknown" : month_name(date_month(a.date));
-      set_text(r, name, static_cast<long>(std::strlen(name)));
-      return;
-    }
-    case CTOD: set_date(r, clamp_to_int32(read_long(text_of(a), length_of(a)))); return;
-    case DATE: {
-      const std::time_t now = clock_now(cx);
-      std::tm t{};
-      localtime_r(&now, &t);
-      set_date(r, (t.tm_year + 1900) * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday);
-      return;
-    }
-    case DAY: set_number(r, date_day(a.date)); return;
-    case DELETED: set_logical(r, table != nullptr && dbf_deleted(*table)); return;
-    case DOW: set_number(r, a.date == kBlankDate ? 0 : date_weekday(a.date) + 1); return;
-    case DTOC: {
-      date_text(a.date, buffer);
-      set_new_text(space, r, buffer, 10);
-      return;
-    }
-    case DTOS: {
-      const int n = std::snprintf(buffer, sizeof buffer, "%08ld", static_cast<long>(a.date));
-      set_new_text(space, r, buffer, n);
-      return;
-    }
-    case EVAL: r = expr_nested_eval(cx, text_of(a), a.chars.length); return;
-    case FIELD: {
-      const long n = trunc_to_long(a.number);
-      if (table == nullptr || n < 1 || n > dbf_field_count(*table)) {
-        set_text(r, "", 0);
-      } else {
-        const FieldDescriptor& d = field_descriptor(table, static_cast<int>(n - 1));
-        set_text(r, d.name, static_cast<long>(strnlen(d.name, sizeof d.name)));
-      }
-      return;
-    }
-    case GETENV: {
-      char name[256];
-      const long n = length_of(a);
-      const char* value = nullptr;
-      if (n < static_cast<long>(sizeof name)) {
-        for (long i = 0; i < n; ++i) {
-          const char ch = text_of(a)[i];
-          name[i] = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch;
-        }
-        name[n] = '\0';
-        if (std::memchr(name, 0, static_cast<size_t>(n)) == nullptr) value = std::getenv(name);
-      }
-      if (value == nullptr) value = "";
-      set_new_text(space, r, value, static_cast<long>(std::strlen(value)));
-      return;
-    }
-    case IIF: r = a.logical ? b : c3; return;
-    case INT: set_number(r, std::trunc(a.number)); return;
-    case ISALPHA: {
-      const int ch = first_char(a);
-      set_logical(r, (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'));
-      return;
-    }
-    case ISCOLOR: {
-      const int mode = cx.video_mode != nullptr ? cx.video_mode() : kDefaultVideoMode;
-      set_logical(r, mode != 7);
-      return;
-    }
-    case ISDIGIT: set_logical(r, first_char(a) >= '0' && first_char(a) <= '9'); return;
-    case ISLOWER: set_logical(r, first_char(a) >= 'a' && first_char(a) <= 'z'); return;
-    case ISUPPER: set_logical(r, first_char(a) >= 'A' && first_char(a) <= 'Z'); return;
-    case LEFT: {
-      const long n = trunc_to_long(b.number);
-      set_text(r, text_of(a), n <= 0 ? 0 : n < length_of(a) ? n : length_of(a));
-      return;
-    }
-    case LEN: set_number(r, static_cast<double>(length_of(a))); return;
-    case LOWER: upper_or_lower(space, r, false); return;
-    case LTRIM: {
-      long i = 0;
-      while (i < length_of(a) && is_blank_or_tab(text_of(a)[i])) ++i;
-      set_text(r, text_of(a) + i, length_of(a) - i);
-      return;
-    }
-    case MAX: set_number(r, b.number > a.number ? b.number : a.number); return;
-    case MIN: set_number(r, b.number < a.number ? b.number : a.number); return;
-    case MOD:
-      if (b.number == 0.0) raise(kErrExprDivideByZero);
-      set_number(r, std::fmod(a.number, b.number));
-      return;
-    case MONTH: set_number(r, date_month(a.date)); return;
-    case RECCOUNT: set_number(r, table ? static_cast<double>(dbf_record_count(*table)) : 0); return;
-    case RECNO: set_number(r, table ? static_cast<double>(table->current) : 0); return;
-    case RECSIZE: set_number(r, table ? static_cast<double>(dbf_record_length(*table)) : 0); return;
-    case REPLICATE: {
-      const long times = trunc_to_long(b.number);
-      const long n = length_of(a);
-      if (times < 0) raise(kErrExprStringSpace);
-      const long total = times > StringSpace::kSize ? StringSpace::kSize + 1 : n * times;
-      const char* in = text_of(a);
-      char* out = space.take(n == 0 ? 0 : total);
-      for (long i = 0; n > 0 && i < times; ++i) std::memmove(out + i * n, in, static_cast<size_t>(n));
-      set_text(r, out, n == 0 ? 0 : total);
-      return;
-    }
-    case RIGHT: {
-      long n = trunc_to_long(b.number);
-      if (n < 0) n = 0;
-      if (n > length_of(a)) n = length_of(a);
-      set_text(r, text_of(a) + length_of(a) - n, n);
-      return;
-    }
-    case ROUND: set_number(r, round_to(a.number, b.number)); return;
-    case RTRIM:
-    case TRIM: {
-      long n = length_of(a);
-      while (n > 0 && is_blank_or_tab(text_of(a)[n - 1])) --n;
-      set_text(r, text_of(a), n);
-      return;
-    }
-    case SPACE: {
-      const long n = trunc_to_long(a.number);
-      char* out = space.take(n);  // a negative or too large n raises 0x401D
-      std::memset(out, ' ', static_cast<size_t>(n));
-      set_text(r, out, n);
-      return;
-    }
-    case SPAN: {
-      long i = 0;
-      while (i < length_of(a) && length_of(b) > 0 &&
-             std::memchr(text_of(b), text_of(a)[i], static_cast<size_t>(length_of(b)))) {
-        ++i;
-      }
-      set_number(r, static_cast<double>(i));
-      return;
-    }
-    case STR: {
-      long width = count >= 2 ? trunc_to_long(b.number) : 10;
-      long decimals = count >= 3 ? trunc_to_long(c3.number) : 0;
-      if (width < 0) width = 0;
-      if (width > 256 || decimals > 256) raise(kErrExprConversionTooLong);
-      const TextRef t =
-          value_text(cx.conversion, a, static_cast<int>(width), static_cast<int>(decimals));
-      set_new_text(space, r, t.text, t.length);
-      return;
-    }
-    case STUFF: {
-      const long len = length_of(a);
-      long p = trunc_to_long(b.number);
-      long n = trunc_to_long(c3.number);
-      if (p < 1) p = 1;
-      if (p > len + 1) p = len + 1;
-      if (n < 0) n = 0;
-      if (n > len - p + 1) n = len - p + 1;
-      const Value& insert = args[count > 3 ? 3 : 0];
-      const long total = len - n + length_of(insert);
-      char* out = space.take(total);
-      std::memmove(out, text_of(a), static_cast<size_t>(p - 1));
-      std::memmove(out + p - 1, text_of(insert), static_cast<size_t>(length_of(insert)));
-      std::memmove(out + p - 1 + length_of(insert), text_of(a) + p - 1 + n,
-                   static_cast<size_t>(len - (p - 1) - n));
-      set_text(r, out, total);
-      return;
-    }
-    case SUBSTR: {
-      const long len = length_of(a);
-      const long p = trunc_to_long(b.number);
-      if (p < 1) raise(kErrExprSubstrStart);
-      if (p > len) {
-        set_text(r, text_of(a), 0);
-        return;
-      }
-      long n = len - p + 1;
-      if (count >= 3) {
-        const long want = trunc_to_long(c3.number);
-        if (want < 0) n = 0;
-        else if (want < n) n = want;
-      }
-      set_text(r, text_of(a) + p - 1, n);
-      return;
-    }
-    case TIME: {
-      const std::time_t now = clock_now(cx);
-      std::tm t{};
-      localtime_r(&now, &t);
-      const int n = std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", t.tm_hour, t.tm_min,
-                                  t.tm_sec);
-      set_new_text(space, r, buffer, n);
-      return;
-    }
-    case TYPE: type_letter(cx, r); return;
-    case UPPER: upper_or_lower(space, r, true); return;
-    case VAL: {
-      const char* text = text_of(a);
-      const long len = length_of(a);
-      long i = 0;
-      while (i < len && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-      double x = 0;
-      read_decimal(text + i, static_cast<int>(len - i), true, &x);
-      set_number(r, x);
-      return;
-    }
-    case YEAR: set_number(r, date_year(a.date)); return;
-    default:
-      raise(kErrExprUnsupported);
-  }
+  const Builtin call = kBuiltins.call[fn];
+  if (call == nullptr) raise(kErrExprUnsupported);
+  call(Call{cx, args, count});
 }
 
 }  // namespace kly::engine

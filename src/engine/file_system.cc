@@ -30,6 +30,8 @@ FileStatus status_of(const struct stat& st) {
 
 class PosixFileSystem final : public FileSystem {
  public:
+  explicit PosixFileSystem(bool durable) : durable_(durable) {}
+
   std::string resolve(const std::string& name) override { return platform::dos_resolve(name); }
   int open(const std::string& name) override {
     return platform::dos_open(name, platform::DosAccess::kReadWrite);
@@ -63,6 +65,7 @@ class PosixFileSystem final : public FileSystem {
     errno = saved;
     return rc;
   }
+  bool durable_sync() const override { return durable_; }
   void start_writeback(int fd) override { ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
   int lock(int fd, uint64_t offset, uint64_t length, bool unlock) override {
     struct flock fl = {};
@@ -104,14 +107,22 @@ class PosixFileSystem final : public FileSystem {
     return 0;
   }
   std::time_t now() override { return std::time(nullptr); }
+
+ private:
+  bool durable_;
 };
 
 }  // namespace
 
-// The POSIX file system holds no state: one instance serves every engine.
+// The POSIX file systems hold no state but their answer: one instance of each serves every engine.
 FileSystem& posix_file_system() {
-  static PosixFileSystem posix;
+  static PosixFileSystem posix(true);
   return posix;
+}
+
+FileSystem& browser_file_system() {
+  static PosixFileSystem browser(false);
+  return browser;
 }
 
 }  // namespace kly::engine

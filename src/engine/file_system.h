@@ -47,6 +47,10 @@ class FileSystem {
   virtual int sync(int fd) = 0;
   // Makes a folder's entries durable (the names created, renamed or removed in it).
   virtual int sync_folder(const std::string& folder) = 0;
+  // Whether a completed sync survives a power cut or the program's end, so that a journal written
+  // and synced before a change can give the change back. A file system held in memory says no,
+  // and the engine gives the tables opened through it no journal.
+  virtual bool durable_sync() const = 0;
   // Tells the system to start writing the file's changed data without waiting (a hint).
   virtual void start_writeback(int fd) = 0;
   // One attempt to lock (or unlock) length bytes at offset exclusively; 0, or -1 with errno.
@@ -68,7 +72,10 @@ class FileSystem {
   virtual std::time_t now() = 0;
 };
 
-// The program's file system: POSIX calls on plain descriptors.
+// The program's file system: POSIX calls on plain descriptors, on a disk whose syncs are durable.
 FileSystem& posix_file_system();
+// The browser's file system: the same calls on files the page holds in memory and copies to its
+// storage as a whole; a sync there only marks the files changed, so it is not durable.
+FileSystem& browser_file_system();
 
 }  // namespace kly::engine

@@ -24,7 +24,7 @@ class Table : public testing::ScratchDir {
   std::string make_three(const char* name = "T.DBF") {
     FieldDescriptor f[] = {field("NAME", 'C', 5), field("FLAG", 'C', 1), field("TEXT", 'C', 30)};
     std::string p = path(name);
-    dbf_create(test_engine(), p.c_str(), 3, f);
+    dbf_create(engine_, p.c_str(), 3, f);
     return p;
   }
   static std::string record_text(DbfTable& t) {
@@ -86,7 +86,7 @@ TEST_F(Table, CreateValidatesAndCompletesFields) {
     std::remove(p.c_str());
     std::vector<FieldDescriptor> before = c.fields;
     auto e = catch_error([&] {
-      dbf_create(test_engine(), p.c_str(), static_cast<int>(c.fields.size()), c.fields.data());
+      dbf_create(engine_, p.c_str(), static_cast<int>(c.fields.size()), c.fields.data());
     });
     EXPECT_EQ(e.code, c.code);
     EXPECT_EQ(std::memcmp(before.data(), c.fields.data(), before.size() * sizeof before[0]), 0)
@@ -107,7 +107,7 @@ TEST_F(Table, CreateValidatesAndCompletesFields) {
 TEST_F(Table, MemoFieldMakesAMemoFile) {
   FieldDescriptor f[] = {field("NOTE", 'm', 3), field("KEY", 'C', 4)};
   std::string p = path("Memo.dbf");
-  dbf_create(test_engine(), p.c_str(), 2, f);
+  dbf_create(engine_, p.c_str(), 2, f);
   std::vector<uint8_t> table = read_file(p);
   EXPECT_EQ(table[0], 0x83);
   EXPECT_EQ(table[32 + 16], 10);
@@ -115,19 +115,19 @@ TEST_F(Table, MemoFieldMakesAMemoFile) {
   ASSERT_EQ(memo.size(), 512u);
   EXPECT_EQ(get_le32(memo.data()), 1u);
   for (size_t i = 4; i < memo.size(); ++i) ASSERT_EQ(memo[i], 0) << i;
-  engine::Table t = dbf_open(test_engine(), p.c_str(), 0);
+  engine::Table t = dbf_open(engine_, p.c_str(), 0);
   EXPECT_GE(t->memo_fd, 0);
   EXPECT_EQ(get_le32(dbt_read_block(*t, 0)), 1u);
   const uint8_t* past = dbt_read_block(*t, 3);
   for (int i = 0; i < 512; ++i) ASSERT_EQ(past[i], ' ') << "blocks past the end read as blanks";
   dbf_close(t);
-  t = dbf_open(test_engine(), make_three().c_str(), 0);
+  t = dbf_open(engine_, make_three().c_str(), 0);
   EXPECT_EQ(catch_error([&] { dbt_read_block(*t, 0); }).code, kErrNoMemo);
   dbf_close(t);
 }
 
 TEST_F(Table, OpenEmptyTableIsPastItsEnd) {
-  engine::Table t = dbf_open(test_engine(), make_three().c_str(), 0);
+  engine::Table t = dbf_open(engine_, make_three().c_str(), 0);
   EXPECT_EQ(dbf_status(*t), kPastEnd);
   EXPECT_EQ(t->current, 1u);
   EXPECT_EQ(dbf_record_count(*t), 0u);
@@ -139,14 +139,14 @@ TEST_F(Table, OpenEmptyTableIsPastItsEnd) {
 
 TEST_F(Table, OpenFailureNamesTheFile) {
   std::string p = path("missing.dbf");
-  auto e = catch_error([&] { dbf_open(test_engine(), p.c_str(), 0); });
+  auto e = catch_error([&] { dbf_open(engine_, p.c_str(), 0); });
   EXPECT_EQ(e.code, ENOENT);
   EXPECT_EQ(e.message, p);
 }
 
 TEST_F(Table, AppendedRecordsReachTheFileAtClose) {
   std::string p = make_three();
-  engine::Table t = dbf_open(test_engine(), p.c_str(), 0);
+  engine::Table t = dbf_open(engine_, p.c_str(), 0);
   EXPECT_EQ(dbf_append(*t), 1u);
   EXPECT_EQ(record_text(*t), std::string(36, ' ')) << "a new record is blank";
   append_text(*t, "alphaXsome text");
@@ -170,11 +170,11 @@ TEST_F(Table, AppendedRecordsReachTheFileAtClose) {
 
 TEST_F(Table, ChangedRecordStaysCachedUntilCommit) {
   std::string p = make_three();
-  engine::Table t = dbf_open(test_engine(), p.c_str(), 0);
+  engine::Table t = dbf_open(engine_, p.c_str(), 0);
   append_text(*t, "one");
   append_text(*t, "two");
   dbf_close(t);
-  t = dbf_open(test_engine(), p.c_str(), 0);
+  t = dbf_open(engine_, p.c_str(), 0);
   dbf_goto(*t, 1, 0);
   dbf_write_record(*t)[0] = 'O';
   EXPECT_EQ(read_file(p)[130], 'o') << "the change is still in the cache";
@@ -194,11 +194,11 @@ TEST_F(Table, ChangedRecordStaysCachedUntilCommit) {
 TEST_F(Table, RecordsWrittenInRunsGiveTheSameBytes) {
   for (bool scramble : {false, true}) {
     SCOPED_TRACE(scramble ? "scrambled" : "plain");
-    dbf_set_scramble(test_engine(), scramble);
+    dbf_set_scramble(engine_, scramble);
     std::vector<uint8_t> bytes[2];
     for (int one_by_one = 0; one_by_one < 2; ++one_by_one) {
       std::string p = make_three(one_by_one ? "ONE.DBF" : "RUNS.DBF");
-      engine::Table t = dbf_open(test_engine(), p.c_str(), 0);
+      engine::Table t = dbf_open(engine_, p.c_str(), 0);
       for (int i = 0; i < 150; ++i) {
         append_text(*t, "r" + std::to_string(i) + " some text for record " + std::to_string(i));
         if (one_by_one) dbf_commit(*t);
@@ -211,7 +211,6 @@ TEST_F(Table, RecordsWrittenInRunsGiveTheSameBytes) {
       dbf_close(t);
       bytes[one_by_one] = read_file(p);
     }
-    dbf_set_scramble(test_engine(), false);
     ASSERT_EQ(bytes[0].size(), 129u + 150 * 37);
     EXPECT_TRUE(bytes[0] == bytes[1]);
     EXPECT_EQ(bytes[0][129 + 39 * 37 + 1], scramble ? ('X' ^ 0x13) : 'X');
@@ -220,7 +219,7 @@ TEST_F(Table, RecordsWrittenInRunsGiveTheSameBytes) {
 
 TEST_F(Table, GotoOrigins) {
   std::string p = make_three();
-  engine::Table t = dbf_open(test_engine(), p.c_str(), 0);
+  engine::Table t = dbf_open(engine_, p.c_str(), 0);
   for (int i = 0; i < 5; ++i) append_text(*t, std::to_string(i + 1));
   struct Step {
     const char* name;
@@ -260,7 +259,7 @@ TEST_F(Table, GotoOrigins) {
 
 TEST_F(Table, DeletionFlag) {
   std::string p = make_three();
-  engine::Table t = dbf_open(test_engine(), p.c_str(), 0);
+  engine::Table t = dbf_open(engine_, p.c_str(), 0);
   append_text(*t, "x");
   EXPECT_FALSE(dbf_deleted(*t));
   dbf_set_deleted(*t, true);
@@ -271,18 +270,18 @@ TEST_F(Table, DeletionFlag) {
 
 TEST_F(Table, ScrambledRecordsReadBackPlain) {
   std::string p = make_three();
-  engine::Table t = dbf_open(test_engine(), p.c_str(), 0);
-  dbf_set_scramble(test_engine(), true);
+  engine::Table t = dbf_open(engine_, p.c_str(), 0);
+  dbf_set_scramble(engine_, true);
   append_text(*t, "hello scrambled world");
   append_text(*t, "second");
   dbf_set_deleted(*t, true);
   dbf_close(t);
-  dbf_set_scramble(test_engine(), false);
+  dbf_set_scramble(engine_, false);
   std::vector<uint8_t> bytes = read_file(p);
   EXPECT_EQ(bytes[129], '+');
   EXPECT_EQ(bytes[129 + 37], '-');
   EXPECT_NE(std::string(reinterpret_cast<char*>(&bytes[130]), 5), "hello");
-  t = dbf_open(test_engine(), p.c_str(), 0);
+  t = dbf_open(engine_, p.c_str(), 0);
   EXPECT_EQ(record_text(*t).substr(0, 21), "hello scrambled world");
   EXPECT_FALSE(dbf_deleted(*t));
   dbf_goto(*t, 2, 0);
@@ -293,31 +292,31 @@ TEST_F(Table, ScrambledRecordsReadBackPlain) {
 
 TEST_F(Table, PageSizeHint) {
   std::string p = make_three();
-  engine::Table t = dbf_open(test_engine(), p.c_str(), 4096);
+  engine::Table t = dbf_open(engine_, p.c_str(), 4096);
   EXPECT_EQ(cache_page_size(t->record_cache.get()), 4096);
   append_text(*t, "hint");
   dbf_close(t);
-  t = dbf_open(test_engine(), p.c_str(), 10);  // smaller than a record: the record length is kept
+  t = dbf_open(engine_, p.c_str(), 10);  // smaller than a record: the record length is kept
   EXPECT_EQ(cache_page_size(t->record_cache.get()), 37);
   EXPECT_EQ(record_text(*t).substr(0, 4), "hint");
   dbf_close(t);
 }
 
 TEST_F(Table, CloseReleasesEveryBlock) {
-  size_t live = mem_live_blocks(test_engine());
+  size_t live = mem_live_blocks(engine_);
   std::string p = make_three();
-  engine::Table t = dbf_open(test_engine(), p.c_str(), 0);
+  engine::Table t = dbf_open(engine_, p.c_str(), 0);
   append_text(*t, "x");
   dbf_close(t);
   engine::Table empty;
   dbf_close(empty);
-  EXPECT_EQ(mem_live_blocks(test_engine()), live);
+  EXPECT_EQ(mem_live_blocks(engine_), live);
 }
 
 // Damaged files: each is a valid two-record table changed in one place.
 TEST_F(Table, DamagedFilesRaiseErrors) {
   std::string good = make_three("good.dbf");
-  engine::Table t = dbf_open(test_engine(), good.c_str(), 0);
+  engine::Table t = dbf_open(engine_, good.c_str(), 0);
   append_text(*t, "one");
   append_text(*t, "two");
   dbf_close(t);
@@ -360,7 +359,7 @@ TEST_F(Table, DamagedFilesRaiseErrors) {
     std::string p = path("damaged.dbf");
     write_file(p, bytes);
     engine::Table d;
-    EXPECT_EQ(catch_error([&] { d = dbf_open(test_engine(), p.c_str(), 0); }).code, c.open_code);
+    EXPECT_EQ(catch_error([&] { d = dbf_open(engine_, p.c_str(), 0); }).code, c.open_code);
     if (!d) continue;
     auto read = catch_error([&] {
       dbf_goto(*d, 2, 0);

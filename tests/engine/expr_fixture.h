@@ -34,10 +34,10 @@ inline std::string render(const Value& v) {
   }
 }
 
-// Evaluates text against table (may be null) and renders the value or the raised code.
-inline std::string outcome(const char* text, DbfTable* table) {
+// Evaluates text in engine against table (may be null) and renders the value or the raised code.
+inline std::string outcome(Engine& engine, const char* text, DbfTable* table) {
   std::string out;
-  Caught c = catch_error([&] { out = render(*expr_eval(test_engine(), text, nullptr, table)); });
+  Caught c = catch_error(engine, [&] { out = render(*expr_eval(engine, text, nullptr, table)); });
   if (c.code != 0) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "E:%X", c.code);
@@ -64,8 +64,8 @@ class ExprTable : public ScratchDir {
                            field("NOTE", 'M', 10), field("DATE", 'C', 4),
                            field("F", 'L', 1)};
     const std::string p = path("ALL.DBF");
-    dbf_create(test_engine(), p.c_str(), 9, f);
-    table_ = dbf_open(test_engine(), p.c_str(), 0);
+    dbf_create(engine_, p.c_str(), 9, f);
+    table_ = dbf_open(engine_, p.c_str(), 0);
     dbf_append(*table_);
     const char record[] = "Smith       1  3.519910315        T        42XMASn";
     uint8_t* r = dbf_write_record(*table_);
@@ -76,7 +76,7 @@ class ExprTable : public ScratchDir {
     dbf_close(table_);
     ScratchDir::TearDown();
   }
-  std::string eval(const char* text) { return outcome(text, table_.get()); }
+  std::string eval(const char* text) { return outcome(engine_, text, table_.get()); }
   void check_all(const ExprCase* cases, size_t n) {
     for (size_t i = 0; i < n; ++i) {
       SCOPED_TRACE(cases[i].text);

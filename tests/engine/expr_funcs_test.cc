@@ -22,6 +22,7 @@ using testing::outcome;
 class ExprFuncs : public ExprTable {};
 
 TEST(ExprFunctionTable, NamesInAsciiOrderAndRowsShared) {
+  Engine engine;
   std::set<int> rows;
   for (int fn = 0; fn < kFunctionCount; ++fn) {
     const FunctionEntry& e = function_entry(fn);
@@ -31,7 +32,7 @@ TEST(ExprFunctionTable, NamesInAsciiOrderAndRowsShared) {
     }
     ASSERT_LT(e.row, kSignatureRowCount);
     rows.insert(e.row);
-    EXPECT_EQ(catch_error([&] { EXPECT_EQ(function_lookup(e.name), fn); }).code, 0);
+    EXPECT_EQ(catch_error(engine, [&] { EXPECT_EQ(function_lookup(e.name), fn); }).code, 0);
   }
   EXPECT_EQ(rows.size(), static_cast<size_t>(kSignatureRowCount));
   // Presence bits and parameter masks agree: a parameter is present exactly where it has a mask.
@@ -275,11 +276,11 @@ TEST_F(ExprFuncs, TableFunctions) {
   };
   for (const ExprCase& c : no_table) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(outcome(c.text, nullptr), c.expected);
+    EXPECT_EQ(outcome(engine_, c.text, nullptr), c.expected);
   }
-  expr_set_video_mode_query(test_engine(), [] { return 7; });
+  expr_set_video_mode_query(engine_, [] { return 7; });
   EXPECT_EQ(eval("ISCOLOR()"), "L:F");
-  expr_set_video_mode_query(test_engine(), nullptr);
+  expr_set_video_mode_query(engine_, nullptr);
   EXPECT_EQ(eval("ISCOLOR()"), "L:T");
 }
 

@@ -114,7 +114,7 @@ TEST_F(ExprOps, JoinsReuseTheirLeftText) {
     expected += "XMAS";
   }
   EXPECT_EQ(eval(chain.c_str()), expected + "]");
-  EXPECT_LE(test_engine().expr().strings.used(), 10 + 4 * 30 + 16);
+  EXPECT_LE(engine_.expr().strings.used(), 10 + 4 * 30 + 16);
   // A join that needs more than the space holds is refused.
   std::string big = "SPACE(200)";
   EXPECT_EQ(eval((big + "+" + big + "+" + big).c_str()), "E:401D");

@@ -83,7 +83,7 @@ TEST_F(ExprParse, NamesResolveOnlyWhenUsed) {
   // An unknown name is not an error until something uses it.
   const char* end = nullptr;
   const std::string text = "NOSUCH BORN";
-  Caught c = catch_error([&] { expr_eval(test_engine(), text.c_str(), &end, table_.get()); });
+  Caught c = catch_error([&] { expr_eval(engine_, text.c_str(), &end, table_.get()); });
   EXPECT_EQ(c.code, kErrNoField);  // the end of the expression uses it
   EXPECT_EQ(eval("NOSUCH"), "E:12C2");
   EXPECT_EQ(eval("1 + NOSUCH"), "E:12C2");
@@ -92,8 +92,8 @@ TEST_F(ExprParse, NamesResolveOnlyWhenUsed) {
   EXPECT_EQ(eval("NOSUCH[1]"), "E:12C2");
   EXPECT_EQ(eval("NAME->NOSUCH"), "E:12C2");
   EXPECT_EQ(eval("(NOSUCH[1)"), "E:12C2");
-  EXPECT_EQ(outcome("NAME", nullptr), "E:12C1");
-  EXPECT_EQ(outcome("1 + 1", nullptr), "N:2");
+  EXPECT_EQ(outcome(engine_, "NAME", nullptr), "E:12C1");
+  EXPECT_EQ(outcome(engine_, "1 + 1", nullptr), "N:2");
   // A name followed by "(" is a function: DATE() is today, DATE the field.
   EXPECT_EQ(eval("TYPE('DATE')"), "C:[C]");
   EXPECT_EQ(eval("TYPE('DATE()')"), "C:[D]");
@@ -174,14 +174,14 @@ TEST_F(ExprParse, EndPositionStopsQuietly) {
     const char* end = nullptr;
     std::string got;
     Caught e = catch_error(
-        [&] { got = testing::render(*expr_eval(test_engine(), c.text, &end, table_.get())); });
+        [&] { got = testing::render(*expr_eval(engine_, c.text, &end, table_.get())); });
     ASSERT_EQ(e.code, 0);
     EXPECT_EQ(got, c.value);
     EXPECT_STREQ(end, c.rest);
   }
   // An operator left without its operand is still an error.
   const char* end = nullptr;
-  EXPECT_EQ(catch_error([&] { expr_eval(test_engine(), "1 + @", &end, table_.get()); }).code,
+  EXPECT_EQ(catch_error([&] { expr_eval(engine_, "1 + @", &end, table_.get()); }).code,
             kErrExprEndsEarly);
 }
 
@@ -190,16 +190,16 @@ TEST_F(ExprParse, OptionsOfExprParse) {
   std::string got;
   // Without "=" as an operator an expression with an end position stops before it.
   Caught c = catch_error([&] {
-    expr_eval(test_engine(), "", nullptr, table_.get());
-    got = testing::render(*expr_parse(test_engine(), "N + 1 = 2", &end, kParseNoEquals));
+    expr_eval(engine_, "", nullptr, table_.get());
+    got = testing::render(*expr_parse(engine_, "N + 1 = 2", &end, kParseNoEquals));
   });
   ASSERT_EQ(c.code, 0);
   EXPECT_EQ(got, "N:2");
   EXPECT_STREQ(end, "= 2");
   // "," at top level separates values; the last is on top.
   c = catch_error([&] {
-    expr_eval(test_engine(), "", nullptr, table_.get());
-    got = testing::render(*expr_parse(test_engine(), "1, N + 4", nullptr, kParseCommaList));
+    expr_eval(engine_, "", nullptr, table_.get());
+    got = testing::render(*expr_parse(engine_, "1, N + 4", nullptr, kParseCommaList));
   });
   ASSERT_EQ(c.code, 0);
   EXPECT_EQ(got, "N:5");
@@ -232,10 +232,10 @@ TEST_F(ExprParse, NameLengthLimit) {
 TEST_F(ExprParse, StateIsRestoredAfterErrors) {
   // A failed evaluation leaves nothing behind: the next one starts clean.
   EXPECT_EQ(eval("(((1 +"), "E:4008");
-  EXPECT_EQ(expr_operator_depth(test_engine()), 0);
+  EXPECT_EQ(expr_operator_depth(engine_), 0);
   EXPECT_EQ(eval("2 * 3"), "N:6");
-  EXPECT_EQ(expr_operator_depth(test_engine()), 0);
-  EXPECT_EQ(expr_value_depth(test_engine()), 1);
+  EXPECT_EQ(expr_operator_depth(engine_), 0);
+  EXPECT_EQ(expr_value_depth(engine_), 1);
   // An error inside TYPE is caught there; the outer parse carries on with its own stacks.
   EXPECT_EQ(eval("1 + LEN(TYPE('(((1 +') + TYPE('NOSUCH') + TYPE('1'))"), "N:4");
   EXPECT_EQ(eval("(1 + EVAL('2 * (3 + 4)')) * 2"), "N:30");
@@ -249,8 +249,8 @@ TEST_F(ExprParse, MovesKeyExpression) {
                          testing::field("SRC", 'C', 2), testing::field("DST", 'C', 2),
                          testing::field("DN", 'C', 10)};
   const std::string p = path("MOVES.DBF");
-  dbf_create(test_engine(), p.c_str(), 5, f);
-  Table t = dbf_open(test_engine(), p.c_str(), 0);
+  dbf_create(engine_, p.c_str(), 5, f);
+  Table t = dbf_open(engine_, p.c_str(), 0);
   dbf_append(*t);
   const std::string frs = "rnbqkbnrpppppppp                                PPPPPPPPRNBQKBNR";
   const std::string row = frs + "W614cN-KB3     ";
@@ -258,7 +258,7 @@ TEST_F(ExprParse, MovesKeyExpression) {
   const char* end = nullptr;
   std::string key;
   Caught c = catch_error([&] {
-    const Value* v = expr_eval(test_engine(), "FRS+TURN+SRC+DST", &end, t.get());
+    const Value* v = expr_eval(engine_, "FRS+TURN+SRC+DST", &end, t.get());
     ASSERT_EQ(v->type, kValueCharacter);
     key.assign(v->chars.text, v->chars.length);
   });
@@ -267,7 +267,7 @@ TEST_F(ExprParse, MovesKeyExpression) {
   EXPECT_EQ(key.size(), 69u);
   EXPECT_STREQ(end, "");
   // Each join is built where its left text stands: the key takes little more than itself.
-  EXPECT_LE(test_engine().expr().strings.used(), 69 + 8);
+  EXPECT_LE(engine_.expr().strings.used(), 69 + 8);
   dbf_close(t);
 }
 

@@ -33,13 +33,14 @@ TEST(ExprStringSpace, HandsOutTextsAndGivesBackOnlyTheMostRecent) {
 }
 
 TEST(ExprStringSpace, RefusesNegativeAndOversizedRequests) {
+  Engine engine;
   StringSpace s;
   s.clear();
-  EXPECT_EQ(catch_error([&] { s.take(-1); }).code, kErrExprStringSpace);
-  EXPECT_EQ(catch_error([&] { s.take(StringSpace::kSize + 1); }).code, kErrExprStringSpace);
-  EXPECT_EQ(catch_error([&] { s.take(StringSpace::kSize - 10); }).code, 0);
-  EXPECT_EQ(catch_error([&] { s.take(11); }).code, kErrExprStringSpace);
-  EXPECT_EQ(catch_error([&] { s.take(10); }).code, 0);
+  EXPECT_EQ(catch_error(engine, [&] { s.take(-1); }).code, kErrExprStringSpace);
+  EXPECT_EQ(catch_error(engine, [&] { s.take(StringSpace::kSize + 1); }).code, kErrExprStringSpace);
+  EXPECT_EQ(catch_error(engine, [&] { s.take(StringSpace::kSize - 10); }).code, 0);
+  EXPECT_EQ(catch_error(engine, [&] { s.take(11); }).code, kErrExprStringSpace);
+  EXPECT_EQ(catch_error(engine, [&] { s.take(10); }).code, 0);
   EXPECT_EQ(s.used(), StringSpace::kSize);
   s.clear();
 }
@@ -93,11 +94,12 @@ TEST(ExprValueText, EachTypeAsText) {
       {"text over 256", text(long_text.c_str(), 300), 0, 0, nullptr},
       {"padding over 256", text("ab", 2), 257, 0, nullptr},
   };
+  Engine engine;
   ConversionBuffer buffer;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string got;
-    const int code = catch_error([&] {
+    const int code = catch_error(engine, [&] {
                        TextRef r = value_text(buffer, c.v, c.width, c.decimals);
                        got.assign(r.text, r.length);
                      }).code;

@@ -19,8 +19,8 @@ class FieldValues : public testing::ScratchDir {
     FieldDescriptor f[] = {field("NAME", 'C', 10), field("BORN", 'D', 8), field("OK", 'L', 1),
                            field("NOTE", 'M', 10), field("SCORE", 'N', 5, 1), field("NOTENUM", 'C', 5)};
     std::string p = path("f.dbf");
-    dbf_create(test_engine(), p.c_str(), 6, f);
-    table_ = dbf_open(test_engine(), p.c_str(), 0);
+    dbf_create(engine_, p.c_str(), 6, f);
+    table_ = dbf_open(engine_, p.c_str(), 0);
     t_ = table_.get();
     dbf_append(*t_);
   }
@@ -140,11 +140,11 @@ TEST_F(FieldValues, NumericFieldWiderThan29IsRefused) {
   // A table made elsewhere: a numeric field of width 30.
   FieldDescriptor f[] = {field("WIDE", 'C', 30)};
   std::string p = path("wide.dbf");
-  dbf_create(test_engine(), p.c_str(), 1, f);
+  dbf_create(engine_, p.c_str(), 1, f);
   std::vector<uint8_t> bytes = testing::read_file(p);
   bytes[32 + 11] = 'N';
   testing::write_file(p, bytes);
-  Table table = dbf_open(test_engine(), p.c_str(), 0);
+  Table table = dbf_open(engine_, p.c_str(), 0);
   DbfTable* t = table.get();
   dbf_append(*t);
   EXPECT_EQ(catch_error([&] { field_value(t, 0, 0); }).code, kErrNumericWidth);
@@ -214,7 +214,7 @@ TEST_F(FieldValues, WritingEdgeValues) {
 
 TEST_F(FieldValues, PutRowMarksTheRecordChanged) {
   dbf_close(table_);
-  table_ = dbf_open(test_engine(), path("f.dbf").c_str(), 0);
+  table_ = dbf_open(engine_, path("f.dbf").c_str(), 0);
   t_ = table_.get();
   EXPECT_FALSE(t_->record_changed);
   Row in = {};
@@ -230,14 +230,14 @@ TEST_F(FieldValues, NarrowDateAndLogicalStayInsideTheirFields) {
   FieldDescriptor f[] = {field("BORN", 'C', 4), field("REST", 'C', 4), field("OK", 'C', 1),
                          field("NEXT", 'C', 1)};
   std::string p = path("narrow.dbf");
-  dbf_create(test_engine(), p.c_str(), 4, f);
+  dbf_create(engine_, p.c_str(), 4, f);
   std::vector<uint8_t> bytes = testing::read_file(p);
   bytes[32 + 11] = 'D';
   bytes[96 + 11] = 'L';
   bytes[96 + 16] = 0;
   put_le16(&bytes[10], 10);
   testing::write_file(p, bytes);
-  Table table = dbf_open(test_engine(), p.c_str(), 0);
+  Table table = dbf_open(engine_, p.c_str(), 0);
   DbfTable* t = table.get();
   dbf_append(*t);
   std::memcpy(dbf_write_record(*t), "19910315T", 9);

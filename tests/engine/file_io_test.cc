@@ -93,8 +93,9 @@ TEST(FullPath, AbsoluteAndLowerCase) {
 }
 
 TEST(FullPath, OverlongResultIsRefused) {
+  Engine engine;
   std::string name = "/" + std::string(130, 'A');
-  auto c = catch_error([&] { full_path(name); });
+  auto c = catch_error(engine, [&] { full_path(name); });
   EXPECT_EQ(c.code, ENAMETOOLONG);
   EXPECT_EQ(c.message, name.substr(0, 79));
 }

@@ -28,7 +28,7 @@ class FileSystemSeam : public testing::ScratchDir {
   // A new empty table t.dbf of one 8-character field.
   void make_table() {
     FieldDescriptor f[] = {testing::field("NAME", 'C', 8)};
-    ASSERT_EQ(catch_error([&] { dbf_create(test_engine(), path("t.dbf").c_str(), 1, f); }).code, 0);
+    ASSERT_EQ(catch_error([&] { dbf_create(engine_, path("t.dbf").c_str(), 1, f); }).code, 0);
   }
   // Appends a record of that text and syncs the table.
   void append(DbfTable& t, const char* text) {
@@ -36,7 +36,7 @@ class FileSystemSeam : public testing::ScratchDir {
     std::memcpy(dbf_write_record(t), text, 8);
     dbf_sync(t);
   }
-  std::vector<std::string> names() { return testing::first_field_texts(path("t.dbf")); }
+  std::vector<std::string> names() { return testing::first_field_texts(engine_, path("t.dbf")); }
 };
 
 TEST_F(FileSystemSeam, AFailedCallRaisesItsErrorAndTheSyncedRecordsStay) {
@@ -57,10 +57,10 @@ TEST_F(FileSystemSeam, AFailedCallRaisesItsErrorAndTheSyncedRecordsStay) {
     make_table();
     FaultyFileSystem fs;
     {
-      kly::test::FilesInPlace in_place(test_engine(), fs);
+      kly::test::FilesInPlace in_place(engine_, fs);
       Table t;
       ASSERT_EQ(catch_error([&] {
-                  t = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
+                  t = dbf_open(engine_, path("t.dbf").c_str(), 0);
                   append(*t, "first   ");
                 }).code,
                 0);
@@ -82,9 +82,9 @@ TEST_F(FileSystemSeam, AFailedCallRaisesItsErrorAndTheSyncedRecordsStay) {
 TEST_F(FileSystemSeam, CallsAreCountedByKind) {
   make_table();
   FaultyFileSystem fs;
-  kly::test::FilesInPlace in_place(test_engine(), fs);
+  kly::test::FilesInPlace in_place(engine_, fs);
   ASSERT_EQ(catch_error([&] {
-              Table t = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
+              Table t = dbf_open(engine_, path("t.dbf").c_str(), 0);
               append(*t, "one     ");
               dbf_close(t);
             }).code,
@@ -95,7 +95,7 @@ TEST_F(FileSystemSeam, CallsAreCountedByKind) {
   EXPECT_GE(fs.calls(FileCall::kSync), 1);
   EXPECT_GE(fs.calls(FileCall::kRead), 1);
   fs.fail(FileCall::kOpen, 1, Fault::kIoError);
-  testing::Caught c = catch_error([&] { dbf_open(test_engine(), path("t.dbf").c_str(), 0); });
+  testing::Caught c = catch_error([&] { dbf_open(engine_, path("t.dbf").c_str(), 0); });
   EXPECT_EQ(c.code, EIO);
   EXPECT_NE(c.message.find("t.dbf"), std::string::npos) << c.message;
 }

@@ -44,26 +44,22 @@ class Handles : public testing::ScratchDir {
   void make_files() {
     FieldDescriptor f[] = {testing::field("NAME", 'C', kWidth)};
     ASSERT_EQ(catch_error([&] {
-                dbf_create(test_engine(), path("t.dbf").c_str(), 1, f);
-                ndx_create(test_engine(), path("t.ndx").c_str(), "NAME", 0, kWidth);
+                dbf_create(engine_, path("t.dbf").c_str(), 1, f);
+                ndx_create(engine_, path("t.ndx").c_str(), "NAME", 0, kWidth);
               }).code,
               0);
   }
-  void TearDown() override {
-    test_engine().drop_shared_cache();
-    ScratchDir::TearDown();
-  }
-
   // New files, and the engine blocks live before a handle is opened (the shared cache's pages
   // written back and dropped: they are not a handle's).
   size_t fresh_start() {
     make_files();
-    test_engine().drop_shared_cache();
-    return mem_live_blocks(test_engine());
+    engine_.drop_shared_cache();
+    return mem_live_blocks(engine_);
   }
+  Engine& engine() { return engine_; }
   // The table with its index in slot 1.
   Table open() {
-    Table t = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
+    Table t = dbf_open(engine_, path("t.dbf").c_str(), 0);
     ndx_open(*t, path("t.ndx").c_str(), 1);
     return t;
   }
@@ -83,7 +79,7 @@ class Handles : public testing::ScratchDir {
     std::memcpy(dbf_write_record(t), text, kWidth);
   }
   // The records on disk, in file order, read through a handle of their own.
-  std::vector<std::string> names() { return testing::first_field_texts(path("t.dbf")); }
+  std::vector<std::string> names() { return testing::first_field_texts(engine_, path("t.dbf")); }
   // The index file checked on its own: sound, with one entry per record.
   void expect_index_holds(size_t records) {
     NdxTreeReport r = check_tree_file(path("t.ndx"), static_cast<long>(records));
@@ -119,7 +115,7 @@ TEST_F(Handles, ATableHandleThatGoesAwayWritesBackAndCloses) {
        }},
       {"an engine error unwinds it through its frame",
        [](Handles& h) {
-         ErrorFrame frame(test_engine());
+         ErrorFrame frame(h.engine());
          EXPECT_EQ(frame.run([&] {
            Table t = h.open();
            add(*t, "first   ");
@@ -150,13 +146,13 @@ TEST_F(Handles, ATableHandleThatGoesAwayWritesBackAndCloses) {
     const size_t live = fresh_start();
     FaultyFileSystem fs;
     {
-      kly::test::FilesInPlace in_place(test_engine(), fs);
+      kly::test::FilesInPlace in_place(engine_, fs);
       c.let_go(*this);
       EXPECT_EQ(fs.calls(FileCall::kOpen), 2) << "the table and its index";
       EXPECT_EQ(fs.calls(FileCall::kClose), 2) << "every file opened is closed";
     }
-    test_engine().drop_shared_cache();
-    EXPECT_EQ(mem_live_blocks(test_engine()), live);
+    engine_.drop_shared_cache();
+    EXPECT_EQ(mem_live_blocks(engine_), live);
     EXPECT_EQ(names(), kBoth);
     expect_index_holds(2);
   }
@@ -165,7 +161,7 @@ TEST_F(Handles, ATableHandleThatGoesAwayWritesBackAndCloses) {
 TEST_F(Handles, AMovedFromTableHandleDoesNothing) {
   FaultyFileSystem fs;
   {
-    kly::test::FilesInPlace in_place(test_engine(), fs);
+    kly::test::FilesInPlace in_place(engine_, fs);
     Table a = open_with_first();
     ASSERT_TRUE(a);
     Table b = std::move(a);
@@ -202,7 +198,7 @@ TEST_F(Handles, AFailedCloseIsReportedByDbfCloseAndSwallowedByTheDestructor) {
     const size_t live = fresh_start();
     FaultyFileSystem fs;
     {
-      kly::test::FilesInPlace in_place(test_engine(), fs);
+      kly::test::FilesInPlace in_place(engine_, fs);
       Table t = open_with_first();
       ASSERT_TRUE(t);
       fs.fail(FileCall::kWrite, 1, Fault::kNoSpace);
@@ -215,8 +211,8 @@ TEST_F(Handles, AFailedCloseIsReportedByDbfCloseAndSwallowedByTheDestructor) {
       EXPECT_TRUE(fs.fault_hit());
       EXPECT_EQ(fs.calls(FileCall::kClose), 2) << "every file opened is closed";
     }
-    test_engine().drop_shared_cache();
-    EXPECT_EQ(mem_live_blocks(test_engine()), live);
+    engine_.drop_shared_cache();
+    EXPECT_EQ(mem_live_blocks(engine_), live);
   }
 }
 
@@ -247,10 +243,10 @@ TEST_F(Handles, AnIndexHandleThatGoesAwayWritesBackAndCloses) {
     make_files();
     FaultyFileSystem fs;
     {
-      kly::test::FilesInPlace in_place(test_engine(), fs);
+      kly::test::FilesInPlace in_place(engine_, fs);
       Index ix;
       ASSERT_EQ(catch_error([&] {
-                  ix = ndx_open_file(test_engine(), path("t.ndx").c_str(), kSingleUser);
+                  ix = ndx_open_file(engine_, path("t.ndx").c_str(), kSingleUser);
                   insert(*ix, "second  ", 2);
                   insert(*ix, "first   ", 1);
                 }).code,
@@ -263,7 +259,7 @@ TEST_F(Handles, AnIndexHandleThatGoesAwayWritesBackAndCloses) {
       c.let_go(ix);
     }
     EXPECT_EQ(fs.calls(FileCall::kClose), 1);
-    test_engine().drop_shared_cache();
+    engine_.drop_shared_cache();
     expect_index_holds(2);
   }
 }

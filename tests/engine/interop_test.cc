@@ -50,8 +50,8 @@ class Interop : public testing::ScratchDir {
     FieldDescriptor f[] = {field("NAME", 'C', 10), field("BORN", 'D', 8), field("OK", 'L', 1),
                            field("SCORE", 'N', 7, 2)};
     std::string p = path("ours.dbf");
-    dbf_create(test_engine(), p.c_str(), 4, f);
-    Table t = dbf_open(test_engine(), p.c_str(), 0);
+    dbf_create(engine_, p.c_str(), 4, f);
+    Table t = dbf_open(engine_, p.c_str(), 0);
     const Row rows[] = {{"Tal", 19361109, 1, 3.25}, {"Deleted", 0, 0, 1}, {"Petrosian", 0, 0, -12.5}};
     for (const Row& r : rows) {
       dbf_append(*t);
@@ -112,7 +112,7 @@ TEST_F(Interop, PerlXbaseTableReadsHere) {
   testing::write_file(path("write.pl"), std::vector<uint8_t>(script.begin(), script.end()));
   ASSERT_EQ(run("perl " + path("write.pl") + " " + p + " 2>&1"), "");
 
-  Table t = dbf_open(test_engine(), p.c_str(), 0);
+  Table t = dbf_open(engine_, p.c_str(), 0);
   ASSERT_EQ(dbf_record_count(*t), 2u);
   ASSERT_EQ(dbf_field_count(*t), 5);
   EXPECT_EQ(field_index(t.get(), "NOTENUM"), 4);

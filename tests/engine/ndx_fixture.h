@@ -23,8 +23,6 @@ class NdxTest : public ScratchDir {
  protected:
   void TearDown() override {
     if (t_) catch_error([&] { dbf_close(t_); });
-    dbf_set_exact(test_engine(), false);
-    test_engine().drop_shared_cache();
     ScratchDir::TearDown();
   }
 
@@ -34,11 +32,11 @@ class NdxTest : public ScratchDir {
     FieldDescriptor fields[] = {field("K", 'C', width), field("N", 'N', 15, 4),
                                 field("P", 'C', 6)};
     ASSERT_EQ(
-        catch_error([&] { dbf_create(test_engine(), path("t.dbf").c_str(), 3, fields); }).code, 0);
+        catch_error([&] { dbf_create(engine_, path("t.dbf").c_str(), 3, fields); }).code, 0);
     Caught c = catch_error([&] {
-      ndx_create(test_engine(), path("t.ndx").c_str(), numeric ? "N" : "K", numeric ? 1 : 0,
+      ndx_create(engine_, path("t.ndx").c_str(), numeric ? "N" : "K", numeric ? 1 : 0,
                  numeric ? 8 : width);
-      t_ = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
+      t_ = dbf_open(engine_, path("t.dbf").c_str(), 0);
       ndx_open(*t_, path("t.ndx").c_str(), 1);
     });
     ASSERT_EQ(c.code, 0) << c.message;
@@ -47,7 +45,7 @@ class NdxTest : public ScratchDir {
   void reopen() {
     Caught c = catch_error([&] {
       dbf_close(t_);
-      t_ = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
+      t_ = dbf_open(engine_, path("t.dbf").c_str(), 0);
       ndx_open(*t_, path("t.ndx").c_str(), 1);
     });
     ASSERT_EQ(c.code, 0) << c.message;

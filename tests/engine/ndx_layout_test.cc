@@ -14,7 +14,7 @@ uint16_t le16(const std::vector<uint8_t>& b, size_t at) { return ndx_get16(b.dat
 
 TEST_F(NdxTest, NewIndexIsHeaderAndOneEmptyLeaf) {
   ASSERT_EQ(catch_error([&] {
-              ndx_create(test_engine(), path("m.ndx").c_str(), "FRS+TURN+SRC+DST", 0, 69);
+              ndx_create(engine_, path("m.ndx").c_str(), "FRS+TURN+SRC+DST", 0, 69);
             }).code,
             0);
   std::vector<uint8_t> b = read_file(path("m.ndx"));
@@ -63,14 +63,14 @@ TEST_F(NdxTest, CreationRefusesBadKeysAndNumericKeysAreEightBytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Caught got = catch_error([&] {
-      ndx_create(test_engine(), path("x.ndx").c_str(), c.expr.c_str(), c.numeric, c.key_length);
+      ndx_create(engine_, path("x.ndx").c_str(), c.expr.c_str(), c.numeric, c.key_length);
     });
     EXPECT_EQ(got.code, c.code);
     if (c.code != 0) {
       EXPECT_NE(got.message.find("x.ndx"), std::string::npos);
     }
   }
-  ASSERT_EQ(catch_error([&] { ndx_create(test_engine(), path("n.ndx").c_str(), "N", 1, 15); }).code,
+  ASSERT_EQ(catch_error([&] { ndx_create(engine_, path("n.ndx").c_str(), "N", 1, 15); }).code,
             0);
   std::vector<uint8_t> b = read_file(path("n.ndx"));
   EXPECT_EQ(le16(b, 12), 8);
@@ -122,7 +122,7 @@ TEST_F(NdxTest, FirstSplitOfAFullRootLeaf) {
     EXPECT_TRUE(r.ok()) << problems_of(r);
     std::filesystem::remove(path("t.dbf"));
     std::filesystem::remove(path("t.ndx"));
-    test_engine().drop_shared_cache();
+    engine_.drop_shared_cache();
   }
 }
 

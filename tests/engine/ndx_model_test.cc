@@ -123,7 +123,7 @@ TEST_P(NdxModelTest, AgreesWithAnOrderedMultimap) {
         number_of[rec] = number;
       } else {  // seek, then step to the next entry
         bool exact = !c.numeric && rng() % 4 == 0;
-        dbf_set_exact(test_engine(), exact);
+        dbf_set_exact(engine_, exact);
         std::string text;
         Model::const_iterator want;
         if (c.numeric) {
@@ -157,7 +157,7 @@ TEST_P(NdxModelTest, AgreesWithAnOrderedMultimap) {
             ASSERT_EQ(next, want->second) << "step " << step;
           }
         }
-        dbf_set_exact(test_engine(), false);
+        dbf_set_exact(engine_, false);
       }
       dbf_flush(*t_);
     });

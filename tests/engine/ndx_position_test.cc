@@ -110,7 +110,7 @@ TEST_F(NdxTest, SeekPrefixesAndWholeKeys) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    dbf_set_exact(test_engine(), c.exact);
+    dbf_set_exact(engine_, c.exact);
     int found = -1;
     ASSERT_EQ(catch_error([&] {
                 dbf_goto(*t_, 1, 0);
@@ -122,7 +122,7 @@ TEST_F(NdxTest, SeekPrefixesAndWholeKeys) {
     EXPECT_EQ(dbf_status(*t_), c.found ? kOnRecord : kPastEnd);
   }
   // A failed seek while past the end stays there; the next step back reaches the last entry.
-  dbf_set_exact(test_engine(), false);
+  dbf_set_exact(engine_, false);
   uint32_t last = 0;
   ASSERT_EQ(catch_error([&] {
               EXPECT_EQ(dbf_seek(*t_, "zzz"), 0);
@@ -150,8 +150,8 @@ TEST_F(NdxTest, EmptyIndexPositionsPastTheEnd) {
 TEST_F(NdxTest, SlotsOriginsAndKeysRefusedWithTheirCodes) {
   make_table(6);
   ASSERT_EQ(catch_error([&] {
-              ndx_create(test_engine(), path("k2.ndx").c_str(), "P", 0, 6);
-              ndx_create(test_engine(), path("bad.ndx").c_str(), "K='A'", 0, 6);
+              ndx_create(engine_, path("k2.ndx").c_str(), "P", 0, 6);
+              ndx_create(engine_, path("bad.ndx").c_str(), "K='A'", 0, 6);
             }).code,
             0);
   std::string k2 = path("k2.ndx");
@@ -183,7 +183,7 @@ TEST_F(NdxTest, SlotsOriginsAndKeysRefusedWithTheirCodes) {
 
   // A key expression of the wrong type raises before any key is formed.
   Caught c = catch_error([&] {
-    t_ = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
+    t_ = dbf_open(engine_, path("t.dbf").c_str(), 0);
     ndx_open(*t_, path("bad.ndx").c_str(), 1);
     append_key("A");
     dbf_flush(*t_);
@@ -196,10 +196,10 @@ TEST_F(NdxTest, SeekWithoutControllingIndexAndMissingEntry) {
   ASSERT_EQ(catch_error([&] { append_key("A"); }).code, 0);
   close_table();
   ASSERT_EQ(
-      catch_error([&] { ndx_create(test_engine(), path("later.ndx").c_str(), "K", 0, 6); }).code,
+      catch_error([&] { ndx_create(engine_, path("later.ndx").c_str(), "K", 0, 6); }).code,
       0);
   Caught c = catch_error([&] {
-    t_ = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
+    t_ = dbf_open(engine_, path("t.dbf").c_str(), 0);
     ndx_open(*t_, path("later.ndx").c_str(), 2);  // not the controlling slot
     dbf_seek(*t_, "A");
   });
@@ -207,7 +207,7 @@ TEST_F(NdxTest, SeekWithoutControllingIndexAndMissingEntry) {
   close_table();
   // An index made after the record exists lacks its entry: relocating it fails.
   c = catch_error([&] {
-    t_ = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
+    t_ = dbf_open(engine_, path("t.dbf").c_str(), 0);
     ndx_open(*t_, path("later.ndx").c_str(), 1);
     dbf_goto(*t_, 1, 0);
     dbf_go(*t_, 1, 1);
@@ -227,9 +227,9 @@ TEST_F(NdxTest, DateKeysAreTheirNumbersAsReals) {
   FieldDescriptor fields[] = {field("D", 'D', 8)};
   int found = -1;
   Caught c = catch_error([&] {
-    dbf_create(test_engine(), path("d.dbf").c_str(), 1, fields);
-    ndx_create(test_engine(), path("d.ndx").c_str(), "D", 1, 8);
-    t_ = dbf_open(test_engine(), path("d.dbf").c_str(), 0);
+    dbf_create(engine_, path("d.dbf").c_str(), 1, fields);
+    ndx_create(engine_, path("d.ndx").c_str(), "D", 1, 8);
+    t_ = dbf_open(engine_, path("d.dbf").c_str(), 0);
     ndx_open(*t_, path("d.ndx").c_str(), 1);
     for (const char* d : {"19991231", "19850102", "19900615"}) {
       dbf_append(*t_);
@@ -261,7 +261,7 @@ TEST_F(NdxTest, KeyExpressionEndsWhereItCannotGoOn) {
     make_table(6);
     close_table();
     ASSERT_EQ(catch_error([&] {
-                ndx_create(test_engine(), path("t.ndx").c_str(), expression, 0, 6);
+                ndx_create(engine_, path("t.ndx").c_str(), expression, 0, 6);
               }).code,
               0);
     reopen();
@@ -329,11 +329,11 @@ TEST_F(NdxTest, WrongTypedKeyRefusesEachChangeAlike) {
   make_table(6);
   ASSERT_EQ(catch_error([&] {
               append_key("A");
-              ndx_create(test_engine(), path("bad.ndx").c_str(), "K='A'", 0, 6);
+              ndx_create(engine_, path("bad.ndx").c_str(), "K='A'", 0, 6);
             }).code, 0);
   close_table();
   ASSERT_EQ(catch_error([&] {
-              t_ = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
+              t_ = dbf_open(engine_, path("t.dbf").c_str(), 0);
               ndx_open(*t_, path("t.ndx").c_str(), 1);
               ndx_open(*t_, path("bad.ndx").c_str(), 2);
             }).code,

@@ -23,10 +23,6 @@ namespace {
 
 class NdxSharedTest : public NdxTest {
  protected:
-  void TearDown() override {
-    dbf_set_open_mode(test_engine(), kSingleUser);
-    NdxTest::TearDown();
-  }
   void add(const std::string& key, bool explicit_lock) {
     dbf_append(*t_);
     if (explicit_lock && lock_record(*t_, 0) != 1) raise(kErrLockViolation);
@@ -39,9 +35,9 @@ class NdxSharedTest : public NdxTest {
   void open_shared(const std::vector<std::string>& keys) {
     make_table(8);
     close_table();
-    dbf_set_open_mode(test_engine(), kSharedAutoLock);
+    dbf_set_open_mode(engine_, kSharedAutoLock);
     ASSERT_EQ(catch_error([&] {
-                t_ = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
+                t_ = dbf_open(engine_, path("t.dbf").c_str(), 0);
                 ndx_open(*t_, path("t.ndx").c_str(), 1);
                 for (const std::string& k : keys) add(k, false);
                 dbf_commit(*t_);
@@ -74,8 +70,8 @@ class NdxSharedTest : public NdxTest {
     // process ends with _exit, which runs no destructor.
     new Table(std::move(t_));
     int code = catch_error([&] {
-                 dbf_set_open_mode(test_engine(), kShared);
-                 t_ = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
+                 dbf_set_open_mode(engine_, kShared);
+                 t_ = dbf_open(engine_, path("t.dbf").c_str(), 0);
                  ndx_open(*t_, path("t.ndx").c_str(), 1);
                  work();
                  dbf_close(t_);
@@ -171,9 +167,9 @@ TEST_F(NdxSharedTest, TwoProgramsAddingAtOnceLoseNothing) {
 TEST_F(NdxSharedTest, FlushReleasesAutomaticRecordLocks) {
   make_table(8);
   close_table();
-  dbf_set_open_mode(test_engine(), kSharedAutoLock);
+  dbf_set_open_mode(engine_, kSharedAutoLock);
   ASSERT_EQ(catch_error([&] {
-              t_ = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
+              t_ = dbf_open(engine_, path("t.dbf").c_str(), 0);
               ndx_open(*t_, path("t.ndx").c_str(), 1);
               for (const char* k : {"A1", "A2"}) add(k, false);
             }).code, 0);

@@ -45,8 +45,8 @@ TEST_F(NdxTest, DeletingEveryEntryLeavesAnEmptyIndexThatTakesNewKeys) {
     std::mt19937 rng(7);
     std::shuffle(ids.begin(), ids.end(), rng);  // insertion order
     Caught c = catch_error([&] {
-      ndx_create(test_engine(), path("d.ndx").c_str(), "K", 0, 69);
-      Index ix = ndx_open_file(test_engine(), path("d.ndx").c_str(), 1);
+      ndx_create(engine_, path("d.ndx").c_str(), "K", 0, 69);
+      Index ix = ndx_open_file(engine_, path("d.ndx").c_str(), 1);
       for (int id : ids) add(*ix, key69(id % 97), static_cast<uint32_t>(id));
       EXPECT_GE(check_open(*ix).depth, 3);
 
@@ -75,7 +75,7 @@ TEST_F(NdxTest, DeletingEveryEntryLeavesAnEmptyIndexThatTakesNewKeys) {
     ASSERT_EQ(c.code, 0) << c.message;
     NdxTreeReport r = check_tree_file(path("d.ndx"));
     EXPECT_TRUE(r.ok()) << problems_of(r);
-    test_engine().drop_shared_cache();
+    engine_.drop_shared_cache();
   }
 }
 
@@ -134,7 +134,7 @@ TEST_F(NdxTest, DamagedIndexesRaiseAndNeverLoop) {
       if (first == 0) first = got.code;
     };
     attempt([&] {
-      t_ = dbf_open(test_engine(), path("t.dbf").c_str(), 0);
+      t_ = dbf_open(engine_, path("t.dbf").c_str(), 0);
       ndx_open(*t_, path("t.ndx").c_str(), 1);
     });
     if (ndx_slot(*t_, 1) != nullptr) {
@@ -157,7 +157,7 @@ TEST_F(NdxTest, DamagedIndexesRaiseAndNeverLoop) {
       EXPECT_NE(first, 0);
     }
     close_table_quietly();
-    test_engine().drop_shared_cache();
+    engine_.drop_shared_cache();
   }
 }
 

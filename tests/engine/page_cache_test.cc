@@ -53,7 +53,12 @@ class Cache : public ::testing::Test {
  protected:
   void TearDown() override { cache_destroy(cache_); }
   PageFile* attach(FakeFile& f) { return cache_attach(cache_, f); }
-  PageCache* cache_ = cache_create(test_engine(), 8, 32, 2);  // four pages of eight bytes
+  template <class Fn>
+  testing::Caught catch_error(Fn&& fn) {
+    return testing::catch_error(engine_, std::forward<Fn>(fn));
+  }
+  Engine engine_;
+  PageCache* cache_ = cache_create(engine_, 8, 32, 2);  // four pages of eight bytes
 };
 
 TEST_F(Cache, MaximumFromBudgetAndMinimum) {
@@ -63,14 +68,14 @@ TEST_F(Cache, MaximumFromBudgetAndMinimum) {
     uint16_t minimum, expected;
   } cases[] = {{512, 8192, 2, 16}, {37, 0, 0, 0}, {512, 100, 2, 2}, {8, 32, 2, 4}};
   for (const Case& c : cases) {
-    PageCache* k = cache_create(test_engine(), c.page_size, c.budget, c.minimum);
+    PageCache* k = cache_create(engine_, c.page_size, c.budget, c.minimum);
     EXPECT_EQ(cache_max_pages(k), c.expected);
     cache_destroy(k);
   }
 }
 
 TEST_F(Cache, SinglePageCacheWritesBackOnReuse) {
-  PageCache* single = cache_create(test_engine(), 8, 0, 0);
+  PageCache* single = cache_create(engine_, 8, 0, 0);
   FakeFile f;
   PageFile* pf = cache_attach(single, f);
   cache_write_page(pf, 1)[0] = 'a';
@@ -139,7 +144,7 @@ TEST_F(Cache, FlushWithDropAndDetach) {
 
 TEST_F(Cache, FailedWriteBackKeepsThePageChanged) {
   FakeFile f;
-  PageCache* single = cache_create(test_engine(), 8, 0, 0);
+  PageCache* single = cache_create(engine_, 8, 0, 0);
   PageFile* pf = cache_attach(single, f);
   cache_write_page(pf, 1)[0] = 'z';
   f.fail_write = true;
@@ -189,9 +194,10 @@ TEST_F(Cache, AdjacentChangedPagesGoInRuns) {
 // Random reads and writes over two files (one written in runs) against a plain model of their
 // contents, in a plain cache and in one that keeps one clean page.
 TEST(CacheModel, MatchesAModelUnderRandomUse) {
+  Engine engine;
   for (bool one_clean : {false, true}) {
     SCOPED_TRACE(one_clean ? "one clean page" : "plain");
-    PageCache* cache = cache_create(test_engine(), 8, 32, 2);  // four pages of eight bytes
+    PageCache* cache = cache_create(engine, 8, 32, 2);  // four pages of eight bytes
     if (one_clean) cache_keep_one_clean_page(cache);
     FakeFile files[2];
     PageFile* pfs[2] = {cache_attach(cache, files[0]),
@@ -227,7 +233,8 @@ TEST(CacheModel, MatchesAModelUnderRandomUse) {
 // A cache that keeps one clean page reads every page again but the one used last, while changed
 // pages stay until a flush; of the pages written back only the one used last stays.
 TEST(CacheModel, OneCleanPageReadsTheFileAgain) {
-  PageCache* cache = cache_create(test_engine(), 8, 0, 4);
+  Engine engine;
+  PageCache* cache = cache_create(engine, 8, 0, 4);
   cache_keep_one_clean_page(cache);
   FakeFile f;
   PageFile* pf = cache_attach(cache, f);

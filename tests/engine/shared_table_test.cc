@@ -22,16 +22,11 @@ class SharedTable : public testing::ScratchDir {
     ScratchDir::SetUp();
     FieldDescriptor f[] = {field("WHO", 'C', 12), field("COUNT", 'C', 8)};
     table_ = path("shared.dbf");
-    dbf_create(test_engine(), table_.c_str(), 2, f);
-    Table t = dbf_open(test_engine(), table_.c_str(), 0);
+    dbf_create(engine_, table_.c_str(), 2, f);
+    Table t = dbf_open(engine_, table_.c_str(), 0);
     dbf_append(*t);
     std::memcpy(dbf_write_record(*t), "counter     00000000", 20);
     dbf_close(t);
-  }
-  void TearDown() override {
-    dbf_set_open_mode(test_engine(), kSingleUser);
-    lock_set_retries(test_engine(), 5);
-    ScratchDir::TearDown();
   }
   // Runs body in a child process; returns its exit status (engine errors exit with 1).
   template <class Fn>
@@ -60,9 +55,9 @@ class SharedTable : public testing::ScratchDir {
 };
 
 // Each writer appends records naming itself and adds 1 to the counter in record 1 each time.
-int writer(const std::string& table, char who, int rounds) {
-  dbf_set_open_mode(test_engine(), kShared);
-  Table t = dbf_open(test_engine(), table.c_str(), 0);
+int writer(Engine& engine, const std::string& table, char who, int rounds) {
+  dbf_set_open_mode(engine, kShared);
+  Table t = dbf_open(engine, table.c_str(), 0);
   if (t->open_mode != kShared) return 2;
   for (int i = 0; i < rounds; ++i) {
     uint32_t n = dbf_append(*t);
@@ -88,12 +83,12 @@ int writer(const std::string& table, char who, int rounds) {
 
 TEST_F(SharedTable, TwoProcessesAppendAndChangeWithoutLoss) {
   const int rounds = 500;
-  pid_t a = spawn([&] { return writer(table_, 'A', rounds); });
-  pid_t b = spawn([&] { return writer(table_, 'B', rounds); });
+  pid_t a = spawn([&] { return writer(engine_, table_, 'A', rounds); });
+  pid_t b = spawn([&] { return writer(engine_, table_, 'B', rounds); });
   EXPECT_EQ(wait_status(a), 0);
   EXPECT_EQ(wait_status(b), 0);
 
-  Table t = dbf_open(test_engine(), table_.c_str(), 0);
+  Table t = dbf_open(engine_, table_.c_str(), 0);
   ASSERT_EQ(dbf_record_count(*t), 1u + 2 * rounds);
   EXPECT_EQ(testing::read_file(table_).size(), t->header_length + (1u + 2 * rounds) * t->record_length);
   std::set<std::string> seen;
@@ -116,8 +111,8 @@ TEST_F(SharedTable, LockHeldByAnotherProgramFailsAfterRetries) {
   ASSERT_EQ(pipe(ready), 0);
   ASSERT_EQ(pipe(done), 0);
   pid_t holder = spawn([&] {
-    dbf_set_open_mode(test_engine(), kShared);
-    Table t = dbf_open(test_engine(), table_.c_str(), 0);
+    dbf_set_open_mode(engine_, kShared);
+    Table t = dbf_open(engine_, table_.c_str(), 0);
     int ok = lock_record(*t, 1);
     char c = static_cast<char>('0' + ok);
     if (write(ready[1], &c, 1) != 1) return 4;
@@ -129,16 +124,16 @@ TEST_F(SharedTable, LockHeldByAnotherProgramFailsAfterRetries) {
   ASSERT_EQ(read(ready[0], &c, 1), 1);
   ASSERT_EQ(c, '1');
 
-  dbf_set_open_mode(test_engine(), kShared);
-  lock_set_retries(test_engine(), 2);
-  Table t = dbf_open(test_engine(), table_.c_str(), 0);
+  dbf_set_open_mode(engine_, kShared);
+  lock_set_retries(engine_, 2);
+  Table t = dbf_open(engine_, table_.c_str(), 0);
   EXPECT_EQ(lock_record(*t, 1), 0) << "the record is held by the other program";
   EXPECT_EQ(catch_error([&] { dbf_write_record(*t); }).code, kErrNotLocked);
   uint64_t offset = t->header_length;
   EXPECT_EQ(
-      catch_error([&] { lock_range(test_engine(), t->fd, offset, t->record_length, false); }).code,
+      catch_error([&] { lock_range(engine_, t->fd, offset, t->record_length, false); }).code,
       kErrLockViolation);
-  EXPECT_EQ(catch_error([&] { lock_range(test_engine(), -1, 0, 1, false); }).code, kErrLockHandle);
+  EXPECT_EQ(catch_error([&] { lock_range(engine_, -1, 0, 1, false); }).code, kErrLockHandle);
   std::string r(reinterpret_cast<const char*>(dbf_read_record(*t)), 7);
   EXPECT_EQ(r, "counter") << "reading needs no lock in mode 2";
 
@@ -149,8 +144,8 @@ TEST_F(SharedTable, LockHeldByAnotherProgramFailsAfterRetries) {
 }
 
 TEST_F(SharedTable, AutomaticLocksAreTakenOnReadAndReleasedOnMove) {
-  dbf_set_open_mode(test_engine(), kSharedAutoLock);
-  Table t = dbf_open(test_engine(), table_.c_str(), 0);
+  dbf_set_open_mode(engine_, kSharedAutoLock);
+  Table t = dbf_open(engine_, table_.c_str(), 0);
   ASSERT_EQ(t->open_mode, kSharedAutoLock);
   dbf_read_record(*t);
   EXPECT_TRUE(record_is_locked(*t, 1));
@@ -161,21 +156,22 @@ TEST_F(SharedTable, AutomaticLocksAreTakenOnReadAndReleasedOnMove) {
   EXPECT_FALSE(dbf_deleted(*t));
   EXPECT_TRUE(record_is_locked(*t, 1)) << "asking for the deletion flag reads the record";
   dbf_close(t);
-  dbf_set_open_mode(test_engine(), kSingleUser);
-  t = dbf_open(test_engine(), table_.c_str(), 0);
+  dbf_set_open_mode(engine_, kSingleUser);
+  t = dbf_open(engine_, table_.c_str(), 0);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(dbf_read_record(*t)), 7), "changed");
   EXPECT_EQ(dbf_record_count(*t), 2u);
   dbf_close(t);
 }
 
 TEST(OpenMode, OnlyOneToFourAccepted) {
+  Engine engine;
   for (int mode : {0, 5, -1})
-    EXPECT_EQ(catch_error([&] { dbf_set_open_mode(test_engine(), mode); }).code, kErrOpenMode);
+    EXPECT_EQ(catch_error(engine, [&] { dbf_set_open_mode(engine, mode); }).code, kErrOpenMode);
   for (int mode : {4, 3, 2, 1})
-    EXPECT_EQ(catch_error([&] { dbf_set_open_mode(test_engine(), mode); }).code, 0);
-  EXPECT_EQ(dbf_default_open_mode(test_engine()), 1);
-  lock_set_retries(test_engine(), 0);
-  EXPECT_EQ(lock_retries(test_engine()), 5) << "only positive retry counts are taken";
+    EXPECT_EQ(catch_error(engine, [&] { dbf_set_open_mode(engine, mode); }).code, 0);
+  EXPECT_EQ(dbf_default_open_mode(engine), 1);
+  lock_set_retries(engine, 0);
+  EXPECT_EQ(lock_retries(engine), 5) << "only positive retry counts are taken";
 }
 
 }  // namespace

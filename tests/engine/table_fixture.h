@@ -1,5 +1,5 @@
-// Shared test vocabulary for the table engine: a scratch folder per test, a way to run engine code
-// and see which error it raised, and small builders for tables and raw files.
+// Shared test vocabulary for the table engine: a scratch folder and a table engine per test, a way
+// to run engine code and see which error it raised, and small builders for tables and raw files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "engine/dbf_table.h"
+#include "engine/engine.h"
 #include "engine/error.h"
 #include "engine/field_value.h"
-#include "support/test_engine.h"
 
 namespace kly::engine::testing {
 
@@ -35,12 +35,6 @@ Caught catch_error(Engine& engine, Fn&& fn) {
     if (frame.message() != nullptr) c.message = frame.message();
   }
   return c;
-}
-
-// The same under a frame of the tests' shared engine.
-template <class Fn>
-Caught catch_error(Fn&& fn) {
-  return catch_error(test_engine(), std::forward<Fn>(fn));
 }
 
 inline FieldDescriptor field(const char* name, char type, int width, int decimals = 0) {
@@ -64,10 +58,10 @@ inline void write_file(const std::string& path, const std::vector<uint8_t>& byte
 
 // The first field's text of every record of the table at path, in file order, read through a
 // handle of its own (the test fails when the table cannot be read).
-inline std::vector<std::string> first_field_texts(const std::string& path) {
+inline std::vector<std::string> first_field_texts(Engine& engine, const std::string& path) {
   std::vector<std::string> out;
-  Caught c = catch_error([&] {
-    Table t = dbf_open(test_engine(), path.c_str(), 0);
+  Caught c = catch_error(engine, [&] {
+    Table t = dbf_open(engine, path.c_str(), 0);
     for (uint32_t r = 1; r <= dbf_record_count(*t); ++r) {
       dbf_goto(*t, static_cast<int32_t>(r), 0);
       const Value& v = field_value(t.get(), 0, 'C');
@@ -87,9 +81,20 @@ inline void append_text(DbfTable& t, const std::string& text) {
   std::memcpy(r, text.data(), std::min<size_t>(text.size(), t.record_length - 1u));
 }
 
-// A fresh folder for each test, removed afterwards.
+// A fresh folder and a fresh table engine for each test; the folder is removed afterwards. The
+// engine outlives every table a derived fixture holds (it is destroyed after them).
 class ScratchDir : public ::testing::Test {
  protected:
+  // Runs fn under a frame of this test's engine (or of another).
+  template <class Fn>
+  Caught catch_error(Fn&& fn) {
+    return testing::catch_error(engine_, std::forward<Fn>(fn));
+  }
+  template <class Fn>
+  Caught catch_error(Engine& engine, Fn&& fn) {
+    return testing::catch_error(engine, std::forward<Fn>(fn));
+  }
+
   void SetUp() override {
     char tmpl[] = "/tmp/kly_engine_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -98,6 +103,7 @@ class ScratchDir : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
+  Engine engine_;
   std::string dir_;
 };
 

@@ -33,11 +33,11 @@ class Journal : public testing::ScratchDir {
     ScratchDir::SetUp();
     table_ = path("T.DBF");
     FieldDescriptor f[] = {field("NAME", 'C', 5), field("FLAG", 'C', 1), field("TEXT", 'C', 30)};
-    dbf_create(test_engine(), table_.c_str(), 3, f);
+    dbf_create(engine_, table_.c_str(), 3, f);
   }
 
   engine::Table open_journaled() {
-    engine::Table t = dbf_open(test_engine(), table_.c_str(), 0);
+    engine::Table t = dbf_open(engine_, table_.c_str(), 0);
     dbf_use_journal(*t);
     return t;
   }
@@ -52,7 +52,7 @@ class Journal : public testing::ScratchDir {
     }
   }
   // The handle goes while the machine is off (its close fails and writes nothing).
-  static void drop_while_off(engine::Table& t) {
+  void drop_while_off(engine::Table& t) {
     catch_error([&] { dbf_close(t); });
   }
   std::string journal() const { return table_ + ".journal"; }
@@ -61,7 +61,7 @@ class Journal : public testing::ScratchDir {
   std::vector<std::vector<uint8_t>> commits_then_power_cut(int first, int count) {
     std::vector<std::vector<uint8_t>> after;
     FaultyFileSystem files;
-    FilesInPlace in_place(test_engine(), files);
+    FilesInPlace in_place(engine_, files);
     engine::Table t = open_journaled();
     for (int i = first; i < first + count; ++i) {
       change(*t, i);
@@ -76,6 +76,36 @@ class Journal : public testing::ScratchDir {
 
   std::string table_;
 };
+
+// The file system says whether a journal is possible: the disk's syncs are durable, the browser's
+// are not; a table opened through a file system whose syncs are not durable gets no journal, and
+// its commits make no journal file.
+TEST_F(Journal, OnlyAFileSystemWithDurableSyncsGivesAJournal) {
+  EXPECT_TRUE(posix_file_system().durable_sync());
+  EXPECT_FALSE(browser_file_system().durable_sync());
+  struct Case {
+    const char* name;
+    bool durable;
+  };
+  const Case cases[] = {{"durable syncs", true}, {"syncs that are not durable", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultyFileSystem files;
+    if (!c.durable) files.say_syncs_not_durable();
+    ASSERT_EQ(files.durable_sync(), c.durable);
+    FilesInPlace in_place(engine_, files);
+    engine::Table t = open_journaled();
+    EXPECT_EQ(t->journal != nullptr, c.durable);
+    ASSERT_EQ(catch_error([&] {
+                change(*t, 0);
+                dbf_sync_table(*t);
+              }).code,
+              0);
+    EXPECT_EQ(fs::exists(journal()), c.durable);
+    dbf_close(t);
+    EXPECT_FALSE(fs::exists(journal()));
+  }
+}
 
 // A run of committed changes, then a change written but not committed, then the power goes:
 // the table file lost everything since its last sync; the replay writes back exactly what the
@@ -109,7 +139,7 @@ TEST_F(Journal, AfterAPowerCutTheReplayGivesBackEveryCommittedChange) {
     std::vector<uint8_t> committed;
     {
       FaultyFileSystem files;
-      FilesInPlace in_place(test_engine(), files);
+      FilesInPlace in_place(engine_, files);
       engine::Table t = open_journaled();
       for (int i = 0; i < c.commits; ++i) {
         change(*t, i);
@@ -127,7 +157,7 @@ TEST_F(Journal, AfterAPowerCutTheReplayGivesBackEveryCommittedChange) {
     ASSERT_TRUE(fs::exists(journal()));
     EXPECT_NE(read_file(table_), committed) << "the power cut took the table's writes";
     std::string said;
-    testing::Caught caught = catch_error([&] { said = replay_journal(test_engine(), table_); });
+    testing::Caught caught = catch_error([&] { said = replay_journal(engine_, table_); });
     ASSERT_EQ(caught.code, 0) << caught.message;
     EXPECT_TRUE(read_file(table_) == committed) << "the table is as the last commit left it";
     EXPECT_NE(said.find("written again from its journal"), std::string::npos) << said;
@@ -142,7 +172,7 @@ TEST_F(Journal, AfterAKillTheReplayChangesNothing) {
   std::vector<uint8_t> written;
   {
     FaultyFileSystem files;
-    FilesInPlace in_place(test_engine(), files);
+    FilesInPlace in_place(engine_, files);
     engine::Table t = open_journaled();
     for (int i = 0; i < 10; ++i) {
       change(*t, i);
@@ -154,7 +184,7 @@ TEST_F(Journal, AfterAKillTheReplayChangesNothing) {
     files.heal();
   }
   ASSERT_TRUE(fs::exists(journal()));
-  EXPECT_EQ(replay_journal(test_engine(), table_), "");
+  EXPECT_EQ(replay_journal(engine_, table_), "");
   EXPECT_TRUE(read_file(table_) == written);
   EXPECT_FALSE(fs::exists(journal()));
 }
@@ -170,7 +200,7 @@ TEST_F(Journal, AnEntryNotWholeIsNotReplayed) {
   ASSERT_GT(last, 512u);
   bytes[last + 40] ^= 0x20;  // one byte of the second commit's copy
   write_file(journal(), bytes);
-  replay_journal(test_engine(), table_);
+  replay_journal(engine_, table_);
   EXPECT_TRUE(read_file(table_) == first_commit);
 }
 
@@ -181,7 +211,7 @@ TEST_F(Journal, AnEntryNotWholeIsNotReplayed) {
 TEST_F(Journal, JournalsNotToTrustAreNotReplayed) {
   const std::vector<uint8_t> empty = read_file(table_);
   {
-    engine::Table t = dbf_open(test_engine(), table_.c_str(), 0);
+    engine::Table t = dbf_open(engine_, table_.c_str(), 0);
     for (int i = 0; i < 3; ++i) change(*t, i);
     dbf_close(t);
   }
@@ -193,17 +223,17 @@ TEST_F(Journal, JournalsNotToTrustAreNotReplayed) {
   std::vector<uint8_t> torn = made;
   torn[20] ^= 1;  // the round
   write_file(journal(), torn);
-  EXPECT_EQ(replay_journal(test_engine(), table_), "");
+  EXPECT_EQ(replay_journal(engine_, table_), "");
   EXPECT_FALSE(fs::exists(journal()));
   EXPECT_TRUE(read_file(table_) == opened);
 
   FieldDescriptor other[] = {field("NAME", 'C', 5), field("TEXT", 'C', 30)};
   const std::string other_table = path("OTHER.DBF");
-  dbf_create(test_engine(), other_table.c_str(), 2, other);
+  dbf_create(engine_, other_table.c_str(), 2, other);
   for (const std::vector<uint8_t>& replaced : {empty, read_file(other_table)}) {
     write_file(journal(), made);
     write_file(table_, replaced);
-    const std::string said = replay_journal(test_engine(), table_);
+    const std::string said = replay_journal(engine_, table_);
     EXPECT_NE(said.find("not replayed; kept as"), std::string::npos) << said;
     EXPECT_FALSE(fs::exists(journal()));
     EXPECT_TRUE(read_file(journal() + ".bad") == made);
@@ -214,7 +244,7 @@ TEST_F(Journal, JournalsNotToTrustAreNotReplayed) {
   fs::create_directory(copy);
   write_file(copy + "/T.DBF", opened);
   write_file(copy + "/T.DBF.journal", made);
-  EXPECT_NE(replay_journal(test_engine(), copy + "/T.DBF"), "");
+  EXPECT_NE(replay_journal(engine_, copy + "/T.DBF"), "");
   EXPECT_TRUE(read_file(copy + "/T.DBF") == committed);
 }
 
@@ -223,7 +253,7 @@ TEST_F(Journal, JournalsNotToTrustAreNotReplayed) {
 // table and makes no journal; a clean close removes the journal.
 TEST_F(Journal, ACommitWaitsForTheJournalOnly) {
   FaultyFileSystem files;
-  FilesInPlace in_place(test_engine(), files);
+  FilesInPlace in_place(engine_, files);
   engine::Table t = open_journaled();
   for (int k = 0; k < 2500; ++k) append_text(*t, "bulk " + std::to_string(k));
   files.reset_counts();
@@ -274,7 +304,7 @@ TEST_F(Journal, ACommitTheJournalCannotTakeWaitsForTheTable) {
     std::vector<uint8_t> committed;
     {
       FaultyFileSystem files;
-      FilesInPlace in_place(test_engine(), files);
+      FilesInPlace in_place(engine_, files);
       engine::Table t = open_journaled();
       for (int k = 0; c.journal_made && k < 3; ++k) {
         change(*t, i++);
@@ -295,7 +325,7 @@ TEST_F(Journal, ACommitTheJournalCannotTakeWaitsForTheTable) {
       drop_while_off(t);
       files.heal();
     }
-    testing::Caught caught = catch_error([&] { replay_journal(test_engine(), table_); });
+    testing::Caught caught = catch_error([&] { replay_journal(engine_, table_); });
     EXPECT_EQ(caught.code, 0) << caught.message;
     EXPECT_TRUE(read_file(table_) == committed);
   }
@@ -324,7 +354,7 @@ TEST_F(Journal, TheJournalOfARunningProgramIsLeftAlone) {
   }
   char c = 0;
   ASSERT_EQ(read(ready[0], &c, 1), 1);
-  EXPECT_EQ(replay_journal(test_engine(), table_), "");
+  EXPECT_EQ(replay_journal(engine_, table_), "");
   EXPECT_TRUE(fs::exists(journal())) << "the running program's journal stays";
   ASSERT_EQ(write(done[1], "d", 1), 1);
   int status = 0;

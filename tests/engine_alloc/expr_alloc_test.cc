@@ -95,8 +95,8 @@ TEST_F(ExprAlloc, EvaluationsTakeNothingFromTheHeap) {
                          field("NOTENUM", 'C', 5), field("QTY", 'N', 8, 2), field("BORN", 'D', 8),
                          field("OK", 'L', 1),    field("NOTE", 'M', 10)};
   const std::string p = path("MOVES.DBF");
-  dbf_create(test_engine(), p.c_str(), 14, f);
-  Table t = dbf_open(test_engine(), p.c_str(), 0);
+  dbf_create(engine_, p.c_str(), 14, f);
+  Table t = dbf_open(engine_, p.c_str(), 0);
   const char* rows[] = {
       "rnbqkbnrpppppppp                                PPPPPPPPRNBQKBNR",
       "rnbqkbnrpppppppp                    P           PPPP PPPRNBQKBNR",
@@ -138,7 +138,7 @@ TEST_F(ExprAlloc, EvaluationsTakeNothingFromTheHeap) {
         SCOPED_TRACE(e);
         Value v;
         long count = 0;
-        const int code = testing::catch_error([&] { count = counted_eval(e, t.get(), &v); }).code;
+        const int code = testing::catch_error(engine_, [&] { count = counted_eval(e, t.get(), &v); }).code;
         g_counting = false;
         ASSERT_EQ(code, 0);
         ASSERT_NE(v.type, 0);

@@ -22,12 +22,12 @@
 #include <thread>
 #include <vector>
 
+#include "engine/engine.h"
 #include "exchange/importer.h"
 #include "exchange/notebook_fixture.h"
 #include "movedb/index_mend.h"
 #include "pgn/pgn_writer.h"
 #include "support/temp_cwd.h"
-#include "support/test_engine.h"
 
 namespace kly::exchange {
 namespace {
@@ -66,7 +66,8 @@ std::string generate_games(int count) {
 
 // Imports text into the notebook NAME (made when missing) and closes it.
 void import_into(const std::string& name, const std::string& text) {
-  DbSession session(test_engine());
+  engine::Engine table_engine;
+  DbSession session(table_engine);
   std::string error;
   ASSERT_TRUE(session.open(name, true, error)) << error;
   std::FILE* report = std::fopen("/dev/null", "w");
@@ -77,7 +78,8 @@ void import_into(const std::string& name, const std::string& text) {
 }
 
 std::vector<std::string> rows_of(const std::string& name) {
-  DbSession session(test_engine());
+  engine::Engine table_engine;
+  DbSession session(table_engine);
   std::string error;
   EXPECT_TRUE(session.open(name, false, error)) << error;
   std::vector<std::string> rows = testing::dump_moves(session.db());
@@ -119,7 +121,8 @@ TEST(ImportKill, AKilledImportKeepsWholeMovesAndNotes) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      DbSession session(test_engine());
+      engine::Engine table_engine;
+      DbSession session(table_engine);
       std::string error;
       if (!session.open("KILLED", false, error)) _exit(2);
       Importer importer(session.db(), std::fopen("/dev/null", "w"));

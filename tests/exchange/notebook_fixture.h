@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/engine.h"
 #include "exchange/db_session.h"
 #include "exchange/importer.h"
 #include "exchange/notebook_rows.h"
@@ -16,12 +17,12 @@
 #include "notation/move_entry.h"
 #include "notation/write_alg.h"
 #include "pgn/pgn_fixture.h"
-#include "support/test_engine.h"
 
 namespace kly::exchange::testing {
 
 struct TestNotebook {
-  DbSession session{test_engine()};
+  engine::Engine table_engine;  // outlives session
+  DbSession session{table_engine};
 
   explicit TestNotebook(const std::string& name) {
     std::string error;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/engine.h"
 #include "exchange/exporter.h"
 #include "exchange/importer.h"
 #include "exchange/notebook_fixture.h"
@@ -16,7 +17,6 @@
 #include "pgn/note_text.h"
 #include "support/faulty_file_system.h"
 #include "support/temp_cwd.h"
-#include "support/test_engine.h"
 
 namespace kly::exchange {
 namespace {
@@ -39,10 +39,14 @@ std::string file_bytes(const char* path) {
 
 // Opens (creating) a database in the current folder and imports the texts into it.
 struct Notebook {
-  DbSession session{test_engine()};
+  engine::Engine table_engine;  // outlives session
+  DbSession session{table_engine};
   std::string report_text;
 
-  explicit Notebook(const std::string& name) {
+  // REQUIRES: files outlives the notebook.
+  explicit Notebook(const std::string& name,
+                    engine::FileSystem& files = engine::posix_file_system())
+      : table_engine(files) {
     std::string error;
     EXPECT_TRUE(session.open(name, true, error)) << error;
   }
@@ -72,6 +76,7 @@ struct Notebook {
 class RoundTrip : public ::testing::Test {
  protected:
   test::TempCwd cwd_;
+  engine::Engine table_engine_;
 };
 
 TEST_F(RoundTrip, ImportExportImportKeepsEveryRow) {
@@ -205,7 +210,7 @@ TEST_F(RoundTrip, ResultEntriesAndRefusedMoves) {
 
 TEST_F(RoundTrip, MissingAndDamagedDatabases) {
   {
-    DbSession s(test_engine());
+    DbSession s(table_engine_);
     std::string error;
     EXPECT_FALSE(s.open("NONE", false, error));
     EXPECT_EQ(error, "no database NONE (NONE.DBF not found)");
@@ -215,7 +220,7 @@ TEST_F(RoundTrip, MissingAndDamagedDatabases) {
     nb.import("1. e4 *");
   }
   cwd_.write("BROKEN.DBF", "this is not a table");
-  DbSession s(test_engine());
+  DbSession s(table_engine_);
   std::string error;
   EXPECT_FALSE(s.open("BROKEN", false, error));
   EXPECT_EQ(error.rfind("cannot open database BROKEN: engine error", 0), 0u) << error;
@@ -231,14 +236,13 @@ TEST_F(RoundTrip, AnExportReadsWhatOnlyTheJournalsHold) {
   }
   {
     test::FaultyFileSystem files;
-    test::FilesInPlace in_place(test_engine(), files);
-    Notebook nb("CUT");
+    Notebook nb("CUT", files);
     nb.import("1. d4 {queen pawn} d5 *");
     files.lose_power();
   }
   ASSERT_TRUE(std::filesystem::exists("CUT.DBF.journal"));
   const std::string table = file_bytes("CUT.DBF");
-  DbSession copy(test_engine());
+  DbSession copy(table_engine_);
   std::string error;
   ASSERT_TRUE(copy.open_copy("CUT", error)) << error;
   ExportStats es;

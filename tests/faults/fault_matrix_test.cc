@@ -33,7 +33,6 @@
 #include "movedb/index_mend.h"
 #include "movedb/movedb_fixture.h"
 #include "support/faulty_file_system.h"
-#include "support/test_engine.h"
 
 namespace kly::faults {
 namespace {
@@ -52,9 +51,11 @@ const char* const kGames =
     "[Event \"one\"]\n\n1. e4 e5 {the open game} 2. Nf3 Nc6 *\n\n"
     "[Event \"two\"]\n\n1. e4 c5 {the Sicilian} 2. Nf3 d6 *\n";
 
-// One program's hold on the notebook GAMES in the current folder.
+// One program's hold on the notebook GAMES in the current folder, through its own table engine
+// on the file system given (which must outlive it).
 struct Notebook {
-  Notebook() : db(test_engine(), messages) {
+  explicit Notebook(engine::FileSystem& files = engine::posix_file_system())
+      : table_engine(files), db(table_engine, messages) {
     game.moves = moves;
     game.alternates = alternates;
     for (chess::MoveRecord& r : moves) chess::clear_record(r);
@@ -81,6 +82,7 @@ struct Notebook {
     for (const char* l : lines) std::memcpy(db.note_space[i++], l, std::strlen(l));
   }
 
+  engine::Engine table_engine;
   RecordedMessages messages;
   movedb::Database db;
   chess::MoveRecord moves[chess::kMoveListSize];
@@ -103,8 +105,8 @@ chess::MoveRecord start_move(Notebook& nb, const char* from, const char* to, con
 // out), or "absent" when there is no moves table; fails the test when it does not open or when
 // an index check finds anything.
 std::string contents() {
-  if (!movedb::moves_file_exists(test_engine(), movedb::database_paths("GAMES"))) return "absent";
   Notebook nb;
+  if (!movedb::moves_file_exists(nb.db.engine, nb.db.paths)) return "absent";
   if (!nb.open()) {
     ADD_FAILURE() << "the notebook does not open: " << movedb::describe(nb.error);
     return "unreadable";
@@ -263,8 +265,7 @@ void build_fixtures(const fs::path& root) {
   fs::current_path(root / "journaled");
   {
     FaultyFileSystem files;
-    test::FilesInPlace in_place(test_engine(), files);
-    Notebook nb;
+    Notebook nb(files);
     ASSERT_TRUE(nb.open());
     chess::MoveRecord c3 = start_move(nb, "b1", "c3", "N-QB3", "Nc3");
     ASSERT_EQ(movedb::ADDAMOVE(nb.db, c3), 0);
@@ -402,8 +403,7 @@ class FaultMatrix : public ::testing::Test {
   Outcome run(const Routine& r, FaultyFileSystem& files, const std::function<void()>& arm,
               std::array<long, test::kFileCallKinds>* counts = nullptr,
               bool power_cut_after = false) {
-    test::FilesInPlace in_place(test_engine(), files);
-    Notebook nb;
+    Notebook nb(files);
     if (r.opens) {
       EXPECT_TRUE(nb.open()) << movedb::describe(nb.error);
     }

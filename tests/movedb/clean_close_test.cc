@@ -44,13 +44,13 @@ TEST_F(CleanCloseTest, MarkIsWrittenAtACleanCloseAndTakenAwayAtOpen) {
   close();
   EXPECT_TRUE(fs::exists("GAMES.NDX.clean"));
   EXPECT_TRUE(fs::exists("GAMES.NTX.clean"));
-  EXPECT_TRUE(clean_mark_matches(test_engine(), "GAMES.DBF", "GAMES.NDX"));
+  EXPECT_TRUE(clean_mark_matches(table_engine, "GAMES.DBF", "GAMES.NDX"));
   open();
   EXPECT_FALSE(fs::exists("GAMES.NDX.clean")) << "nothing written while open lies under a mark";
   EXPECT_FALSE(fs::exists("GAMES.NTX.clean"));
   ASSERT_EQ(add("d2", "d4"), 0);
   close();
-  EXPECT_TRUE(clean_mark_matches(test_engine(), "GAMES.DBF", "GAMES.NDX"));
+  EXPECT_TRUE(clean_mark_matches(table_engine, "GAMES.DBF", "GAMES.NDX"));
   open();
   EXPECT_TRUE(messages.notices.empty()) << messages.notices.front();
 }
@@ -80,11 +80,11 @@ TEST_F(CleanCloseTest, FilesChangedAfterACleanCloseAreStillWalkedAndMended) {
     ASSERT_EQ(add("e2", "e4"), 0);
     ASSERT_EQ(add("g1", "f3"), 0);
     close();
-    ASSERT_TRUE(clean_mark_matches(test_engine(), "GAMES.DBF", "GAMES.NDX"));
+    ASSERT_TRUE(clean_mark_matches(table_engine, "GAMES.DBF", "GAMES.NDX"));
     std::string bytes = bytes_of(c.file);
     c.change(bytes);
     write_bytes(c.file, bytes);
-    EXPECT_FALSE(clean_mark_matches(test_engine(), "GAMES.DBF", "GAMES.NDX"));
+    EXPECT_FALSE(clean_mark_matches(table_engine, "GAMES.DBF", "GAMES.NDX"));
     messages.notices.clear();
     open();
     EXPECT_TRUE(told_rebuilt(messages.notices, "GAMES.NDX"));
@@ -104,7 +104,7 @@ TEST_F(CleanCloseTest, APowerCutLosesNoStoredMove) {
   const char* stored[][2] = {{"e2", "e3"}, {"g1", "f3"}, {"b1", "c3"}, {"d2", "d4"}, {"c2", "c4"}};
   {
     FaultyFileSystem files;
-    FilesInPlace in_place(test_engine(), files);
+    FilesInPlace in_place(table_engine, files);
     open();
     for (const auto& m : stored) ASSERT_EQ(add(m[0], m[1]), 0);
     files.fail(FileCall::kWrite, 1, Fault::kPowerLoss);

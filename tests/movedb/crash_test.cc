@@ -95,11 +95,12 @@ std::string random_word(std::mt19937& rng, size_t max) {
 // A database of the given name with its messages, move list and alternates, as the program
 // holds them.
 struct Session {
-  explicit Session(const char* name) : db(test_engine(), messages) {
+  explicit Session(const char* name) : db(table_engine, messages) {
     game.moves = list;
     game.alternates = alts;
     db.paths = database_paths(name);
   }
+  engine::Engine table_engine;  // outlives db
   RecordedMessages messages;
   Database db;
   chess::MoveRecord list[chess::kMoveListSize], alts[chess::kAlternatesSize];

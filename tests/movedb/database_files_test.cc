@@ -205,7 +205,7 @@ TEST_F(MoveDbTest, ATableWithOtherFieldsIsRefused) {
     std::vector<engine::FieldDescriptor> fields(def.fields, def.fields + def.field_count);
     c.change(fields);
     const std::string table = c.moves ? "GAMES.DBF" : "GAMES.TXT";
-    engine::dbf_create(test_engine(), table.c_str(), static_cast<int>(fields.size()),
+    engine::dbf_create(table_engine, table.c_str(), static_cast<int>(fields.size()),
                        fields.data());
     engine::ErrorFrame frame(db.engine, 0);
     EXPECT_EQ(frame.run([&] {
@@ -216,7 +216,7 @@ TEST_F(MoveDbTest, ATableWithOtherFieldsIsRefused) {
     EXPECT_EQ(std::string(frame.message()), table + ": fields are not those of this table");
     close();
     // Nothing was written to the refused table.
-    engine::dbf_create(test_engine(), "expected.dbf", static_cast<int>(fields.size()), fields.data());
+    engine::dbf_create(table_engine, "expected.dbf", static_cast<int>(fields.size()), fields.data());
     EXPECT_EQ(file_bytes(dir.path() / table), file_bytes(dir.path() / "expected.dbf"));
   }
 }
@@ -239,7 +239,7 @@ TEST_F(MoveDbTest, AnIndexOfAnotherKeyIsRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    engine::ndx_create(test_engine(), c.index, c.expression, 0, c.key_length);
+    engine::ndx_create(table_engine, c.index, c.expression, 0, c.key_length);
     engine::ErrorFrame frame(db.engine, 0);
     int code = frame.run([&] {
       OPENMOVES(db);
@@ -255,7 +255,7 @@ TEST_F(MoveDbTest, AnIndexOfAnotherKeyIsRefused) {
     close();
     // Put the sound index back for the next case.
     const TableDef& def = std::string(c.index) == "GAMES.NDX" ? kMovesTable : kNotesTable;
-    engine::ndx_create(test_engine(), c.index, def.key_expression, 0, def.key_length);
+    engine::ndx_create(table_engine, c.index, def.key_expression, 0, def.key_length);
   }
 }
 
@@ -285,8 +285,8 @@ TEST_F(MoveDbTest, HeaderRowErrors) {
 }
 
 // Damage done behind the index's back: the table changes, the index does not.
-void change_first_move_key(const char* table) {
-  engine::Table t = engine::dbf_open(test_engine(), table, 0);
+void change_first_move_key(engine::Engine& table_engine, const char* table) {
+  engine::Table t = engine::dbf_open(table_engine, table, 0);
   engine::dbf_goto(*t, 3, 0);
   chess::MoveRecord r;
   engine::dbf_get_row(t.get(), &r);
@@ -295,24 +295,24 @@ void change_first_move_key(const char* table) {
   engine::dbf_close(t);
 }
 
-void append_unindexed_row(const char* table) {
-  engine::Table t = engine::dbf_open(test_engine(), table, 0);
+void append_unindexed_row(engine::Engine& table_engine, const char* table) {
+  engine::Table t = engine::dbf_open(table_engine, table, 0);
   engine::dbf_append(*t);
   engine::dbf_close(t);
 }
 
-void spoil_index_page(const char* index) {
+void spoil_index_page(engine::Engine&, const char* index) {
   std::fstream f(index, std::ios::in | std::ios::out | std::ios::binary);
   f.seekp(512 + 4);  // the first entry of the first tree page
   f.write("\xff\xff\xff\xff\xff\xff\xff\xff", 8);
 }
 
-void cut_index(const char* index) { fs::resize_file(index, 512 + 512 / 2); }
+void cut_index(engine::Engine&, const char* index) { fs::resize_file(index, 512 + 512 / 2); }
 
 TEST_F(MoveDbTest, OpeningRebuildsAnIndexOutOfStepWithItsTable) {
   struct Case {
     const char* name;
-    void (*damage)(const char*);
+    void (*damage)(engine::Engine&, const char*);
     bool on_table;
   } cases[] = {
       {"key changed in the table only", change_first_move_key, true},
@@ -328,7 +328,7 @@ TEST_F(MoveDbTest, OpeningRebuildsAnIndexOutOfStepWithItsTable) {
     for (const char* to : {"e3", "e4"}) ASSERT_EQ(add("e2", to), 0);
     ASSERT_EQ(add("g1", "f3"), 0);
     close();
-    c.damage(c.on_table ? "m/GAMES.DBF" : "m/GAMES.NDX");
+    c.damage(table_engine, c.on_table ? "m/GAMES.DBF" : "m/GAMES.NDX");
     ASSERT_FALSE(index_problems("m/GAMES.DBF", "m/GAMES.NDX", kMovesTable).empty());
     open("m/GAMES");
     const std::vector<RowText> by_key = moves_rows(true);
@@ -359,7 +359,7 @@ TEST_F(MoveDbTest, ATableShorterThanItsCountIsNotRebuiltFrom) {
   const std::string index_before = file_bytes(dir.path() / "GAMES.NDX");
   EXPECT_EQ(index_problems("GAMES.DBF", "GAMES.NDX", kMovesTable),
             std::vector<std::string>{"table: shorter than its record count"});
-  EXPECT_FALSE(mend_index(test_engine(), "GAMES.DBF", "GAMES.NDX", kMovesTable));
+  EXPECT_FALSE(mend_index(table_engine, "GAMES.DBF", "GAMES.NDX", kMovesTable));
   EXPECT_EQ(file_bytes(dir.path() / "GAMES.NDX"), index_before);
 }
 
@@ -378,9 +378,9 @@ TEST_F(MoveDbTest, ADatabaseThatGoesAwayWritesItsTablesBack) {
   close();
   {
     RecordedMessages other_messages;
-    Database other(test_engine(), other_messages);
+    Database other(table_engine, other_messages);
     other.paths = database_paths("GAMES");
-    engine::ErrorFrame frame(test_engine(), 0);
+    engine::ErrorFrame frame(table_engine, 0);
     ASSERT_EQ(frame.run([&] {
       OPENMOVES(other);
       OPENNOTES(other);

@@ -29,8 +29,9 @@ TEST(ErrorBoundary, GuardedWorkAndTheMainBoundary) {
       {"error without one", [] () -> int { raise_db_error(7000); }, 1,
        "Error: Unknown exception: 1B58\n", false, 7000, ""},
   };
+  engine::Engine table_engine;
   RecordedMessages messages;
-  Database db(test_engine(), messages);
+  Database db(table_engine, messages);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ::testing::internal::CaptureStdout();

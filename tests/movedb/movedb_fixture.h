@@ -14,6 +14,7 @@
 #include "chess/game_state.h"
 #include "chess/move_record.h"
 #include "engine/dbf_table.h"
+#include "engine/engine.h"
 #include "engine/error.h"
 #include "engine/field_value.h"
 #include "engine/ndx_index.h"
@@ -26,7 +27,6 @@
 #include "movedb/notes_store.h"
 #include "movedb/row_access.h"
 #include "support/temp_cwd.h"
-#include "support/test_engine.h"
 
 namespace kly::movedb::testing {
 
@@ -107,7 +107,7 @@ inline std::string header_row(char side, const char* notenum = "00000") {
 
 class MoveDbTest : public ::testing::Test {
  protected:
-  MoveDbTest() : db(test_engine(), messages) {
+  MoveDbTest() : db(table_engine, messages) {
     game.moves = moves;
     game.alternates = alternates;
     for (chess::MoveRecord& r : moves) chess::clear_record(r);
@@ -161,6 +161,7 @@ class MoveDbTest : public ::testing::Test {
   std::vector<RowText> notes_rows(bool key_order = false) { return table_rows(*db.notes, key_order); }
 
   kly::test::TempCwd dir;
+  engine::Engine table_engine;  // outlives db
   RecordedMessages messages;
   Database db;
   chess::MoveRecord moves[chess::kMoveListSize];

@@ -147,7 +147,7 @@ TEST_F(OpenMendTest, WhatAStopLeavesIsMendedWithOneLineEach) {
     make_games();
     test::FaultyFileSystem no_links;
     no_links.refuse_links();
-    test::FilesInPlace in_place(test_engine(), c.no_links ? no_links : engine::posix_file_system());
+    test::FilesInPlace in_place(table_engine, c.no_links ? no_links : engine::posix_file_system());
     c.damage();
     const std::string old_index = bytes_of("GAMES.NDX");
     const std::string old_notes_index = bytes_of("GAMES.NTX");

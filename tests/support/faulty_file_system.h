@@ -94,6 +94,8 @@ class FaultyFileSystem final : public engine::FileSystem {
   void stop() { dead_ = true; }
   // From now on no file is given a second name (link fails with EPERM, as on a FAT disk).
   void refuse_links() { links_ = false; }
+  // From now on it says its syncs are not durable (as a file system held in memory does).
+  void say_syncs_not_durable() { durable_ = false; }
   // True after a power loss or stop(), until heal().
   bool dead() const { return dead_; }
   bool fault_hit() const { return hit_; }
@@ -166,6 +168,7 @@ class FaultyFileSystem final : public engine::FileSystem {
     }
     return rc;
   }
+  bool durable_sync() const override { return durable_ && base_.durable_sync(); }
   void start_writeback(int fd) override {
     if (!dead_) base_.start_writeback(fd);
   }
@@ -372,6 +375,7 @@ class FaultyFileSystem final : public engine::FileSystem {
   bool dead_ = false;
   bool disk_full_ = false;
   bool links_ = true;
+  bool durable_ = true;
   std::map<int, std::shared_ptr<File>> files_;
   std::vector<Undo> unsynced_;
   std::vector<NameChange> names_;

@@ -17,13 +17,13 @@
 
 #include "chess/board.h"
 #include "chess/move_record.h"
+#include "engine/engine.h"
 #include "movedb/database.h"
 #include "movedb/database_files.h"
 #include "movedb/moves_store.h"
 #include "platform/pc/bios_keyboard.h"
 #include "platform/pc/pc.h"
 #include "support/temp_cwd.h"
-#include "support/test_engine.h"
 #include "ui/board_picture.h"
 #include "ui/move_list.h"
 #include "ui/screen.h"
@@ -217,8 +217,9 @@ class ListScreenTest : public ::testing::Test {
   UiContext ctx{pc};
   std::array<chess::MoveRecord, chess::kMoveListSize> moves{};
   std::array<chess::MoveRecord, chess::kAlternatesSize> alternates{};
+  engine::Engine table_engine;  // outlives db
   RecordedMessages messages;
-  movedb::Database db{test_engine(), messages};
+  movedb::Database db{table_engine, messages};
   FeedKeys feed;
   MoveListState st;
   std::map<int, std::string> after{{1, chess::kInitialBoardString}};

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "chess/game_state.h"
+#include "engine/engine.h"
 #include "movedb/database_files.h"
 #include "platform/host/key_script.h"
 #include "platform/pc/pc.h"
 #include "support/scripted_keys.h"
 #include "support/temp_cwd.h"
-#include "support/test_engine.h"
 #include "ui/db_messages_screen.h"
 #include "ui/screen.h"
 
@@ -35,7 +35,7 @@ std::string trim(std::string s) {
 
 class SelectDbTest : public ::testing::Test {
  protected:
-  SelectDbTest() : ctx(pc), screen_messages(ctx), db(test_engine(), screen_messages) {
+  SelectDbTest() : ctx(pc), screen_messages(ctx), db(table_engine, screen_messages) {
     ctx.game.moves = moves;
     ctx.game.alternates = alternates;
     for (chess::MoveRecord& r : moves) chess::clear_record(r);
@@ -68,6 +68,7 @@ class SelectDbTest : public ::testing::Test {
   platform::Pc pc;
   UiContext ctx;
   ScreenDbMessages screen_messages;
+  engine::Engine table_engine;  // outlives db
   movedb::Database db;
   chess::MoveRecord moves[chess::kMoveListSize];
   chess::MoveRecord alternates[chess::kAlternatesSize];

@@ -45,13 +45,14 @@ TEST(ChildProcess, WhatCannotBeStarted) {
   struct Case {
     const char* name;
     std::string path;
-    const char* error;
+    const char* error;  // the whole error after "path: " (the whole error when there is no path)
   };
   const Case cases[] = {
       {"no path", "", "no program given"},
       {"no such file", "/no/such/engine", "No such file or directory"},
       {"not executable", (dir.path() / "plain.txt").string(), "Permission denied"},
-      {"a folder", dir.path().string(), ""},
+      // A folder passes the test for execute permission (it can be searched); exec refuses it.
+      {"a folder", dir.path().string(), "Permission denied"},
       // A shell would run both commands and make the file; exec looks for a file of that name.
       {"shell text is a file name", "/bin/true; touch made-by-shell", "No such file or directory"},
   };
@@ -60,7 +61,7 @@ TEST(ChildProcess, WhatCannotBeStarted) {
     SCOPED_TRACE(c.name);
     std::string error;
     EXPECT_EQ(launcher.start(c.path, error), nullptr);
-    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    EXPECT_EQ(error, c.path.empty() ? std::string(c.error) : c.path + ": " + c.error);
   }
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "made-by-shell"));
 }
