@@ -1,10 +1,11 @@
-// Alt-E: asks the outside engine (KLY.CFG's ENGINE line) about the position on the board for
-// ENGINETIME milliseconds and shows on the message rows its evaluation from White's side, the
-// depth and the first moves of its best line in the notation shown, written by the program's
-// own writers. Any key during the search stops it (the key is used up). Without an ENGINE line,
-// when the engine cannot be started or does not answer, or when the board is no position an
-// engine takes (a king taken, a pawn on its last rank), one line in the error colour says so
-// and nothing else changes. The engine runs as a child process for the one question.
+// Alt-E: asks the analysis program (a UCI chess engine, KLY.CFG's ENGINE line) about the position
+// on the board for ENGINETIME milliseconds and shows on the message rows its evaluation from
+// White's side, the depth and the first moves of its best line in the notation shown, written by
+// the program's own writers. Any key during the search stops it (the key is used up). Without an
+// ENGINE line, when the analysis program cannot be started or does not answer, or when the board
+// is no position it takes (a king taken, a pawn on its last rank), one line in the error colour
+// says so and nothing else changes. The analysis program runs as a child process for the one
+// question.
 //
 // Rows used: 23 the evaluation and depth, 24 the line; both stay until the message rows are next
 // cleared.
@@ -17,17 +18,17 @@
 #include "chess/board.h"
 #include "chess/move_record.h"
 #include "ui/ui_context.h"
-#include "ui/uci_engine.h"
+#include "ui/uci_client.h"
 
 namespace kly::ui {
 
-inline constexpr const char* kNoEngineText =
+inline constexpr const char* kNoAnalysisProgramText =
     "No engine: put ENGINE = <path of a UCI engine> in KLY.CFG";
 
 // The position the board shows: `made` are the records that lead to it from the starting
 // position, in order (entries 2 .. of the move list, then an alternate shown made); `to_move`
 // is the side to move.
-void ENGINEEVAL(UiContext& ctx, const std::vector<const chess::MoveRecord*>& made, uint8_t to_move);
+void show_analysis(UiContext& ctx, const std::vector<const chess::MoveRecord*>& made, uint8_t to_move);
 
 // The FEN text of the board for the side to move: castling rights where king and rook stand on
 // their squares and no made move has left or taken either; the en passant square after a pawn's
@@ -36,9 +37,9 @@ std::string position_fen(const chess::Board& board, uint8_t to_move,
                          const std::vector<const chess::MoveRecord*>& made);
 
 // "+0.35", "-1.20", "+M3" (White mates in 3), "-M2": the score seen from White's side.
-std::string evaluation_text(const EngineReport& report, uint8_t to_move);
+std::string evaluation_text(const AnalysisReport& report, uint8_t to_move);
 
-// The engine's line ("e2e4 e7e5 ...") from the board as move texts in the notation (descriptive
+// The analysis program's line ("e2e4 e7e5 ...") from the board as move texts in the notation (descriptive
 // or algebraic), numbered from entry `next_entry` of the move list ("12... N-KB3 13. P-K4"); a
 // promotion adds its piece ("P-K8=Q").
 // The line stops at a move that cannot be read on the board; `last` is the move before the

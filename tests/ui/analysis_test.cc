@@ -1,8 +1,8 @@
-// Alt-E against a scripted engine: what the program sends (the greeting, the position as FEN,
+// Alt-E against a scripted analysis program: what KLY sends it (the greeting, the position as FEN,
 // the search time, stop), what it shows (the evaluation from White's side, the depth, the best
 // line in the notation shown), a key that stops a search, and the one-line messages when there
-// is no engine or it cannot be started or does not answer. Also the pieces: info lines, scores,
-// FEN of the board, engine moves as the program's texts.
+// is no analysis program or it cannot be started or does not answer. Also the pieces: info lines,
+// scores, FEN of the board, the analysis program's moves as KLY's texts.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -10,7 +10,7 @@
 
 #include "chess/make_move.h"
 #include "ui/alt_moves.h"
-#include "ui/engine_eval.h"
+#include "ui/analysis.h"
 #include "ui/move_list_fixture.h"
 
 namespace kly::ui {
@@ -18,8 +18,8 @@ namespace {
 
 namespace key = platform::key;
 
-// What the scripted engine does and what it was told; shared with the test past the child's end.
-struct EngineScript {
+// What the scripted analysis program does and what it was told; shared with the test past the child's end.
+struct ProgramScript {
   std::vector<std::string> search;  // lines after "go"
   std::string best = "bestmove e7e5";
   bool until_stop = false;  // the search ends only when stop comes
@@ -30,7 +30,7 @@ struct EngineScript {
 
 class FakeChild : public platform::ChildProcess {
  public:
-  explicit FakeChild(std::shared_ptr<EngineScript> s) : s_(std::move(s)) {}
+  explicit FakeChild(std::shared_ptr<ProgramScript> s) : s_(std::move(s)) {}
   bool write_line(const std::string& line) override {
     s_->heard.push_back(line);
     if (line == "uci" && s_->greets) {
@@ -54,7 +54,7 @@ class FakeChild : public platform::ChildProcess {
   }
 
  private:
-  std::shared_ptr<EngineScript> s_;
+  std::shared_ptr<ProgramScript> s_;
 };
 
 class FakeLauncher : public platform::ProcessLauncher {
@@ -67,7 +67,7 @@ class FakeLauncher : public platform::ProcessLauncher {
     }
     return std::make_unique<FakeChild>(script);
   }
-  std::shared_ptr<EngineScript> script = std::make_shared<EngineScript>();
+  std::shared_ptr<ProgramScript> script = std::make_shared<ProgramScript>();
   std::vector<std::string> started;
 };
 
@@ -85,15 +85,15 @@ class OpenKeys : public platform::KeySource {
   std::deque<uint16_t> keys;
 };
 
-class EngineEval : public testing::ListScreenTest {
+class AnalysisTest : public testing::ListScreenTest {
  protected:
   void SetUp() override {
     ListScreenTest::SetUp();
     ctx.launcher = &launcher;
-    ctx.engine.path = "/usr/games/scripted";
-    ctx.engine.time_ms = 250;
-    ctx.engine.greeting_ms = 300;
-    ctx.engine.key_grace_ms = 300;
+    ctx.analysis.path = "/usr/games/scripted";
+    ctx.analysis.time_ms = 250;
+    ctx.analysis.greeting_ms = 300;
+    ctx.analysis.key_grace_ms = 300;
   }
   // Alt-E on the move list with the keyboard open.
   void alt_e() {
@@ -105,7 +105,7 @@ class EngineEval : public testing::ListScreenTest {
   OpenKeys open_keys;
 };
 
-TEST_F(EngineEval, ShowsTheEvaluationDepthAndLine) {
+TEST_F(AnalysisTest, ShowsTheEvaluationDepthAndLine) {
   play_line({"P-K4"});
   launcher.script->search = {"info depth 1 score cp 10 pv d7d5", "info string hello",
                              "info depth 7 seldepth 9 multipv 1 score cp -25 nodes 100 pv e7e5 g1f3 b8c6"};
@@ -137,7 +137,7 @@ TEST_F(EngineEval, ShowsTheEvaluationDepthAndLine) {
   EXPECT_EQ(text(24, 0, 20), "1. d4 d5            ");
 }
 
-TEST_F(EngineEval, OnTheAlternatesScreen) {
+TEST_F(AnalysisTest, OnTheAlternatesScreen) {
   play_line({"P-K4", "P-K4"});
   launcher.script->search = {"info depth 5 score mate 3 pv g1f3"};
   // Enter on Black's move: the alternates screen shows 1... e5 made; White is to move.
@@ -148,11 +148,11 @@ TEST_F(EngineEval, OnTheAlternatesScreen) {
   EXPECT_EQ(text(24, 0, 12), "2. N-KB3    ");
 }
 
-TEST_F(EngineEval, AKeyStopsTheSearch) {
+TEST_F(AnalysisTest, AKeyStopsTheSearch) {
   play_line({"P-K4"});
   launcher.script->until_stop = true;
   launcher.script->search = {"info depth 3 score cp 5 pv c7c5"};
-  ctx.engine.time_ms = 3600000;
+  ctx.analysis.time_ms = 3600000;
   open_keys.keys.push_back(key::kSpace);
   alt_e();
   EXPECT_TRUE(open_keys.keys.empty()) << "the key is used up";
@@ -162,7 +162,7 @@ TEST_F(EngineEval, AKeyStopsTheSearch) {
   EXPECT_EQ(st.taken_back, false) << "the key does nothing else";
 }
 
-TEST_F(EngineEval, OneLineWhenThereIsNoEngine) {
+TEST_F(AnalysisTest, OneLineWhenThereIsNoAnalysisProgram) {
   play_line({"P-K4"});
   struct Case {
     const char* name;
@@ -171,7 +171,7 @@ TEST_F(EngineEval, OneLineWhenThereIsNoEngine) {
     std::string message;
   };
   const Case cases[] = {
-      {"no ENGINE line", "", true, kNoEngineText},
+      {"no ENGINE line", "", true, kNoAnalysisProgramText},
       {"cannot be started", "/missing", true,
        "The engine cannot be started: /missing: No such file or directory"},
       {"does not answer", "/usr/games/mute", false,
@@ -179,7 +179,7 @@ TEST_F(EngineEval, OneLineWhenThereIsNoEngine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ctx.engine.path = c.path;
+    ctx.analysis.path = c.path;
     launcher.script->greets = c.greets;
     launcher.started.clear();
     const std::vector<std::string> before = screen_text();
@@ -193,14 +193,14 @@ TEST_F(EngineEval, OneLineWhenThereIsNoEngine) {
     EXPECT_EQ(board(), board_before);
     EXPECT_EQ(ctx.game.current, 2);
   }
-  // A key gives up waiting for an engine that does not answer (a moment after it).
-  ctx.engine.greeting_ms = 3600000;
+  // A key gives up waiting for a program that does not answer (a moment after it).
+  ctx.analysis.greeting_ms = 3600000;
   open_keys.keys.push_back(key::kEnter);
   alt_e();
   EXPECT_EQ(text(23, 0, 63), "The engine was given up before it answered: /usr/games/mute    ");
   EXPECT_TRUE(open_keys.keys.empty());
-  // A board without a black king is not given to the engine at all.
-  ctx.engine.path = "/usr/games/scripted";
+  // A board without a black king is not given to the analysis program at all.
+  ctx.analysis.path = "/usr/games/scripted";
   launcher.started.clear();
   ctx.game.board[25] = chess::kEmpty;
   alt_e();
@@ -210,7 +210,7 @@ TEST_F(EngineEval, OneLineWhenThereIsNoEngine) {
   EXPECT_EQ(pc.video.cell(23, 0).colour, kColourError);
 }
 
-TEST(EngineReports, InfoLinesAndScores) {
+TEST(AnalysisReports, InfoLinesAndScores) {
   struct Case {
     const char* name;
     const char* line;
@@ -229,11 +229,11 @@ TEST(EngineReports, InfoLinesAndScores) {
       {"not info", "bestmove e2e4", false, 0, 0, false, ""},
       {"bad number", "info depth x score cp 3", false, 0, 0, false, ""},
   };
-  EngineReport kept;
+  AnalysisReport kept;
   kept.line = {"e2e4"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EngineReport r = kept;
+    AnalysisReport r = kept;
     EXPECT_EQ(read_info_line(c.line, r), c.taken);
     if (!c.taken) continue;
     EXPECT_EQ(r.depth, c.depth);
@@ -252,7 +252,7 @@ TEST(EngineReports, InfoLinesAndScores) {
                          Score{true, 3, chess::kWhite, "+M3"}, Score{true, 2, chess::kBlack, "-M2"},
                          Score{true, -4, chess::kBlack, "+M4"}, Score{true, 0, chess::kWhite, "-M0"}}) {
     SCOPED_TRACE(s.text);
-    EngineReport r;
+    AnalysisReport r;
     r.scored = true;
     r.mate = s.mate;
     r.score = s.score;
@@ -271,7 +271,7 @@ chess::MoveRecord made_move(const char* from, const char* to, char piece) {
   return rec;
 }
 
-TEST(EngineReports, FenOfTheBoard) {
+TEST(AnalysisReports, FenOfTheBoard) {
   const chess::MoveRecord king_out = made_move("e1", "e2", 'K'), king_back = made_move("e2", "e1", 'K');
   const chess::MoveRecord rook_taken = made_move("b4", "h8", 'B');
   const chess::MoveRecord double_step = made_move("d7", "d5", 'p'), single = made_move("d6", "d5", 'p');
@@ -301,7 +301,7 @@ TEST(EngineReports, FenOfTheBoard) {
   }
 }
 
-TEST(EngineReports, EngineMovesAsTheProgramsTexts) {
+TEST(AnalysisReports, TheAnalysisProgramsMovesAsKlysTexts) {
   struct Case {
     const char* name;
     const char* board;

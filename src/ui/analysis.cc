@@ -1,4 +1,4 @@
-#include "ui/engine_eval.h"
+#include "ui/analysis.h"
 
 #include <algorithm>
 #include <cctype>
@@ -45,7 +45,7 @@ int square_of_name(const std::string& text, size_t at) {
   return chess::square_of(f - 'a' + 1, r - '0');
 }
 
-// The move record of an engine move on the board; false when the text is no move there.
+// The move record of the analysis program's move on the board; false when the text is no move there.
 bool record_of(const chess::GameState& g, const std::string& text, chess::MoveRecord& rec) {
   const int from = square_of_name(text, 0), to = square_of_name(text, 2);
   if (!from || !to || from == to) return false;
@@ -86,7 +86,7 @@ void error_line(UiContext& ctx, const std::string& text) {
   PRINTCLR(ctx, kColourError, "%.79s", text.c_str());
 }
 
-void show(UiContext& ctx, const EngineReport& r, uint8_t to_move, const std::string& line, bool running) {
+void show(UiContext& ctx, const AnalysisReport& r, uint8_t to_move, const std::string& line, bool running) {
   CLRMSGS(ctx);
   SETCURSOR(ctx, kEvalRow, 0);
   std::string head = "Engine (White's view): ";
@@ -127,7 +127,7 @@ std::string position_fen(const chess::Board& board, uint8_t to_move,
   return out + " " + ep + " 0 1";
 }
 
-std::string evaluation_text(const EngineReport& r, uint8_t to_move) {
+std::string evaluation_text(const AnalysisReport& r, uint8_t to_move) {
   const int score = to_move == chess::kWhite ? r.score : -r.score;
   char text[32];
   if (r.mate) {
@@ -177,9 +177,9 @@ std::string line_text(const chess::Board& board, uint8_t to_move, const chess::M
   return out;
 }
 
-void ENGINEEVAL(UiContext& ctx, const std::vector<const chess::MoveRecord*>& made, uint8_t to_move) {
-  if (ctx.engine.path.empty()) {
-    error_line(ctx, kNoEngineText);
+void show_analysis(UiContext& ctx, const std::vector<const chess::MoveRecord*>& made, uint8_t to_move) {
+  if (ctx.analysis.path.empty()) {
+    error_line(ctx, kNoAnalysisProgramText);
     return;
   }
   if (const std::string why_not = chess::standard_position_problem(ctx.game.board); !why_not.empty()) {
@@ -188,25 +188,25 @@ void ENGINEEVAL(UiContext& ctx, const std::vector<const chess::MoveRecord*>& mad
   }
   std::string why = "no way to start programs";
   std::unique_ptr<platform::ChildProcess> child =
-      ctx.launcher ? ctx.launcher->start(ctx.engine.path, why) : nullptr;
+      ctx.launcher ? ctx.launcher->start(ctx.analysis.path, why) : nullptr;
   if (!child) {
     error_line(ctx, "The engine cannot be started: " + why);
     return;
   }
-  UciEngine engine(*child);
+  UciClient uci(*child);
   using Clock = std::chrono::steady_clock;
-  // Engines load their tables before they answer. A key while they do asks for the search to
-  // stop at once; an engine that has not answered within a moment of it is given up.
-  auto greeting_end = Clock::now() + std::chrono::milliseconds(ctx.engine.greeting_ms);
-  UciEngine::Greeting greeting = engine.send_greeting() ? UciEngine::Greeting::kWaiting
-                                                        : UciEngine::Greeting::kFailed;
+  // Analysis programs load their tables before they answer. A key while they do asks for the
+  // search to stop at once; a program that has not answered within a moment of it is given up.
+  auto greeting_end = Clock::now() + std::chrono::milliseconds(ctx.analysis.greeting_ms);
+  UciClient::Greeting greeting = uci.send_greeting() ? UciClient::Greeting::kWaiting
+                                                     : UciClient::Greeting::kFailed;
   bool stop_asked = false;
   for (;;) {
-    if (greeting == UciEngine::Greeting::kWaiting) greeting = engine.greeted(kPollMs);
-    if (greeting != UciEngine::Greeting::kWaiting) break;
+    if (greeting == UciClient::Greeting::kWaiting) greeting = uci.greeted(kPollMs);
+    if (greeting != UciClient::Greeting::kWaiting) break;
     if (Clock::now() >= greeting_end) {
       if (stop_asked) {
-        error_line(ctx, "The engine was given up before it answered: " + ctx.engine.path);
+        error_line(ctx, "The engine was given up before it answered: " + ctx.analysis.path);
         return;
       }
       break;
@@ -214,57 +214,57 @@ void ENGINEEVAL(UiContext& ctx, const std::vector<const chess::MoveRecord*>& mad
     if (!stop_asked && ctx.pc.keyboard.key_ready_while_busy()) {
       ctx.pc.keyboard.wait_key();
       stop_asked = true;
-      const auto grace = std::chrono::milliseconds(ctx.engine.key_grace_ms);
+      const auto grace = std::chrono::milliseconds(ctx.analysis.key_grace_ms);
       greeting_end = std::min(greeting_end, Clock::now() + grace);
     }
   }
-  if (greeting != UciEngine::Greeting::kReady) {
-    error_line(ctx, "The engine does not answer as a UCI engine: " + ctx.engine.path);
+  if (greeting != UciClient::Greeting::kReady) {
+    error_line(ctx, "The engine does not answer as a UCI engine: " + ctx.analysis.path);
     return;
   }
   const std::string fen = position_fen(ctx.game.board, to_move, made);
-  if (!engine.start_search(fen, ctx.engine.time_ms)) {
-    error_line(ctx, "The engine ended before its search: " + ctx.engine.path);
+  if (!uci.start_search(fen, ctx.analysis.time_ms)) {
+    error_line(ctx, "The engine ended before its search: " + ctx.analysis.path);
     return;
   }
   const bool descriptive = ctx.settings.display_notation == kNotationDescriptive;
   const chess::MoveRecord* last = made.empty() ? nullptr : made.back();
   const int next_entry = 2 + static_cast<int>(made.size());
-  const auto line_of = [&](const EngineReport& r) {
+  const auto line_of = [&](const AnalysisReport& r) {
     std::vector<std::string> moves = r.line;
     if (moves.empty() && !r.best.empty()) moves.push_back(r.best);
     return line_text(ctx.game.board, to_move, last, moves, descriptive, next_entry);
   };
-  EngineReport report;
+  AnalysisReport report;
   show(ctx, report, to_move, "", true);
-  auto give_up = Clock::now() + std::chrono::milliseconds(ctx.engine.time_ms + kStopGraceMs);
+  auto give_up = Clock::now() + std::chrono::milliseconds(ctx.analysis.time_ms + kStopGraceMs);
   bool stopped = false;
   if (stop_asked) {
-    engine.stop();
+    uci.stop();
     stopped = true;
     give_up = Clock::now() + std::chrono::milliseconds(kStopGraceMs);
   }
   for (;;) {
     if (!stopped && ctx.pc.keyboard.key_ready_while_busy()) {
       ctx.pc.keyboard.wait_key();
-      engine.stop();
+      uci.stop();
       stopped = true;
       give_up = Clock::now() + std::chrono::milliseconds(kStopGraceMs);
     }
     bool changed = false;
-    const UciEngine::Progress p = engine.poll(kPollMs, report, changed);
-    if (p == UciEngine::Progress::kDone) break;
-    if (p == UciEngine::Progress::kGone) {
-      error_line(ctx, "The engine ended during its search: " + ctx.engine.path);
+    const UciClient::Progress p = uci.poll(kPollMs, report, changed);
+    if (p == UciClient::Progress::kDone) break;
+    if (p == UciClient::Progress::kGone) {
+      error_line(ctx, "The engine ended during its search: " + ctx.analysis.path);
       return;
     }
     if (changed) show(ctx, report, to_move, line_of(report), true);
     if (Clock::now() > give_up) {
       if (stopped) {
-        error_line(ctx, "The engine does not end its search: " + ctx.engine.path);
+        error_line(ctx, "The engine does not end its search: " + ctx.analysis.path);
         return;
       }
-      engine.stop();
+      uci.stop();
       stopped = true;
       give_up = Clock::now() + std::chrono::milliseconds(kStopGraceMs);
     }
