@@ -371,7 +371,7 @@ int ALTMOVES(UiContext& ctx, movedb::Database& db, chess::MoveRecord& rec, int m
 
     KeyOutcome outcome = KeyOutcome::kGoOn;
     do {
-      const Input in = GETINPUT(ctx);
+      const Input in = wait_input(ctx);
       if (!in.is_mouse) {
         outcome = alt_key(ctx, db, rec, mode, st, in.key);
         continue;

@@ -299,7 +299,7 @@ void MOVELIST(UiContext& ctx, movedb::Database& db) {
     uint16_t k = st.pending;
     st.pending = 0;
     if (k == 0) {
-      const Input in = GETINPUT(ctx);
+      const Input in = wait_input(ctx);
       if (in.is_mouse) {
         click_move(ctx, db, st, in.mouse);
         continue;
