@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "ui/display_settings.h"
 #include "ui/analysis_settings.h"
+#include "ui/display_settings.h"
 
 namespace kly::app {
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -11,14 +10,14 @@
 #include "notation/write_alg.h"
 #include "notation/write_desc.h"
 #include "platform/bios_keyboard.h"
+#include "ui/clock.h"
 #include "ui/screen.h"
 
 namespace kly::ui {
 
 namespace {
 
-constexpr int kStopGraceMs = 3000;  // past the search time, or after stop, before giving up
-constexpr int kPollMs = 30;
+constexpr int kPollMs = 30;  // between two looks at the program and the keyboard
 constexpr int kEvalRow = 23, kLineRow = 24, kRowWidth = 79;
 
 class NoPainter : public chess::SquarePainter {
@@ -194,19 +193,20 @@ void show_analysis(UiContext& ctx, const std::vector<const chess::MoveRecord*>& 
     return;
   }
   UciClient uci(*child);
-  using Clock = std::chrono::steady_clock;
+  const AnalysisSettings& a = ctx.analysis;
+  Clock& clock = *ctx.clock;
   // Analysis programs load their tables before they answer. A key while they do asks for the
   // search to stop at once; a program that has not answered within a moment of it is given up.
-  auto greeting_end = Clock::now() + std::chrono::milliseconds(ctx.analysis.greeting_ms);
+  int64_t greeting_end = clock.now_ms() + a.greeting_ms;
   UciClient::Greeting greeting = uci.send_greeting() ? UciClient::Greeting::kWaiting
                                                      : UciClient::Greeting::kFailed;
   bool stop_asked = false;
   for (;;) {
-    if (greeting == UciClient::Greeting::kWaiting) greeting = uci.greeted(kPollMs);
+    if (greeting == UciClient::Greeting::kWaiting) greeting = uci.greeted();
     if (greeting != UciClient::Greeting::kWaiting) break;
-    if (Clock::now() >= greeting_end) {
+    if (clock.now_ms() >= greeting_end) {
       if (stop_asked) {
-        error_line(ctx, "The engine was given up before it answered: " + ctx.analysis.path);
+        error_line(ctx, "The engine was given up before it answered: " + a.path);
         return;
       }
       break;
@@ -214,17 +214,17 @@ void show_analysis(UiContext& ctx, const std::vector<const chess::MoveRecord*>& 
     if (!stop_asked && ctx.pc.keyboard.key_ready_while_busy()) {
       ctx.pc.keyboard.wait_key();
       stop_asked = true;
-      const auto grace = std::chrono::milliseconds(ctx.analysis.key_grace_ms);
-      greeting_end = std::min(greeting_end, Clock::now() + grace);
+      greeting_end = std::min(greeting_end, clock.now_ms() + a.key_grace_ms);
     }
+    clock.pause_ms(kPollMs);
   }
   if (greeting != UciClient::Greeting::kReady) {
-    error_line(ctx, "The engine does not answer as a UCI engine: " + ctx.analysis.path);
+    error_line(ctx, "The engine does not answer as a UCI engine: " + a.path);
     return;
   }
   const std::string fen = position_fen(ctx.game.board, to_move, made);
-  if (!uci.start_search(fen, ctx.analysis.time_ms)) {
-    error_line(ctx, "The engine ended before its search: " + ctx.analysis.path);
+  if (!uci.start_search(fen, a.time_ms)) {
+    error_line(ctx, "The engine ended before its search: " + a.path);
     return;
   }
   const bool descriptive = ctx.settings.display_notation == kNotationDescriptive;
@@ -237,37 +237,37 @@ void show_analysis(UiContext& ctx, const std::vector<const chess::MoveRecord*>& 
   };
   AnalysisReport report;
   show(ctx, report, to_move, "", true);
-  auto give_up = Clock::now() + std::chrono::milliseconds(ctx.analysis.time_ms + kStopGraceMs);
+  // Past the search time (and a grace) the program is told to stop; a grace after stop it is
+  // given up.
+  int64_t give_up = clock.now_ms() + a.time_ms + a.stop_grace_ms;
   bool stopped = false;
-  if (stop_asked) {
+  const auto stop = [&] {
     uci.stop();
     stopped = true;
-    give_up = Clock::now() + std::chrono::milliseconds(kStopGraceMs);
-  }
+    give_up = clock.now_ms() + a.stop_grace_ms;
+  };
+  if (stop_asked) stop();
   for (;;) {
     if (!stopped && ctx.pc.keyboard.key_ready_while_busy()) {
       ctx.pc.keyboard.wait_key();
-      uci.stop();
-      stopped = true;
-      give_up = Clock::now() + std::chrono::milliseconds(kStopGraceMs);
+      stop();
     }
     bool changed = false;
-    const UciClient::Progress p = uci.poll(kPollMs, report, changed);
+    const UciClient::Progress p = uci.poll(report, changed);
     if (p == UciClient::Progress::kDone) break;
     if (p == UciClient::Progress::kGone) {
-      error_line(ctx, "The engine ended during its search: " + ctx.analysis.path);
+      error_line(ctx, "The engine ended during its search: " + a.path);
       return;
     }
     if (changed) show(ctx, report, to_move, line_of(report), true);
-    if (Clock::now() > give_up) {
+    if (clock.now_ms() > give_up) {
       if (stopped) {
-        error_line(ctx, "The engine does not end its search: " + ctx.analysis.path);
+        error_line(ctx, "The engine does not end its search: " + a.path);
         return;
       }
-      uci.stop();
-      stopped = true;
-      give_up = Clock::now() + std::chrono::milliseconds(kStopGraceMs);
+      stop();
     }
+    clock.pause_ms(kPollMs);
   }
   show(ctx, report, to_move, line_of(report), false);
 }

@@ -7,6 +7,11 @@
 // says so and nothing else changes. The analysis program runs as a child process for the one
 // question.
 //
+// The waits, kept by the context's clock (AnalysisSettings gives each length): the greeting's
+// answer up to greeting_ms (a key meanwhile: key_grace_ms after it at most, then the search is
+// stopped as it begins); the search up to ENGINETIME and stop_grace_ms, then stop and
+// stop_grace_ms more before the program is given up.
+//
 // Rows used: 23 the evaluation and depth, 24 the line; both stay until the message rows are next
 // cleared.
 #pragma once

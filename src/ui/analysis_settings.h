@@ -17,6 +17,9 @@ struct AnalysisSettings {
   // program still loading its evaluation data on a busy machine.
   int greeting_ms = 10000;
   int key_grace_ms = 5000;
+  // How long past its search time, or after it was told to stop, the program may take to send its
+  // best move: past the search time it is told to stop; after stop it is given up.
+  int stop_grace_ms = 3000;
 };
 
 }  // namespace kly::ui

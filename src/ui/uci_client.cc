@@ -52,16 +52,14 @@ bool read_info_line(const std::string& line, AnalysisReport& report) {
 
 bool UciClient::send_greeting() { return child_.write_line("uci"); }
 
-UciClient::Greeting UciClient::greeted(int wait_ms) {
-  int wait = wait_ms;
+UciClient::Greeting UciClient::greeted() {
   for (;;) {
     std::string line;
-    switch (child_.read_line(line, wait)) {
+    switch (child_.read_line(line, 0)) {
       case platform::ReadStatus::kTimeout: return Greeting::kWaiting;
       case platform::ReadStatus::kClosed: return Greeting::kFailed;
       case platform::ReadStatus::kLine: break;
     }
-    wait = 0;
     if (!uciok_ && line == "uciok") {
       uciok_ = true;
       if (!child_.write_line("isready")) return Greeting::kFailed;
@@ -78,17 +76,15 @@ bool UciClient::start_search(const std::string& fen, int time_ms) {
 
 void UciClient::stop() { child_.write_line("stop"); }
 
-UciClient::Progress UciClient::poll(int wait_ms, AnalysisReport& report, bool& changed) {
+UciClient::Progress UciClient::poll(AnalysisReport& report, bool& changed) {
   changed = false;
-  int wait = wait_ms;
   for (;;) {
     std::string line;
-    switch (child_.read_line(line, wait)) {
+    switch (child_.read_line(line, 0)) {
       case platform::ReadStatus::kTimeout: return Progress::kRunning;
       case platform::ReadStatus::kClosed: return Progress::kGone;
       case platform::ReadStatus::kLine: break;
     }
-    wait = 0;  // take what is there, then give the keyboard its turn
     if (line.rfind("bestmove", 0) == 0) {
       std::istringstream in(line);
       std::string word;

@@ -2,6 +2,8 @@
 // isready / readyok), a timed search of a position given as a FEN text, and the program's reports
 // read from its info lines (depth, score from the side to move, the best line) until its
 // bestmove line. A search can be stopped early; the program then answers with what it has.
+// Nothing here waits: each call takes what the program has sent so far, and the caller keeps the
+// time between looks (by its clock).
 #pragma once
 
 #include <string>
@@ -28,17 +30,17 @@ class UciClient {
  public:
   explicit UciClient(platform::ChildProcess& child) : child_(child) {}
 
-  // The greeting, sent once; then greeted() reads the answers for up to wait_ms each call.
+  // The greeting, sent once; then each greeted() takes the answers that have come.
   bool send_greeting();
   enum class Greeting { kWaiting, kReady, kFailed };
-  Greeting greeted(int wait_ms);
+  Greeting greeted();
   bool start_search(const std::string& fen, int time_ms);
   void stop();
 
   enum class Progress { kRunning, kDone, kGone };
-  // Reads the program's lines for up to wait_ms: kDone after its bestmove line, kGone when it has
+  // Takes the program's lines that have come: kDone after its bestmove line, kGone when it has
   // ended. `changed` is set when the report changed.
-  Progress poll(int wait_ms, AnalysisReport& report, bool& changed);
+  Progress poll(AnalysisReport& report, bool& changed);
 
  private:
   platform::ChildProcess& child_;
