@@ -116,7 +116,7 @@ void apply_config_line(ui::DisplaySettings& settings, const char* line) {
   }
 }
 
-void apply_engine_line(ui::EngineSettings& engine, const std::string& line) {
+void apply_analysis_line(ui::AnalysisSettings& analysis, const std::string& line) {
   const size_t equals = line.find('=');
   if (equals == std::string::npos) return;
   std::string keyword;
@@ -126,30 +126,31 @@ void apply_engine_line(ui::EngineSettings& engine, const std::string& line) {
   const size_t last = line.find_last_not_of(" \t\r\n");
   const std::string value = first == std::string::npos || last < first ? "" : line.substr(first, last - first + 1);
   if (keyword == "ENGINE") {
-    engine.path = value;
+    analysis.path = value;
   } else if (keyword == "ENGINETIME") {
     char* end = nullptr;
     const long ms = std::strtol(value.c_str(), &end, 10);
-    if (!value.empty() && *end == '\0' && ms >= 1 && ms <= 3600000) engine.time_ms = static_cast<int>(ms);
+    if (!value.empty() && *end == '\0' && ms >= 1 && ms <= 3600000)
+      analysis.time_ms = static_cast<int>(ms);
   }
 }
 
-int READCFG(ui::DisplaySettings& settings, ui::EngineSettings* engine) {
+int READCFG(ui::DisplaySettings& settings, ui::AnalysisSettings* analysis) {
   if (!platform::dos_find_file(kConfigFileName)) return 0;
   const int fd = platform::dos_open(kConfigFileName, platform::DosAccess::kRead);
   if (fd < 0) return 0;
   TextReader reader(fd);
   char piece[kConfigPiece + 1];
-  std::string line;  // the whole line, for the engine lines
+  std::string line;  // the whole line, for the analysis program's lines
   while (reader.read_piece(piece)) {
     apply_config_line(settings, piece);
     line += piece;
     if (!line.empty() && line.back() == '\n') {
-      if (engine) apply_engine_line(*engine, line);
+      if (analysis) apply_analysis_line(*analysis, line);
       line.clear();
     }
   }
-  if (engine && !line.empty()) apply_engine_line(*engine, line);
+  if (analysis && !line.empty()) apply_analysis_line(*analysis, line);
   platform::dos_close(fd);
   return 0;
 }

@@ -8,8 +8,8 @@
 
 #include <string>
 
+#include "ui/analysis_settings.h"
 #include "ui/display_settings.h"
-#include "ui/engine_settings.h"
 
 namespace kly::app {
 
@@ -35,15 +35,15 @@ extern const ConfigKeyword kConfigKeywords[9];
 // The value of the word after the first "=" of a blank-free, upper-cased line, or kNoConfigValue.
 int CFGVALUE(const char* line);
 // Reads KLY.CFG from the current directory into the settings (the name is matched without regard
-// to case), and with engine, its ENGINE and ENGINETIME lines too. A missing or unreadable file
+// to case), and with analysis, its ENGINE and ENGINETIME lines too. A missing or unreadable file
 // leaves them as they are. Returns 0.
-int READCFG(ui::DisplaySettings& settings, ui::EngineSettings* engine = nullptr);
+int READCFG(ui::DisplaySettings& settings, ui::AnalysisSettings* analysis = nullptr);
 // The settings change one configuration line makes (one piece of at most 79 characters, its line
 // end included). Exposed so each rule can be checked without a file.
 void apply_config_line(ui::DisplaySettings& settings, const char* line);
-// The engine lines, matched on a whole line: "ENGINE = <path>" (the keyword in any case, blanks
-// around it; the path kept as written, without blanks at its ends) and "ENGINETIME = <ms>"
-// (1 to 3600000; anything else is skipped). Other lines change nothing.
-void apply_engine_line(ui::EngineSettings& engine, const std::string& line);
+// The analysis program's lines, matched on a whole line: "ENGINE = <path>" (the keyword in any
+// case, blanks around it; the path kept as written, without blanks at its ends) and
+// "ENGINETIME = <ms>" (1 to 3600000; anything else is skipped). Other lines change nothing.
+void apply_analysis_line(ui::AnalysisSettings& analysis, const std::string& line);
 
 }  // namespace kly::app

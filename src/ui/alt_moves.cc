@@ -13,7 +13,7 @@
 #include "notation/write_desc.h"
 #include "platform/pc/bios_keyboard.h"
 #include "ui/board_picture.h"
-#include "ui/engine_eval.h"
+#include "ui/analysis.h"
 #include "ui/enter_move.h"
 #include "ui/move_list.h"
 #include "ui/note_editor.h"
@@ -270,7 +270,7 @@ KeyOutcome alt_key(UiContext& ctx, movedb::Database& db, chess::MoveRecord& rec,
       const bool shown_made = alt.stored && !st.taken_back;
       if (shown_made) made.push_back(&alt);
       const uint8_t other = ctx.game.side == chess::kWhite ? chess::kBlack : chess::kWhite;
-      ENGINEEVAL(ctx, made, shown_made ? other : ctx.game.side);
+      show_analysis(ctx, made, shown_made ? other : ctx.game.side);
       break;
     }
     default: break;
@@ -371,7 +371,7 @@ int ALTMOVES(UiContext& ctx, movedb::Database& db, chess::MoveRecord& rec, int m
 
     KeyOutcome outcome = KeyOutcome::kGoOn;
     do {
-      const Input in = GETINPUT(ctx);
+      const Input in = wait_input(ctx);
       if (!in.is_mouse) {
         outcome = alt_key(ctx, db, rec, mode, st, in.key);
         continue;

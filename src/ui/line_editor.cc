@@ -51,7 +51,7 @@ uint16_t EDITLINE(UiContext& ctx, const char* allowed, std::string& text, int ro
     uint16_t k = 0;
     if (!on_mouse) {
       k = GETKEYCUR(ctx);
-    } else if (const Input in = GETINPUT(ctx, true); !in.is_mouse) {
+    } else if (const Input in = wait_input(ctx, true); !in.is_mouse) {
       k = in.key;
     } else if (std::optional<std::string> entered = on_mouse(in.mouse)) {
       // As if the text had been typed over the field and Enter pressed.

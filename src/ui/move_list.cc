@@ -5,7 +5,7 @@
 #include "ui/alt_moves.h"
 #include "ui/banner.h"
 #include "ui/board_picture.h"
-#include "ui/engine_eval.h"
+#include "ui/analysis.h"
 #include "ui/note_editor.h"
 #include "ui/screen.h"
 
@@ -284,7 +284,7 @@ bool move_list_key(UiContext& ctx, movedb::Database& db, MoveListState& st, uint
       std::vector<const chess::MoveRecord*> made;
       for (int i = kFirstMove; i <= shown; ++i) made.push_back(&ctx.game.moves[i]);
       const bool white = shown < kFirstMove || (shown + 1) % 2 == 0;
-      ENGINEEVAL(ctx, made, white ? chess::kWhite : chess::kBlack);
+      show_analysis(ctx, made, white ? chess::kWhite : chess::kBlack);
       break;
     }
     default: break;
@@ -299,7 +299,7 @@ void MOVELIST(UiContext& ctx, movedb::Database& db) {
     uint16_t k = st.pending;
     st.pending = 0;
     if (k == 0) {
-      const Input in = GETINPUT(ctx);
+      const Input in = wait_input(ctx);
       if (in.is_mouse) {
         click_move(ctx, db, st, in.mouse);
         continue;

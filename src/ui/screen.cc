@@ -70,7 +70,7 @@ uint16_t GETKEYCUR(platform::Pc& pc) {
   return key;
 }
 
-Input GETINPUT(platform::Pc& pc, bool with_cursor) {
+Input wait_input(platform::Pc& pc, bool with_cursor) {
   const uint8_t row = pc.video.cursor_row();
   const uint8_t col = pc.video.cursor_col();
   if (with_cursor) toggle_block(pc, row, col);

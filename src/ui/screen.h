@@ -69,7 +69,7 @@ struct Input {
 };
 // Waits for a key or a mouse event (polling both, as a DOS program polls the keyboard and the
 // mouse driver); with_cursor shows the block cursor meanwhile, as GETKEYCUR does.
-Input GETINPUT(platform::Pc& pc, bool with_cursor = false);
+Input wait_input(platform::Pc& pc, bool with_cursor = false);
 
 // Program operations.
 // printf into the kPrintMax buffer, then PUTSTR in the colour at the cursor. A longer text is cut.
@@ -97,8 +97,8 @@ inline void PUTCELLS(UiContext& ctx, uint8_t ch, uint8_t colour, int count) {
 }
 inline uint16_t GETKEY(UiContext& ctx) { return GETKEY(ctx.pc); }
 inline uint16_t GETKEYCUR(UiContext& ctx) { return GETKEYCUR(ctx.pc); }
-inline Input GETINPUT(UiContext& ctx, bool with_cursor = false) {
-  return GETINPUT(ctx.pc, with_cursor);
+inline Input wait_input(UiContext& ctx, bool with_cursor = false) {
+  return wait_input(ctx.pc, with_cursor);
 }
 inline void CLRMSGS(UiContext& ctx) { CLRMSGS(ctx.pc); }
 inline void CLRUPPER(UiContext& ctx) { CLRUPPER(ctx.pc); }

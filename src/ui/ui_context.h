@@ -1,14 +1,16 @@
 // What every screen works on: the emulated PC it draws on and reads keys from, the display
 // settings, the shared game state (board, side flag, current move index, move list, alternates) and
-// the board orientation (0 White at the bottom, 1 Black), and the outside engine with the launcher
-// that starts it. One object, owned by main, passed by reference to every screen routine.
+// the board orientation (0 White at the bottom, 1 Black), the analysis program with the launcher
+// that starts it, and the clock the screens wait by (the host's unless a test puts in its own).
+// One object, owned by main, passed by reference to every screen routine.
 #pragma once
 
 #include "chess/game_state.h"
 #include "platform/host/child_process.h"
 #include "platform/pc/pc.h"
+#include "ui/analysis_settings.h"
 #include "ui/display_settings.h"
-#include "ui/engine_settings.h"
+#include "ui/clock.h"
 
 namespace kly::ui {
 
@@ -18,8 +20,9 @@ struct UiContext {
   DisplaySettings settings;
   chess::GameState game;
   int orientation = 0;
-  EngineSettings engine;                         // from KLY.CFG
-  platform::ProcessLauncher* launcher = nullptr;  // starts the engine; none: it cannot be started
+  AnalysisSettings analysis;                      // from KLY.CFG
+  platform::ProcessLauncher* launcher = nullptr;  // starts it; none: it cannot be started
+  Clock* clock = &host_clock();
 };
 
 }  // namespace kly::ui

@@ -130,7 +130,7 @@ TEST_F(ReadConfig, NoFileOrNoReadableFileLeavesTheSettings) {
 namespace kly::app {
 namespace {
 
-TEST_F(ReadConfig, EngineLines) {
+TEST_F(ReadConfig, AnalysisProgramLines) {
   struct Case {
     const char* name;
     std::string file;
@@ -139,27 +139,27 @@ TEST_F(ReadConfig, EngineLines) {
   };
   const std::string long_path = "/opt/" + std::string(90, 'e') + "/My Engine";
   const Case cases[] = {
-      {"none", "MOVES=RED\n", "", ui::kDefaultEngineTime},
+      {"none", "MOVES=RED\n", "", ui::kDefaultAnalysisTime},
       {"path kept as written, blanks around it dropped", "engine =  /usr/games/Stockfish 15 \r\n",
-       "/usr/games/Stockfish 15", ui::kDefaultEngineTime},
+       "/usr/games/Stockfish 15", ui::kDefaultAnalysisTime},
       {"time", "ENGINE=/e\nEngineTime = 2500\n", "/e", 2500},
       {"a bad time is skipped", "ENGINETIME=fast\nENGINETIME=0\nENGINETIME=99999999\n", "",
-       ui::kDefaultEngineTime},
-      {"later lines win", "ENGINE=/a\nENGINE=/b\n", "/b", ui::kDefaultEngineTime},
-      {"a path longer than a read piece", "ENGINE=" + long_path + "\n", long_path, ui::kDefaultEngineTime},
+       ui::kDefaultAnalysisTime},
+      {"later lines win", "ENGINE=/a\nENGINE=/b\n", "/b", ui::kDefaultAnalysisTime},
+      {"a path longer than a read piece", "ENGINE=" + long_path + "\n", long_path, ui::kDefaultAnalysisTime},
       {"no line end at the end", "ENGINETIME=300", "", 300},
-      {"a similar keyword is not it", "ENGINES=/x\nENGINETIMES=5\n", "", ui::kDefaultEngineTime},
+      {"a similar keyword is not it", "ENGINES=/x\nENGINETIMES=5\n", "", ui::kDefaultAnalysisTime},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     dir.write("KLY.CFG", c.file);
     DisplaySettings s;
-    ui::EngineSettings e;
-    EXPECT_EQ(READCFG(s, &e), 0);
-    EXPECT_EQ(e.path, c.path);
-    EXPECT_EQ(e.time_ms, c.time_ms);
+    ui::AnalysisSettings a;
+    EXPECT_EQ(READCFG(s, &a), 0);
+    EXPECT_EQ(a.path, c.path);
+    EXPECT_EQ(a.time_ms, c.time_ms);
   }
-  // The display settings do not see the engine lines.
+  // The display settings do not see the analysis program's lines.
   dir.write("KLY.CFG", "ENGINE=RED\nENGINETIME=BLUE\n");
   DisplaySettings s;
   READCFG(s);

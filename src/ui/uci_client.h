@@ -1,7 +1,9 @@
-// Talking to a chess engine in the UCI protocol over a child process: the greeting (uci / uciok,
-// isready / readyok), a timed search of a position given as a FEN text, and the engine's reports
+// Talking UCI to the analysis program over a child process: the greeting (uci / uciok,
+// isready / readyok), a timed search of a position given as a FEN text, and the program's reports
 // read from its info lines (depth, score from the side to move, the best line) until its
-// bestmove line. A search can be stopped early; the engine then answers with what it has.
+// bestmove line. A search can be stopped early; the program then answers with what it has.
+// Nothing here waits: each call takes what the program has sent so far, and the caller keeps the
+// time between looks (by its clock).
 #pragma once
 
 #include <string>
@@ -11,7 +13,7 @@
 
 namespace kly::ui {
 
-struct EngineReport {
+struct AnalysisReport {
   bool scored = false;   // an info line with a score has been read
   bool mate = false;     // score is moves to mate (negative: the side to move is mated)
   int score = 0;         // centipawns or moves to mate, from the side to move
@@ -22,23 +24,23 @@ struct EngineReport {
 
 // Takes what an info line says into the report (lines without a score, and lines of other
 // principal variations than the first, change nothing). Returns true when it changed the report.
-bool read_info_line(const std::string& line, EngineReport& report);
+bool read_info_line(const std::string& line, AnalysisReport& report);
 
-class UciEngine {
+class UciClient {
  public:
-  explicit UciEngine(platform::ChildProcess& child) : child_(child) {}
+  explicit UciClient(platform::ChildProcess& child) : child_(child) {}
 
-  // The greeting, sent once; then greeted() reads the answers for up to wait_ms each call.
+  // The greeting, sent once; then each greeted() takes the answers that have come.
   bool send_greeting();
   enum class Greeting { kWaiting, kReady, kFailed };
-  Greeting greeted(int wait_ms);
+  Greeting greeted();
   bool start_search(const std::string& fen, int time_ms);
   void stop();
 
   enum class Progress { kRunning, kDone, kGone };
-  // Reads the engine's lines for up to wait_ms: kDone after its bestmove line, kGone when it has
+  // Takes the program's lines that have come: kDone after its bestmove line, kGone when it has
   // ended. `changed` is set when the report changed.
-  Progress poll(int wait_ms, EngineReport& report, bool& changed);
+  Progress poll(AnalysisReport& report, bool& changed);
 
  private:
   platform::ChildProcess& child_;

@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
-# Alt-E with Debian's stockfish as the engine, through kly-play: a mate in one is found and shown
+# Alt-E with Debian's stockfish as the analysis program, through kly-play: a mate in one is found and shown
 # from White's side with the mating move in the notation shown; a key stops a search given ten
-# minutes; a missing engine and a missing ENGINE line each give their one-line message. Skipped
+# minutes; a missing analysis program and a missing ENGINE line each give their one-line message. Skipped
 # (exit 77) when stockfish is not installed.
-# Usage: engine_stockfish.sh BUILD_DIR SOURCE_DIR
+# Usage: analysis_stockfish.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
 build=$(cd "${1:?build dir}" && pwd) || exit 1
 play=$build/src/app/kly-play
-engine=/usr/games/stockfish
+program=/usr/games/stockfish
 fail() { echo "FAIL: $*"; exit 1; }
 [ -x "$play" ] || fail "no kly-play in $build"
-if [ ! -x "$engine" ]; then
-  echo "SKIP: $engine is not installed (scripts/install-deps.sh installs it)"
+if [ ! -x "$program" ]; then
+  echo "SKIP: $program is not installed (scripts/install-deps.sh installs it)"
   exit 77
 fi
 
@@ -29,28 +29,28 @@ play_keys() { printf '%s\n' "$1" >keys.txt; "$play" --dir db --keys keys.txt >/d
 line='"GAME" Enter "C" Down Down "e4" Enter Enter'
 for m in e5 Bc4 Nc6 Qh5 Nf6; do line="$line Down \"$m\" Enter Enter"; done
 
-printf 'ENGINE = %s\nENGINETIME = 1000\nDISPLAYNOTATION = ENGLISHALGEBRAIC\n' "$engine" >db/KLY.CFG
+printf 'ENGINE = %s\nENGINETIME = 1000\nDISPLAYNOTATION = ENGLISHALGEBRAIC\n' "$program" >db/KLY.CFG
 play_keys "$line Alt-E pause shot:mate Esc" || fail "mate: kly-play failed"
 row mate 24 | grep -q "^Engine (White's view): +M1  depth [0-9]" || fail "mate: evaluation row: $(row mate 24)"
 row mate 25 | grep -q "^4\. Qxf7" || fail "mate: line row: $(row mate 25)"
 
 # The same position in descriptive notation, asked on the alternates screen of Black's last move
 # with that move taken back (Black to move; White's view of Black's best is still positive).
-printf 'ENGINE = %s\nENGINETIME = 300\n' "$engine" >db/KLY.CFG
+printf 'ENGINE = %s\nENGINETIME = 300\n' "$program" >db/KLY.CFG
 play_keys '"GAME" Enter Down Down Down Down Down Down Down Enter Space Alt-E pause shot:alt Esc Esc' ||
   fail "alternates: kly-play failed"
 row alt 24 | grep -Eq "^Engine \(White's view\): [-+]" || fail "alternates: evaluation row: $(row alt 24)"
 row alt 25 | grep -Eq "^3\.\.\. [A-Z]" || fail "alternates: line row: $(row alt 25)"
 
 # A key stops a search given ten minutes.
-printf 'ENGINE = %s\nENGINETIME = 600000\n' "$engine" >db/KLY.CFG
+printf 'ENGINE = %s\nENGINETIME = 600000\n' "$program" >db/KLY.CFG
 start=$(date +%s)
 timeout 120 "$play" --dir db '"GAME"' Enter Alt-E Space shot:stopped Esc >/dev/null 2>&1 || fail "stop: kly-play failed or hung"
 [ $(( $(date +%s) - start )) -lt 60 ] || fail "stop: the search was not stopped by the key"
 row stopped 24 | grep -q "^Engine (White's view): " || fail "stop: evaluation row: $(row stopped 24)"
 row stopped 25 | grep -Eq "^1\. (P-|N-)[A-Z]+[34]" || fail "stop: no best move: $(row stopped 25)"
 
-# No engine to be had: one line, the board and panes unchanged.
+# No analysis program to be had: one line, the board and panes unchanged.
 printf 'ENGINE = /nonexistent/stockfish\n' >db/KLY.CFG
 "$play" --dir db '"GAME"' Enter shot:before Alt-E shot:missing Esc >/dev/null 2>&1 || fail "missing: kly-play failed"
 row missing 24 | grep -q "^The engine cannot be started: /nonexistent/stockfish: No such file or directory" ||
@@ -59,4 +59,4 @@ row missing 24 | grep -q "^The engine cannot be started: /nonexistent/stockfish:
 rm db/KLY.CFG
 "$play" --dir db '"GAME"' Enter Alt-E shot:none Esc >/dev/null 2>&1 || fail "none: kly-play failed"
 row none 24 | grep -q "^No engine: put ENGINE = <path of a UCI engine> in KLY.CFG" || fail "none: $(row none 24)"
-echo "engine_stockfish: ok"
+echo "analysis_stockfish: ok"

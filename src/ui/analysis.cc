@@ -1,8 +1,7 @@
-#include "ui/engine_eval.h"
+#include "ui/analysis.h"
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -12,14 +11,14 @@
 #include "notation/write_alg.h"
 #include "notation/write_desc.h"
 #include "platform/pc/bios_keyboard.h"
+#include "ui/clock.h"
 #include "ui/screen.h"
 
 namespace kly::ui {
 
 namespace {
 
-constexpr int kStopGraceMs = 3000;  // past the search time, or after stop, before giving up
-constexpr int kPollMs = 30;
+constexpr int kPollMs = 30;  // between two looks at the program and the keyboard
 constexpr int kEvalRow = 23, kLineRow = 24, kRowWidth = 79;
 
 class NoPainter : public chess::SquarePainter {
@@ -40,7 +39,7 @@ int square_of_name(const std::string& text, size_t at) {
   return chess::square_of(f - 'a' + 1, r - '0');
 }
 
-// The move record of an engine move on the board; false when the text is no move there.
+// The move record of the analysis program's move on the board; false when the text is no move there.
 bool record_of(const chess::GameState& g, const std::string& text, chess::MoveRecord& rec) {
   const int from = square_of_name(text, 0), to = square_of_name(text, 2);
   if (!from || !to || from == to) return false;
@@ -81,7 +80,7 @@ void error_line(UiContext& ctx, const std::string& text) {
   PRINTCLR(ctx, kColourError, "%.79s", text.c_str());
 }
 
-void show(UiContext& ctx, const EngineReport& r, uint8_t to_move, const std::string& line, bool running) {
+void show(UiContext& ctx, const AnalysisReport& r, uint8_t to_move, const std::string& line, bool running) {
   CLRMSGS(ctx);
   SETCURSOR(ctx, kEvalRow, 0);
   std::string head = "Engine (White's view): ";
@@ -97,7 +96,7 @@ void show(UiContext& ctx, const EngineReport& r, uint8_t to_move, const std::str
 
 }  // namespace
 
-std::string evaluation_text(const EngineReport& r, uint8_t to_move) {
+std::string evaluation_text(const AnalysisReport& r, uint8_t to_move) {
   const int score = to_move == chess::kWhite ? r.score : -r.score;
   char text[32];
   if (r.mate) {
@@ -147,9 +146,9 @@ std::string line_text(const chess::Board& board, uint8_t to_move, const chess::M
   return out;
 }
 
-void ENGINEEVAL(UiContext& ctx, const std::vector<const chess::MoveRecord*>& made, uint8_t to_move) {
-  if (ctx.engine.path.empty()) {
-    error_line(ctx, kNoEngineText);
+void show_analysis(UiContext& ctx, const std::vector<const chess::MoveRecord*>& made, uint8_t to_move) {
+  if (ctx.analysis.path.empty()) {
+    error_line(ctx, kNoAnalysisProgramText);
     return;
   }
   if (const std::string why_not = chess::standard_position_problem(ctx.game.board); !why_not.empty()) {
@@ -158,25 +157,26 @@ void ENGINEEVAL(UiContext& ctx, const std::vector<const chess::MoveRecord*>& mad
   }
   std::string why = "no way to start programs";
   std::unique_ptr<platform::ChildProcess> child =
-      ctx.launcher ? ctx.launcher->start(ctx.engine.path, why) : nullptr;
+      ctx.launcher ? ctx.launcher->start(ctx.analysis.path, why) : nullptr;
   if (!child) {
     error_line(ctx, "The engine cannot be started: " + why);
     return;
   }
-  UciEngine engine(*child);
-  using Clock = std::chrono::steady_clock;
-  // Engines load their tables before they answer. A key while they do asks for the search to
-  // stop at once; an engine that has not answered within a moment of it is given up.
-  auto greeting_end = Clock::now() + std::chrono::milliseconds(ctx.engine.greeting_ms);
-  UciEngine::Greeting greeting = engine.send_greeting() ? UciEngine::Greeting::kWaiting
-                                                        : UciEngine::Greeting::kFailed;
+  UciClient uci(*child);
+  const AnalysisSettings& a = ctx.analysis;
+  Clock& clock = *ctx.clock;
+  // Analysis programs load their tables before they answer. A key while they do asks for the
+  // search to stop at once; a program that has not answered within a moment of it is given up.
+  int64_t greeting_end = clock.now_ms() + a.greeting_ms;
+  UciClient::Greeting greeting = uci.send_greeting() ? UciClient::Greeting::kWaiting
+                                                     : UciClient::Greeting::kFailed;
   bool stop_asked = false;
   for (;;) {
-    if (greeting == UciEngine::Greeting::kWaiting) greeting = engine.greeted(kPollMs);
-    if (greeting != UciEngine::Greeting::kWaiting) break;
-    if (Clock::now() >= greeting_end) {
+    if (greeting == UciClient::Greeting::kWaiting) greeting = uci.greeted();
+    if (greeting != UciClient::Greeting::kWaiting) break;
+    if (clock.now_ms() >= greeting_end) {
       if (stop_asked) {
-        error_line(ctx, "The engine was given up before it answered: " + ctx.engine.path);
+        error_line(ctx, "The engine was given up before it answered: " + a.path);
         return;
       }
       break;
@@ -184,62 +184,62 @@ void ENGINEEVAL(UiContext& ctx, const std::vector<const chess::MoveRecord*>& mad
     if (!stop_asked && ctx.pc.keyboard.key_ready_while_busy()) {
       ctx.pc.keyboard.wait_key();
       stop_asked = true;
-      const auto grace = std::chrono::milliseconds(ctx.engine.key_grace_ms);
-      greeting_end = std::min(greeting_end, Clock::now() + grace);
+      greeting_end = std::min(greeting_end, clock.now_ms() + a.key_grace_ms);
     }
+    clock.pause_ms(kPollMs);
   }
-  if (greeting != UciEngine::Greeting::kReady) {
-    error_line(ctx, "The engine does not answer as a UCI engine: " + ctx.engine.path);
+  if (greeting != UciClient::Greeting::kReady) {
+    error_line(ctx, "The engine does not answer as a UCI engine: " + a.path);
     return;
   }
   const chess::MoveRecord* last = made.empty() ? nullptr : made.back();
   // Castling rights come from the board (king and rook at home), as for every stored position.
   const std::string fen =
       chess::fen_text(chess::position_of_board(ctx.game.board, to_move, last), 1);
-  if (!engine.start_search(fen, ctx.engine.time_ms)) {
-    error_line(ctx, "The engine ended before its search: " + ctx.engine.path);
+  if (!uci.start_search(fen, a.time_ms)) {
+    error_line(ctx, "The engine ended before its search: " + a.path);
     return;
   }
   const bool descriptive = ctx.settings.display_notation == kNotationDescriptive;
   const int next_entry = 2 + static_cast<int>(made.size());
-  const auto line_of = [&](const EngineReport& r) {
+  const auto line_of = [&](const AnalysisReport& r) {
     std::vector<std::string> moves = r.line;
     if (moves.empty() && !r.best.empty()) moves.push_back(r.best);
     return line_text(ctx.game.board, to_move, last, moves, descriptive, next_entry);
   };
-  EngineReport report;
+  AnalysisReport report;
   show(ctx, report, to_move, "", true);
-  auto give_up = Clock::now() + std::chrono::milliseconds(ctx.engine.time_ms + kStopGraceMs);
+  // Past the search time (and a grace) the program is told to stop; a grace after stop it is
+  // given up.
+  int64_t give_up = clock.now_ms() + a.time_ms + a.stop_grace_ms;
   bool stopped = false;
-  if (stop_asked) {
-    engine.stop();
+  const auto stop = [&] {
+    uci.stop();
     stopped = true;
-    give_up = Clock::now() + std::chrono::milliseconds(kStopGraceMs);
-  }
+    give_up = clock.now_ms() + a.stop_grace_ms;
+  };
+  if (stop_asked) stop();
   for (;;) {
     if (!stopped && ctx.pc.keyboard.key_ready_while_busy()) {
       ctx.pc.keyboard.wait_key();
-      engine.stop();
-      stopped = true;
-      give_up = Clock::now() + std::chrono::milliseconds(kStopGraceMs);
+      stop();
     }
     bool changed = false;
-    const UciEngine::Progress p = engine.poll(kPollMs, report, changed);
-    if (p == UciEngine::Progress::kDone) break;
-    if (p == UciEngine::Progress::kGone) {
-      error_line(ctx, "The engine ended during its search: " + ctx.engine.path);
+    const UciClient::Progress p = uci.poll(report, changed);
+    if (p == UciClient::Progress::kDone) break;
+    if (p == UciClient::Progress::kGone) {
+      error_line(ctx, "The engine ended during its search: " + a.path);
       return;
     }
     if (changed) show(ctx, report, to_move, line_of(report), true);
-    if (Clock::now() > give_up) {
+    if (clock.now_ms() > give_up) {
       if (stopped) {
-        error_line(ctx, "The engine does not end its search: " + ctx.engine.path);
+        error_line(ctx, "The engine does not end its search: " + a.path);
         return;
       }
-      engine.stop();
-      stopped = true;
-      give_up = Clock::now() + std::chrono::milliseconds(kStopGraceMs);
+      stop();
     }
+    clock.pause_ms(kPollMs);
   }
   show(ctx, report, to_move, line_of(report), false);
 }

@@ -1,8 +1,9 @@
-// Alt-E against a scripted engine: what the program sends (the greeting, the position as FEN,
+// Alt-E against a scripted analysis program: what KLY sends it (the greeting, the position as FEN,
 // the search time, stop), what it shows (the evaluation from White's side, the depth, the best
 // line in the notation shown), a key that stops a search, and the one-line messages when there
-// is no engine or it cannot be started or does not answer. Also the pieces: info lines, scores,
-// FEN of the board, engine moves as the program's texts.
+// is no analysis program or it cannot be started or does not answer. The waits (greeting, key
+// grace, search time, stop) on a test clock, so none of them takes real time. Also the pieces:
+// info lines, scores, FEN of the board, the analysis program's moves as KLY's texts.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -10,90 +11,128 @@
 
 #include "chess/make_move.h"
 #include "ui/alt_moves.h"
-#include "ui/engine_eval.h"
+#include "ui/analysis.h"
 #include "ui/move_list_fixture.h"
+#include "ui/test_clock.h"
 
 namespace kly::ui {
 namespace {
 
 namespace key = platform::key;
 
-// What the scripted engine does and what it was told; shared with the test past the child's end.
-struct EngineScript {
+// What the scripted analysis program does and what it was told; shared with the test past the
+// child's end. Its lines come out when the test clock reaches their time.
+struct ProgramScript {
+  enum class Ending {
+    kAfterSearch,  // the best move search_ms after go
+    kOnStop,       // the best move only when stop comes
+    kNever,        // no best move at all
+    kGone,         // its output ends after the search lines
+  };
   std::vector<std::string> search;  // lines after "go"
   std::string best = "bestmove e7e5";
-  bool until_stop = false;  // the search ends only when stop comes
+  Ending ending = Ending::kAfterSearch;
+  int search_ms = 0;
   bool greets = true;
+  int greeting_delay_ms = 0;  // uciok comes this long after uci
   std::vector<std::string> heard;
-  std::deque<std::string> out;
+  std::vector<int64_t> heard_at;  // the clock when each heard line came
+  struct Line {
+    int64_t at;
+    std::string text;
+  };
+  std::deque<Line> out;
+  bool gone = false;
+  // When the program was told `line` (the first time), or -1.
+  int64_t when_heard(const std::string& line) const {
+    for (size_t i = 0; i < heard.size(); ++i)
+      if (heard[i] == line) return heard_at[i];
+    return -1;
+  }
 };
 
 class FakeChild : public platform::ChildProcess {
  public:
-  explicit FakeChild(std::shared_ptr<EngineScript> s) : s_(std::move(s)) {}
+  FakeChild(std::shared_ptr<ProgramScript> s, const testing::TestClock& clock)
+      : s_(std::move(s)), clock_(clock) {}
   bool write_line(const std::string& line) override {
+    const int64_t now = clock_.now;
     s_->heard.push_back(line);
+    s_->heard_at.push_back(now);
     if (line == "uci" && s_->greets) {
-      s_->out.push_back("id name Scripted");
-      s_->out.push_back("uciok");
+      s_->out.push_back({now + s_->greeting_delay_ms, "id name Scripted"});
+      s_->out.push_back({now + s_->greeting_delay_ms, "uciok"});
     } else if (line == "isready") {
-      s_->out.push_back("readyok");
+      s_->out.push_back({now, "readyok"});
     } else if (line.rfind("go", 0) == 0) {
-      s_->out.insert(s_->out.end(), s_->search.begin(), s_->search.end());
-      if (!s_->until_stop) s_->out.push_back(s_->best);
-    } else if (line == "stop" && s_->until_stop) {
-      s_->out.push_back(s_->best);
+      for (const std::string& l : s_->search) s_->out.push_back({now, l});
+      if (s_->ending == ProgramScript::Ending::kAfterSearch)
+        s_->out.push_back({now + s_->search_ms, s_->best});
+      if (s_->ending == ProgramScript::Ending::kGone) s_->gone = true;
+    } else if (line == "stop" && s_->ending == ProgramScript::Ending::kOnStop) {
+      s_->out.push_back({now, s_->best});
     }
     return true;
   }
   platform::ReadStatus read_line(std::string& line, int) override {
-    if (s_->out.empty()) return platform::ReadStatus::kTimeout;
-    line = s_->out.front();
-    s_->out.pop_front();
-    return platform::ReadStatus::kLine;
+    if (!s_->out.empty() && s_->out.front().at <= clock_.now) {
+      line = s_->out.front().text;
+      s_->out.pop_front();
+      return platform::ReadStatus::kLine;
+    }
+    return s_->out.empty() && s_->gone ? platform::ReadStatus::kClosed : platform::ReadStatus::kTimeout;
   }
 
  private:
-  std::shared_ptr<EngineScript> s_;
+  std::shared_ptr<ProgramScript> s_;
+  const testing::TestClock& clock_;
 };
 
 class FakeLauncher : public platform::ProcessLauncher {
  public:
+  explicit FakeLauncher(const testing::TestClock& clock) : clock_(clock) {}
   std::unique_ptr<platform::ChildProcess> start(const std::string& path, std::string& error) override {
     started.push_back(path);
     if (path == "/missing") {
       error = "/missing: No such file or directory";
       return nullptr;
     }
-    return std::make_unique<FakeChild>(script);
+    return std::make_unique<FakeChild>(script, clock_);
   }
-  std::shared_ptr<EngineScript> script = std::make_shared<EngineScript>();
+  std::shared_ptr<ProgramScript> script = std::make_shared<ProgramScript>();
   std::vector<std::string> started;
+
+ private:
+  const testing::TestClock& clock_;
 };
 
 // Keys that are never waiting unless queued, and a source that stays open: a search runs to its
-// end unless the test queues a key.
+// end unless the test queues a key. Queued keys wait until the clock reaches keys_from_ms.
 class OpenKeys : public platform::KeySource {
  public:
+  explicit OpenKeys(const testing::TestClock& clock) : clock_(clock) {}
   std::optional<uint16_t> next_key(bool) override {
-    if (keys.empty()) return std::nullopt;
+    if (keys.empty() || clock_.now < keys_from_ms) return std::nullopt;
     const uint16_t k = keys.front();
     keys.pop_front();
     return k;
   }
   bool closed() const override { return false; }
   std::deque<uint16_t> keys;
+  int64_t keys_from_ms = 0;
+
+ private:
+  const testing::TestClock& clock_;
 };
 
-class EngineEval : public testing::ListScreenTest {
+class AnalysisTest : public testing::ListScreenTest {
  protected:
   void SetUp() override {
     ListScreenTest::SetUp();
+    ctx.clock = &clock;
     ctx.launcher = &launcher;
-    ctx.engine.path = "/usr/games/scripted";
-    ctx.engine.time_ms = 250;
-    ctx.engine.greeting_ms = 300;
-    ctx.engine.key_grace_ms = 300;
+    ctx.analysis.path = "/usr/games/scripted";
+    ctx.analysis.time_ms = 250;
   }
   // Alt-E on the move list with the keyboard open.
   void alt_e() {
@@ -101,11 +140,12 @@ class EngineEval : public testing::ListScreenTest {
     move_list_key(ctx, db, st, key::kAltE);
     pc.keyboard.set_source(&feed);
   }
-  FakeLauncher launcher;
-  OpenKeys open_keys;
+  testing::TestClock clock;
+  FakeLauncher launcher{clock};
+  OpenKeys open_keys{clock};
 };
 
-TEST_F(EngineEval, ShowsTheEvaluationDepthAndLine) {
+TEST_F(AnalysisTest, ShowsTheEvaluationDepthAndLine) {
   play_line({"P-K4"});
   launcher.script->search = {"info depth 1 score cp 10 pv d7d5", "info string hello",
                              "info depth 7 seldepth 9 multipv 1 score cp -25 nodes 100 pv e7e5 g1f3 b8c6"};
@@ -137,7 +177,7 @@ TEST_F(EngineEval, ShowsTheEvaluationDepthAndLine) {
   EXPECT_EQ(text(24, 0, 20), "1. d4 d5            ");
 }
 
-TEST_F(EngineEval, OnTheAlternatesScreen) {
+TEST_F(AnalysisTest, OnTheAlternatesScreen) {
   play_line({"P-K4", "P-K4"});
   launcher.script->search = {"info depth 5 score mate 3 pv g1f3"};
   // Enter on Black's move: the alternates screen shows 1... e5 made; White is to move.
@@ -148,21 +188,23 @@ TEST_F(EngineEval, OnTheAlternatesScreen) {
   EXPECT_EQ(text(24, 0, 12), "2. N-KB3    ");
 }
 
-TEST_F(EngineEval, AKeyStopsTheSearch) {
+TEST_F(AnalysisTest, AKeyStopsTheSearch) {
   play_line({"P-K4"});
-  launcher.script->until_stop = true;
+  launcher.script->ending = ProgramScript::Ending::kOnStop;
   launcher.script->search = {"info depth 3 score cp 5 pv c7c5"};
-  ctx.engine.time_ms = 3600000;
+  ctx.analysis.time_ms = 3600000;
   open_keys.keys.push_back(key::kSpace);
   alt_e();
   EXPECT_TRUE(open_keys.keys.empty()) << "the key is used up";
   const std::vector<std::string>& heard = launcher.script->heard;
   EXPECT_NE(std::find(heard.begin(), heard.end(), "stop"), heard.end());
+  EXPECT_EQ(launcher.script->when_heard("stop"), launcher.script->when_heard("go movetime 3600000"))
+      << "the key stops the search at once";
   EXPECT_EQ(text(24, 0, 10), "1... P-QB4");
   EXPECT_EQ(st.taken_back, false) << "the key does nothing else";
 }
 
-TEST_F(EngineEval, OneLineWhenThereIsNoEngine) {
+TEST_F(AnalysisTest, OneLineWhenThereIsNoAnalysisProgram) {
   play_line({"P-K4"});
   struct Case {
     const char* name;
@@ -171,7 +213,7 @@ TEST_F(EngineEval, OneLineWhenThereIsNoEngine) {
     std::string message;
   };
   const Case cases[] = {
-      {"no ENGINE line", "", true, kNoEngineText},
+      {"no ENGINE line", "", true, kNoAnalysisProgramText},
       {"cannot be started", "/missing", true,
        "The engine cannot be started: /missing: No such file or directory"},
       {"does not answer", "/usr/games/mute", false,
@@ -179,7 +221,7 @@ TEST_F(EngineEval, OneLineWhenThereIsNoEngine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ctx.engine.path = c.path;
+    ctx.analysis.path = c.path;
     launcher.script->greets = c.greets;
     launcher.started.clear();
     const std::vector<std::string> before = screen_text();
@@ -193,14 +235,14 @@ TEST_F(EngineEval, OneLineWhenThereIsNoEngine) {
     EXPECT_EQ(board(), board_before);
     EXPECT_EQ(ctx.game.current, 2);
   }
-  // A key gives up waiting for an engine that does not answer (a moment after it).
-  ctx.engine.greeting_ms = 3600000;
+  // A key gives up waiting for a program that does not answer (a moment after it).
+  ctx.analysis.greeting_ms = 3600000;
   open_keys.keys.push_back(key::kEnter);
   alt_e();
   EXPECT_EQ(text(23, 0, 63), "The engine was given up before it answered: /usr/games/mute    ");
   EXPECT_TRUE(open_keys.keys.empty());
-  // A board without a black king is not given to the engine at all.
-  ctx.engine.path = "/usr/games/scripted";
+  // A board without a black king is not given to the analysis program at all.
+  ctx.analysis.path = "/usr/games/scripted";
   launcher.started.clear();
   ctx.game.board[25] = chess::kEmpty;
   alt_e();
@@ -210,7 +252,144 @@ TEST_F(EngineEval, OneLineWhenThereIsNoEngine) {
   EXPECT_EQ(pc.video.cell(23, 0).colour, kColourError);
 }
 
-TEST(EngineReports, InfoLinesAndScores) {
+// The waits of Alt-E on the test clock: how long the program may take to greet, what a key does
+// meanwhile, and when a search that does not end is stopped and then given up. The question is
+// about the starting position, White to move, on a context without a database.
+class AnalysisWaits : public ::testing::Test {
+ protected:
+  static constexpr int64_t kNone = -1;
+  static constexpr int kNever = -1;
+  // Alt-E looks at the program and the keyboard every few milliseconds: an end is seen within
+  // this much of its time.
+  static constexpr int64_t kLooks = 100;
+
+  void SetUp() override {
+    GRAPHMODE(pc);
+    chess::board_from_string(ctx.game.board, chess::kInitialBoardString);
+    ctx.clock = &clock;
+    ctx.launcher = &launcher;
+    pc.keyboard.set_source(&keys);
+    ctx.analysis.path = "/usr/games/scripted";
+    ctx.analysis.time_ms = 1000;
+    ctx.analysis.greeting_ms = 10000;
+    ctx.analysis.key_grace_ms = 5000;
+    ctx.analysis.stop_grace_ms = 3000;
+  }
+  // A fresh program and clock; the key (if any) comes once the clock reaches key_at_ms.
+  ProgramScript& start_over(int64_t key_at_ms) {
+    clock.now = 0;
+    keys.keys.clear();
+    if (key_at_ms != kNone) {
+      keys.keys.push_back(key::kSpace);
+      keys.keys_from_ms = key_at_ms;
+    }
+    launcher.script = std::make_shared<ProgramScript>();
+    launcher.script->search = {"info depth 7 score cp 25 pv e2e4 e7e5"};
+    return *launcher.script;
+  }
+  // Alt-E on the starting position; checks the evaluation row's start and colour and the time
+  // it took.
+  void ask_and_check(const std::string& row_start, int64_t ends_at_ms) {
+    show_analysis(ctx, {}, chess::kWhite);
+    EXPECT_EQ(row(23).substr(0, row_start.size()), row_start);
+    const bool error = row_start.rfind("The engine", 0) == 0;
+    EXPECT_EQ(pc.video.cell(23, 0).colour, error ? kColourError : ctx.settings.messages);
+    EXPECT_GE(clock.now, ends_at_ms);
+    EXPECT_LE(clock.now, ends_at_ms + kLooks);
+    EXPECT_TRUE(keys.keys.empty()) << "the key is used up";
+  }
+  std::string row(int r) const {
+    std::string s;
+    for (int c = 0; c < platform::kTextCols; ++c) s += static_cast<char>(pc.video.cell(r, c).ch);
+    return s;
+  }
+
+  platform::Pc pc;
+  UiContext ctx{pc};
+  testing::TestClock clock;
+  FakeLauncher launcher{clock};
+  OpenKeys keys{clock};
+};
+
+TEST_F(AnalysisWaits, TheGreeting) {
+  const std::string shown = "Engine (White's view): +0.25  depth 7";
+  const std::string mute = "The engine does not answer as a UCI engine: /usr/games/scripted";
+  const std::string given_up = "The engine was given up before it answered: /usr/games/scripted";
+  struct Case {
+    const char* name;
+    int greeting_delay_ms;  // kNever: it never answers
+    int64_t key_at_ms;      // kNone: no key
+    std::string row;
+    int64_t ends_at_ms;
+    bool stopped_at_once;  // the search was told to stop as it began
+  };
+  const Case cases[] = {
+      {"answers at once", 0, kNone, shown, 0, false},
+      {"answers while it loads, within the greeting time", 9000, kNone, shown, 9000, false},
+      {"never answers", kNever, kNone, mute, 10000, false},
+      {"answers after the greeting time", 12000, kNone, mute, 10000, false},
+      {"a key while it loads, then an answer within the grace", 4000, 1000, shown, 4000, true},
+      {"a key, and no answer within the grace", kNever, 1000, given_up, 6000, false},
+      {"a key, and an answer after the grace", 7000, 1000, given_up, 6000, false},
+      {"a key near the end of the greeting time keeps that end", kNever, 8000, given_up, 10000,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramScript& script = start_over(c.key_at_ms);
+    script.greets = c.greeting_delay_ms != kNever;
+    script.greeting_delay_ms = c.greeting_delay_ms;
+    ask_and_check(c.row, c.ends_at_ms);
+    const int64_t go = script.when_heard("go movetime 1000");
+    EXPECT_EQ(go != kNone, c.row == shown) << "a search only after the greeting";
+    EXPECT_EQ(script.when_heard("stop"), c.stopped_at_once ? go : kNone);
+  }
+}
+
+TEST_F(AnalysisWaits, TheSearch) {
+  const std::string shown = "Engine (White's view): +0.25  depth 7";
+  const std::string no_end = "The engine does not end its search: /usr/games/scripted";
+  using Ending = ProgramScript::Ending;
+  struct Case {
+    const char* name;
+    Ending ending;
+    int search_ms;     // with kAfterSearch: when its best move comes
+    int64_t key_at_ms;  // kNone: no key
+    std::string row;
+    int64_t stop_at_ms;  // kNone: never told to stop
+    int64_t ends_at_ms;
+  };
+  const Case cases[] = {
+      {"ends within its time", Ending::kAfterSearch, 900, kNone, shown, kNone, 900},
+      {"ends past its time, within the grace", Ending::kAfterSearch, 3500, kNone, shown, kNone, 3500},
+      {"ends only when told to stop", Ending::kOnStop, 0, kNone, shown, 4000, 4000},
+      {"a key stops it", Ending::kOnStop, 0, 500, shown, 500, 500},
+      {"never ends its search", Ending::kNever, 0, kNone, no_end, 4000, 7000},
+      {"a key, then it never ends", Ending::kNever, 0, 500, no_end, 500, 3500},
+      {"ends during its search", Ending::kGone, 0, kNone,
+       "The engine ended during its search: /usr/games/scripted", kNone, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramScript& script = start_over(c.key_at_ms);
+    script.ending = c.ending;
+    script.search_ms = c.search_ms;
+    ask_and_check(c.row, c.ends_at_ms);
+    EXPECT_EQ(script.when_heard("go movetime 1000"), 0);
+    const int64_t stop = script.when_heard("stop");
+    if (c.stop_at_ms == kNone) {
+      EXPECT_EQ(stop, kNone);
+    } else {
+      EXPECT_GE(stop, c.stop_at_ms);
+      EXPECT_LE(stop, c.stop_at_ms + kLooks);
+    }
+    if (c.row == shown) {
+      EXPECT_EQ(row(24).substr(0, 13), "1. P-K4 P-K4 ");
+    }
+  }
+}
+
+TEST(AnalysisReports, InfoLinesAndScores) {
   struct Case {
     const char* name;
     const char* line;
@@ -229,11 +408,11 @@ TEST(EngineReports, InfoLinesAndScores) {
       {"not info", "bestmove e2e4", false, 0, 0, false, ""},
       {"bad number", "info depth x score cp 3", false, 0, 0, false, ""},
   };
-  EngineReport kept;
+  AnalysisReport kept;
   kept.line = {"e2e4"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EngineReport r = kept;
+    AnalysisReport r = kept;
     EXPECT_EQ(read_info_line(c.line, r), c.taken);
     if (!c.taken) continue;
     EXPECT_EQ(r.depth, c.depth);
@@ -252,7 +431,7 @@ TEST(EngineReports, InfoLinesAndScores) {
                          Score{true, 3, chess::kWhite, "+M3"}, Score{true, 2, chess::kBlack, "-M2"},
                          Score{true, -4, chess::kBlack, "+M4"}, Score{true, 0, chess::kWhite, "-M0"}}) {
     SCOPED_TRACE(s.text);
-    EngineReport r;
+    AnalysisReport r;
     r.scored = true;
     r.mate = s.mate;
     r.score = s.score;
@@ -271,7 +450,7 @@ chess::MoveRecord made_move(const char* from, const char* to, char piece) {
   return rec;
 }
 
-TEST(EngineReports, EngineMovesAsTheProgramsTexts) {
+TEST(AnalysisReports, TheAnalysisProgramsMovesAsKlysTexts) {
   struct Case {
     const char* name;
     const char* board;

@@ -1,4 +1,4 @@
-#include "ui/uci_engine.h"
+#include "ui/uci_client.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -17,11 +17,11 @@ bool to_int(const std::string& word, int& value) {
 
 }  // namespace
 
-bool read_info_line(const std::string& line, EngineReport& report) {
+bool read_info_line(const std::string& line, AnalysisReport& report) {
   std::istringstream in(line);
   std::string word;
   if (!(in >> word) || word != "info") return false;
-  EngineReport r = report;
+  AnalysisReport r = report;
   bool scored = false;
   std::vector<std::string> pv;
   while (in >> word) {
@@ -50,18 +50,16 @@ bool read_info_line(const std::string& line, EngineReport& report) {
   return true;
 }
 
-bool UciEngine::send_greeting() { return child_.write_line("uci"); }
+bool UciClient::send_greeting() { return child_.write_line("uci"); }
 
-UciEngine::Greeting UciEngine::greeted(int wait_ms) {
-  int wait = wait_ms;
+UciClient::Greeting UciClient::greeted() {
   for (;;) {
     std::string line;
-    switch (child_.read_line(line, wait)) {
+    switch (child_.read_line(line, 0)) {
       case platform::ReadStatus::kTimeout: return Greeting::kWaiting;
       case platform::ReadStatus::kClosed: return Greeting::kFailed;
       case platform::ReadStatus::kLine: break;
     }
-    wait = 0;
     if (!uciok_ && line == "uciok") {
       uciok_ = true;
       if (!child_.write_line("isready")) return Greeting::kFailed;
@@ -71,24 +69,22 @@ UciEngine::Greeting UciEngine::greeted(int wait_ms) {
   }
 }
 
-bool UciEngine::start_search(const std::string& fen, int time_ms) {
+bool UciClient::start_search(const std::string& fen, int time_ms) {
   return child_.write_line("ucinewgame") && child_.write_line("position fen " + fen) &&
          child_.write_line("go movetime " + std::to_string(time_ms));
 }
 
-void UciEngine::stop() { child_.write_line("stop"); }
+void UciClient::stop() { child_.write_line("stop"); }
 
-UciEngine::Progress UciEngine::poll(int wait_ms, EngineReport& report, bool& changed) {
+UciClient::Progress UciClient::poll(AnalysisReport& report, bool& changed) {
   changed = false;
-  int wait = wait_ms;
   for (;;) {
     std::string line;
-    switch (child_.read_line(line, wait)) {
+    switch (child_.read_line(line, 0)) {
       case platform::ReadStatus::kTimeout: return Progress::kRunning;
       case platform::ReadStatus::kClosed: return Progress::kGone;
       case platform::ReadStatus::kLine: break;
     }
-    wait = 0;  // take what is there, then give the keyboard its turn
     if (line.rfind("bestmove", 0) == 0) {
       std::istringstream in(line);
       std::string word;
