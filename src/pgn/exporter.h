@@ -18,14 +18,14 @@
 #include <vector>
 
 #include "movedb/database.h"
+#include "movedb/stored_positions.h"
 #include "pgn/pgn_game.h"
-#include "pgn/position_moves.h"
 
 namespace kly::pgn {
 
 struct ExportOptions {
   Notation notation = Notation::kAlgebraic;
-  MoveOrder order = MoveOrder::kStored;
+  movedb::MoveOrder order = movedb::MoveOrder::kStored;
 };
 
 // A stored move the full rules refuse, by position.

@@ -4,16 +4,17 @@
 #include <deque>
 #include <unordered_set>
 
+#include "movedb/batch.h"
 #include "movedb/error_boundary.h"
 #include "movedb/moves_store.h"
 #include "movedb/row_access.h"
+#include "movedb/stored_positions.h"
 #include "notation/workspace.h"
 #include "pgn/db_session.h"
 #include "pgn/move_reader.h"
 #include "pgn/move_text.h"
 #include "pgn/pgn_reader.h"
 #include "pgn/polyglot_keys.h"
-#include "pgn/position_moves.h"
 
 namespace kly::pgn {
 
@@ -53,9 +54,10 @@ std::vector<BookEntry> make_book(movedb::Database& db, BookStats& stats) {
     const StdPosition pos = queue.front();
     queue.pop_front();
     std::vector<StdMove> moves;
-    for (const StoredRow& row : position_rows(db, position_key(pos.board, pos.side), MoveOrder::kStored)) {
+    for (const movedb::StoredRow& row : movedb::position_rows(
+             db, movedb::position_key(pos.board, pos.side), movedb::MoveOrder::kStored)) {
       const bool first = seen_rows.insert(row_key(row.rec)).second;
-      if (is_result_row(row.rec)) {
+      if (movedb::is_result_row(row.rec)) {
         if (first) ++stats.results;
         continue;
       }
@@ -80,7 +82,7 @@ std::vector<BookEntry> make_book(movedb::Database& db, BookStats& stats) {
   }
   stats.entries = static_cast<long>(entries.size());
   long live = 0;
-  for (const StoredRow& row : every_row(db)) {
+  for (const movedb::StoredRow& row : movedb::every_row(db)) {
     (void)row;
     ++live;
   }
@@ -133,55 +135,59 @@ bool import_book(movedb::Database& db, const std::vector<BookEntry>& book, const
   notation::Workspace ws;
   std::string failure;
   movedb::DbError db_error;
-  db.defer_commits = true;
-  const bool ok = movedb::guarded(db, [&] {
-    try {
-      while (!queue.empty() && depth != 0) {
-        const Node node = queue.front();
-        queue.pop_front();
-        const StdPosition& pos = node.at.pos;
-        BookEntry probe;
-        probe.key = polyglot_key(pos);
-        auto [lo, hi] = std::equal_range(book.begin(), book.end(), probe, by_key);
-        if (lo == hi) continue;
-        ++stats.positions;
-        std::vector<BookEntry> here(lo, hi);
-        std::stable_sort(here.begin(), here.end(),
-                         [](const BookEntry& a, const BookEntry& b) { return a.weight > b.weight; });
-        for (const BookEntry& e : here) {
-          StdMove m;
-          if (!polyglot_decode(pos, e.move, m)) {
-            ++stats.refused;
-            continue;
+  movedb::Batch batch(db);
+  const bool ok = movedb::guarded(
+      db,
+      [&] {
+        try {
+          while (!queue.empty() && depth != 0) {
+            const Node node = queue.front();
+            queue.pop_front();
+            const StdPosition& pos = node.at.pos;
+            BookEntry probe;
+            probe.key = polyglot_key(pos);
+            auto [lo, hi] = std::equal_range(book.begin(), book.end(), probe, by_key);
+            if (lo == hi) continue;
+            ++stats.positions;
+            std::vector<BookEntry> here(lo, hi);
+            std::stable_sort(here.begin(), here.end(), [](const BookEntry& a, const BookEntry& b) {
+              return a.weight > b.weight;
+            });
+            for (const BookEntry& e : here) {
+              StdMove m;
+              if (!polyglot_decode(pos, e.move, m)) {
+                ++stats.refused;
+                continue;
+              }
+              PgnMove written;
+              split_move_marks(san_text(pos, m), written);
+              chess::MoveRecord rec;
+              StdMove read;
+              std::string why;
+              if (!read_move(node.at, ws, written, rec, read, why)) {
+                ++stats.refused;
+                continue;
+              }
+              char key[70];
+              movedb::move_key(rec, key);
+              if (movedb::SEEKMOVE(db, key) != 0) {
+                ++stats.present;
+              } else {
+                if (movedb::ADDAMOVE(db, rec) != 0)
+                  throw StoreFailure{"a move could not be stored"};
+                ++stats.stored;
+              }
+              if (depth >= 0 && node.ply + 1 >= depth) continue;
+              Node next{next_point(node.at, rec, read), node.ply + 1};
+              if (expanded.insert(polyglot_key(next.at.pos)).second) queue.push_back(next);
+            }
           }
-          PgnMove written;
-          split_move_marks(san_text(pos, m), written);
-          chess::MoveRecord rec;
-          StdMove read;
-          std::string why;
-          if (!read_move(node.at, ws, written, rec, read, why)) {
-            ++stats.refused;
-            continue;
-          }
-          char key[70];
-          movedb::move_key(rec, key);
-          if (movedb::SEEKMOVE(db, key) != 0) {
-            ++stats.present;
-          } else {
-            if (movedb::ADDAMOVE(db, rec) != 0) throw StoreFailure{"a move could not be stored"};
-            ++stats.stored;
-          }
-          if (depth >= 0 && node.ply + 1 >= depth) continue;
-          Node next{next_point(node.at, rec, read), node.ply + 1};
-          if (expanded.insert(polyglot_key(next.at.pos)).second) queue.push_back(next);
+        } catch (const StoreFailure& f) {
+          failure = f.message;
         }
-      }
-    } catch (const StoreFailure& f) {
-      failure = f.message;
-    }
-    movedb::commit_batch(db, movedb::kCommitMoves);
-  }, &db_error);
-  db.defer_commits = false;
+        batch.commit(movedb::kCommitMoves);
+      },
+      &db_error);
   if (!ok) failure = movedb::describe(db_error);
   if (!failure.empty()) {
     error = failure;

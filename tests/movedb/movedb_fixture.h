@@ -163,6 +163,7 @@ class MoveDbTest : public ::testing::Test {
   kly::test::TempCwd dir;
   RecordedMessages messages;
   Database db;
+  Note note;  // the note a test saves or loads
   chess::MoveRecord moves[chess::kMoveListSize];
   chess::MoveRecord alternates[chess::kAlternatesSize];
   chess::GameState game;
