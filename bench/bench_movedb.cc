@@ -28,6 +28,7 @@
 #include "chess/move_record.h"
 #include "engine/engine.h"
 #include "engine/error.h"
+#include "movedb/batch.h"
 #include "movedb/database.h"
 #include "movedb/database_files.h"
 #include "movedb/moves_store.h"
@@ -181,10 +182,11 @@ void run_size(long base_size, long stores, long listings) {
     db.paths = movedb::database_paths("BENCH");
     movedb::CLEARSTORED(game);
     if (movedb::MAKEDB(db, game) != 0) std::exit(2);
-    db.defer_commits = true;
-    for (chess::MoveRecord r : base) movedb::ADDAMOVE(db, r);
-    movedb::commit_batch(db);
-    db.defer_commits = false;
+    {
+      movedb::Batch batch(db);
+      for (chess::MoveRecord r : base) movedb::ADDAMOVE(db, r);
+      batch.commit();
+    }
 
     for (const chess::MoveRecord& timed_move : timed) {
       chess::MoveRecord r = timed_move;

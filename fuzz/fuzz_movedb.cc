@@ -127,10 +127,10 @@ Fixture make_fixture() {
         if (movedb::ADDAMOVE(s.db, r) != 0) std::abort();
       }
       if (movedb::SCANALTS(s.db, s.game) != 3) std::abort();  // writes both notations
-      std::memset(s.db.note_space, ' ', sizeof s.db.note_space);
-      std::memcpy(s.db.note_space[0], "the open game", 13);
-      std::memcpy(s.db.note_space[2], "a third line", 12);
-      if (movedb::SAVENOTE(s.db, s.game.alternates[0]) != 0) std::abort();
+      movedb::Note first_note;
+      first_note.set_line(0, "the open game");
+      first_note.set_line(2, "a third line");
+      if (movedb::SAVENOTE(s.db, s.game.alternates[0], first_note) != 0) std::abort();
       movedb::CLOSEDB(s.db);
     });
     if (code != 0) std::abort();
@@ -190,7 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       chess::MoveRecord r;
       chess::clear_record(r);
       chess::set_field(r.NOTENUM, 5, "00001");
-      movedb::LOADNOTE(s.db, count > 0 ? s.game.alternates[0] : r);
+      movedb::Note loaded;
+      movedb::LOADNOTE(s.db, count > 0 ? s.game.alternates[0] : r, loaded);
       // The move's notation and its note come from the input's last bytes, as printable text.
       std::memset(note, ' ', sizeof note);
       for (size_t i = 0; i < sizeof note && i + 1 < size; ++i)
@@ -200,9 +201,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       dn[10] = '\0';
       chess::set_field(mine.DN, 10, dn);
       if (movedb::ADDAMOVE(s.db, mine) != 0) return;
-      std::memset(s.db.note_space, ' ', sizeof s.db.note_space);
-      std::memcpy(s.db.note_space, note, sizeof note);
-      stored = movedb::SAVENOTE(s.db, mine) == 0;
+      movedb::Note saved;
+      std::memcpy(saved.lines, note, sizeof note);
+      stored = movedb::SAVENOTE(s.db, mine, saved) == 0;
     });
   }
   {
@@ -224,8 +225,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (movedb::SEEKMOVE(again.db, key) != 1 || movedb::GETMOVE(again.db, back) != 0) std::abort();
     if (std::strcmp(back.DN, mine.DN) != 0 || std::strcmp(back.NOTENUM, mine.NOTENUM) != 0)
       std::abort();
-    movedb::LOADNOTE(again.db, back);
-    if (std::memcmp(again.db.note_space, note, sizeof note) != 0) std::abort();
+    movedb::Note loaded;
+    movedb::LOADNOTE(again.db, back, loaded);
+    if (std::memcmp(loaded.lines, note, sizeof note) != 0) std::abort();
     movedb::CLOSEDB(again.db);
   });
   if (code != 0) std::abort();

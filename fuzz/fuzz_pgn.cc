@@ -52,9 +52,9 @@ std::vector<std::string> dump(movedb::Database& db) {
     if (std::strncmp(rec.FRS, chess::kBlankPosition, 64) != 0) {
       std::string row = std::string(rec.FRS) + rec.TURN + rec.SRC + rec.DST + rec.FLAG + "|";
       if (std::strncmp(rec.NOTENUM, "00000", 5) != 0) {
-        movedb::LOADNOTE(db, rec);
-        for (int i = 0; i < movedb::kNoteLines; ++i)
-          row += std::string(db.note_space[i], movedb::kNoteWidth) + "/";
+        movedb::Note note;
+        movedb::LOADNOTE(db, rec, note);
+        for (int i = 0; i < movedb::kNoteLines; ++i) row += note.line(i) + "/";
       }
       rows.push_back(row);
     }

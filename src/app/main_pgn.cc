@@ -313,7 +313,7 @@ int run_export(const Args& args) {
     return usage_error("export: " + error);
   const std::string order = args.value("--order", "stored");
   if (order == "key") {
-    options.order = MoveOrder::kKey;
+    options.order = kly::movedb::MoveOrder::kKey;
   } else if (order != "stored") {
     return usage_error("export: --order " + order + ": the order is stored or key");
   }

@@ -6,33 +6,36 @@
 
 #include "chess/polyglot_keys.h"
 #include "exchange/db_session.h"
+#include "movedb/batch.h"
 #include "movedb/error_boundary.h"
 #include "movedb/moves_store.h"
 #include "movedb/row_access.h"
+#include "movedb/stored_positions.h"
 #include "notation/workspace.h"
 #include "pgn/move_reader.h"
 #include "pgn/move_writer.h"
 #include "pgn/pgn_reader.h"
-#include "pgn/position_moves.h"
+#include "chess/polyglot_keys.h"
+#include "movedb/stored_positions.h"
 
 namespace kly::exchange {
 
-using pgn::MoveOrder;
+using movedb::MoveOrder;
 using pgn::PgnMove;
 using pgn::ReadPoint;
 using chess::Move;
 using chess::Position;
-using pgn::StoredRow;
-using pgn::every_row;
+using movedb::StoredRow;
+using movedb::every_row;
 using chess::is_legal;
-using pgn::is_result_row;
+using movedb::is_result_row;
 using pgn::next_point;
 using chess::play;
 using chess::polyglot_decode;
 using chess::polyglot_key;
 using chess::polyglot_move;
-using pgn::position_key;
-using pgn::position_rows;
+using movedb::position_key;
+using movedb::position_rows;
 using pgn::read_move;
 using chess::san_text;
 using pgn::split_move_marks;
@@ -76,9 +79,10 @@ std::vector<BookEntry> make_book(movedb::Database& db, BookStats& stats) {
     const chess::Position pos = queue.front();
     queue.pop_front();
     std::vector<chess::Move> moves;
-    for (const StoredRow& row : position_rows(db, position_key(pos.board, pos.side), MoveOrder::kStored)) {
+    for (const movedb::StoredRow& row : movedb::position_rows(
+             db, movedb::position_key(pos.board, pos.side), movedb::MoveOrder::kStored)) {
       const bool first = seen_rows.insert(row_key(row.rec)).second;
-      if (is_result_row(row.rec)) {
+      if (movedb::is_result_row(row.rec)) {
         if (first) ++stats.results;
         continue;
       }
@@ -103,7 +107,7 @@ std::vector<BookEntry> make_book(movedb::Database& db, BookStats& stats) {
   }
   stats.entries = static_cast<long>(entries.size());
   long live = 0;
-  for (const StoredRow& row : every_row(db)) {
+  for (const movedb::StoredRow& row : movedb::every_row(db)) {
     (void)row;
     ++live;
   }
@@ -156,55 +160,59 @@ bool import_book(movedb::Database& db, const std::vector<BookEntry>& book, const
   notation::Workspace ws;
   std::string failure;
   movedb::DbError db_error;
-  db.defer_commits = true;
-  const bool ok = movedb::guarded(db, [&] {
-    try {
-      while (!queue.empty() && depth != 0) {
-        const Node node = queue.front();
-        queue.pop_front();
-        const chess::Position& pos = node.at.pos;
-        BookEntry probe;
-        probe.key = chess::polyglot_key(pos);
-        auto [lo, hi] = std::equal_range(book.begin(), book.end(), probe, by_key);
-        if (lo == hi) continue;
-        ++stats.positions;
-        std::vector<BookEntry> here(lo, hi);
-        std::stable_sort(here.begin(), here.end(),
-                         [](const BookEntry& a, const BookEntry& b) { return a.weight > b.weight; });
-        for (const BookEntry& e : here) {
-          chess::Move m;
-          if (!chess::polyglot_decode(pos, e.move, m)) {
-            ++stats.refused;
-            continue;
+  movedb::Batch batch(db);
+  const bool ok = movedb::guarded(
+      db,
+      [&] {
+        try {
+          while (!queue.empty() && depth != 0) {
+            const Node node = queue.front();
+            queue.pop_front();
+            const chess::Position& pos = node.at.pos;
+            BookEntry probe;
+            probe.key = chess::polyglot_key(pos);
+            auto [lo, hi] = std::equal_range(book.begin(), book.end(), probe, by_key);
+            if (lo == hi) continue;
+            ++stats.positions;
+            std::vector<BookEntry> here(lo, hi);
+            std::stable_sort(here.begin(), here.end(), [](const BookEntry& a, const BookEntry& b) {
+              return a.weight > b.weight;
+            });
+            for (const BookEntry& e : here) {
+              chess::Move m;
+              if (!chess::polyglot_decode(pos, e.move, m)) {
+                ++stats.refused;
+                continue;
+              }
+              PgnMove written;
+              split_move_marks(chess::san_text(pos, m), written);
+              chess::MoveRecord rec;
+              chess::Move read;
+              std::string why;
+              if (!read_move(node.at, ws, written, rec, read, why)) {
+                ++stats.refused;
+                continue;
+              }
+              char key[70];
+              movedb::move_key(rec, key);
+              if (movedb::SEEKMOVE(db, key) != 0) {
+                ++stats.present;
+              } else {
+                if (movedb::ADDAMOVE(db, rec) != 0)
+                  throw StoreFailure{"a move could not be stored"};
+                ++stats.stored;
+              }
+              if (depth >= 0 && node.ply + 1 >= depth) continue;
+              Node next{next_point(node.at, rec, read), node.ply + 1};
+              if (expanded.insert(chess::polyglot_key(next.at.pos)).second) queue.push_back(next);
+            }
           }
-          PgnMove written;
-          split_move_marks(chess::san_text(pos, m), written);
-          chess::MoveRecord rec;
-          chess::Move read;
-          std::string why;
-          if (!read_move(node.at, ws, written, rec, read, why)) {
-            ++stats.refused;
-            continue;
-          }
-          char key[70];
-          movedb::move_key(rec, key);
-          if (movedb::SEEKMOVE(db, key) != 0) {
-            ++stats.present;
-          } else {
-            if (movedb::ADDAMOVE(db, rec) != 0) throw StoreFailure{"a move could not be stored"};
-            ++stats.stored;
-          }
-          if (depth >= 0 && node.ply + 1 >= depth) continue;
-          Node next{next_point(node.at, rec, read), node.ply + 1};
-          if (expanded.insert(chess::polyglot_key(next.at.pos)).second) queue.push_back(next);
+        } catch (const StoreFailure& f) {
+          failure = f.message;
         }
-      }
-    } catch (const StoreFailure& f) {
-      failure = f.message;
-    }
-    movedb::commit_batch(db, movedb::kCommitMoves);
-  }, &db_error);
-  db.defer_commits = false;
+        batch.commit(movedb::kCommitMoves);
+      },
+      &db_error);
   if (!ok) failure = movedb::describe(db_error);
   if (!failure.empty()) {
     error = failure;

@@ -22,26 +22,26 @@
 
 namespace kly::exchange {
 
-using pgn::MoveOrder;
+using movedb::MoveOrder;
 using pgn::MoveTextWriter;
 using pgn::Notation;
 using pgn::ReadPoint;
 using chess::Move;
 using chess::Position;
-using pgn::StoredRow;
+using movedb::StoredRow;
 using pgn::checked_descriptive_text;
 using chess::fen_text;
-using pgn::is_result_row;
+using movedb::is_result_row;
 using pgn::kFallbackMark;
 using pgn::kTranspositionMark;
 using chess::legal_moves;
 using pgn::move_text;
-using pgn::moves_record_count;
+using movedb::moves_record_count;
 using pgn::next_point;
 using pgn::note_comment;
 using chess::position_of_key;
-using pgn::position_rows;
-using pgn::record_position;
+using movedb::position_rows;
+using movedb::record_position;
 using pgn::result_part;
 using chess::same_move;
 using pgn::start_point;
@@ -72,7 +72,7 @@ std::string join(const std::string& a, const std::string& b) {
 // A stored row as the walks keep it: what kind it is at its position, and for a move what the
 // claiming walk found where it leads. Kept in the scratch file as raw bytes.
 struct WalkRow {
-  StoredRow row;
+  movedb::StoredRow row;
   uint64_t child = 0;        // where the rows of the position it expands are in the scratch file
   uint32_t child_rows = 0;   // how many (0: it expands none, or one without rows)
   uint8_t kind = 0;          // kResult, kRefused or kMove
@@ -104,7 +104,7 @@ struct Node {
 class Exporter {
  public:
   Exporter(movedb::Database& db, const ExportOptions& options, ExportStats& stats)
-      : db_(db), options_(options), stats_(stats), claims_(moves_record_count(db)) {}
+      : db_(db), options_(options), stats_(stats), claims_(movedb::moves_record_count(db)) {}
 
   static std::string key_of(const chess::Position& pos) {
     return chess::board_string(pos.board) + (pos.side == chess::kWhite ? 'W' : 'B');
@@ -117,8 +117,8 @@ class Exporter {
   }
 
   // The rows of a claimed position: the walk over the table's records passes them by.
-  void mark(const std::vector<StoredRow>& rows) {
-    for (const StoredRow& r : rows) marks_.set(r.record);
+  void mark(const std::vector<movedb::StoredRow>& rows) {
+    for (const movedb::StoredRow& r : rows) marks_.set(r.record);
   }
 
   // Writes the game that grows from `start` through positions not yet claimed (head first),
@@ -126,7 +126,7 @@ class Exporter {
   bool game(const ReadPoint& start, int first_ply, bool always,
             const std::function<void(std::string_view)>& out, const std::string& head) {
     const std::string key = key_of(start.pos);
-    const std::vector<StoredRow> rows = position_rows(db_, key, options_.order);
+    const std::vector<movedb::StoredRow> rows = movedb::position_rows(db_, key, options_.order);
     claims_.claim(key, Claim{0, !rows.empty()});
     mark(rows);
     Node root{start, walk_rows(start.pos, rows)};
@@ -156,10 +156,10 @@ class Exporter {
   // The note's glyphs into nags, its text (UTF-8) returned.
   std::string note_of(const chess::MoveRecord& rec, std::vector<int>& nags) {
     if (std::strncmp(rec.NOTENUM, "00000", 5) == 0) return "";
-    movedb::LOADNOTE(db_, rec);
+    movedb::Note note;
+    movedb::LOADNOTE(db_, rec, note);
     std::vector<std::string> lines;
-    for (int i = 0; i < movedb::kNoteLines; ++i)
-      lines.emplace_back(db_.note_space[i], movedb::kNoteWidth);
+    for (int i = 0; i < movedb::kNoteLines; ++i) lines.push_back(note.line(i));
     const std::string text = take_nags(note_comment(lines), nags);
     if (!text.empty() || !nags.empty()) ++stats_.notes;
     return utf8_from_cp437(text);
@@ -167,14 +167,15 @@ class Exporter {
 
   // The rows of a position, each of its kind; the refused ones reported (the claiming walk and
   // the start of a game meet each position once, in the order the refused list keeps).
-  std::vector<WalkRow> walk_rows(const chess::Position& pos, const std::vector<StoredRow>& rows) {
+  std::vector<WalkRow> walk_rows(const chess::Position& pos,
+                                 const std::vector<movedb::StoredRow>& rows) {
     std::vector<chess::Move> legal;
     if (options_.notation == Notation::kAlgebraic && !rows.empty()) legal = chess::legal_moves(pos);
     std::vector<WalkRow> out(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
-      const StoredRow& r = rows[i];
+      const movedb::StoredRow& r = rows[i];
       out[i].row = r;
-      if (is_result_row(r.rec)) {
+      if (movedb::is_result_row(r.rec)) {
         out[i].kind = kResult;
         continue;
       }
@@ -266,7 +267,7 @@ class Exporter {
         continue;
       }
       m.expands = 1;
-      const std::vector<StoredRow> rows = position_rows(db_, key, options_.order);
+      const std::vector<movedb::StoredRow> rows = movedb::position_rows(db_, key, options_.order);
       claims_.finish_claim(Claim{m.row.record, !rows.empty()});
       if (rows.empty()) continue;
       mark(rows);
@@ -412,16 +413,17 @@ void export_tree(movedb::Database& db, const ExportOptions& options, const std::
   ++stats.games;
   // What the tree from the start does not reach, from the position stored first on: a position
   // not yet claimed when the walk over the records meets it is met at its first record.
-  const uint32_t count = moves_record_count(db);
+  const uint32_t count = movedb::moves_record_count(db);
   for (uint32_t n = 1; n <= count; ++n) {
-    const std::string key = record_position(db, n);
+    const std::string key = movedb::record_position(db, n);
     if (key.empty() || ex.claimed_at(n, key)) continue;
     ReadPoint at = start_point();
     at.pos = chess::position_of_key(key);
-    const std::vector<StoredRow> rows = position_rows(db, key, MoveOrder::kKey);
+    const std::vector<movedb::StoredRow> rows =
+        movedb::position_rows(db, key, movedb::MoveOrder::kKey);
     ex.mark(rows);
     // A stored en passant capture at the position tells its en passant square.
-    for (const StoredRow& r : rows) {
+    for (const movedb::StoredRow& r : rows) {
       if (r.rec.flags & chess::kEnPassant) {
         at.pos.ep_landing = r.rec.dst;
         const bool white_moved = at.pos.side == chess::kBlack;

@@ -18,14 +18,14 @@
 #include <vector>
 
 #include "movedb/database.h"
+#include "movedb/stored_positions.h"
 #include "pgn/pgn_game.h"
-#include "pgn/position_moves.h"
 
 namespace kly::exchange {
 
 struct ExportOptions {
   pgn::Notation notation = pgn::Notation::kAlgebraic;
-  pgn::MoveOrder order = pgn::MoveOrder::kStored;
+  movedb::MoveOrder order = movedb::MoveOrder::kStored;
 };
 
 // A stored move the full rules refuse, by position.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "exchange/db_session.h"
+#include "movedb/batch.h"
 #include "movedb/error_boundary.h"
 #include "movedb/moves_store.h"
 #include "movedb/notes_store.h"
@@ -55,8 +56,7 @@ void Importer::queue_note(const chess::MoveRecord& rec, const std::string& note,
   char key[70];
   movedb::move_key(rec, key);
   n.key = key;
-  std::memset(n.lines, ' ', sizeof n.lines);
-  for (size_t i = 0; i < lines.size(); ++i) std::memcpy(n.lines[i], lines[i].data(), lines[i].size());
+  for (size_t i = 0; i < lines.size(); ++i) n.note.set_line(static_cast<int>(i), lines[i]);
   noted_keys_.insert(n.key);
   ++stats_.notes_written;
 }
@@ -181,11 +181,12 @@ bool Importer::import_text(const std::string& name, const std::string& text, std
 bool Importer::commit(std::string& failure) {
   movedb::DbError error;
   bool notes_given = true;
+  movedb::Batch batch(db_);
   const bool ok = movedb::guarded(
       db_,
       [&] {
         notes_given = movedb::save_new_notes(db_, pending_notes_) == 0;
-        if (notes_given) movedb::commit_batch(db_, movedb::kCommitMoves);
+        if (notes_given) batch.commit(movedb::kCommitMoves);
       },
       &error);
   pending_notes_.clear();
@@ -201,18 +202,20 @@ bool Importer::commit(std::string& failure) {
 
 bool Importer::store_game(const ReadLine& read, std::string& failure) {
   movedb::DbError error;
-  db_.defer_commits = true;
-  const bool ok = movedb::guarded(
-      db_,
-      [&] {
-        try {
-          store_tree(read);
-        } catch (const StoreFailure& f) {
-          failure = f.message;
-        }
-      },
-      &error);
-  db_.defer_commits = false;
+  bool ok = false;
+  {
+    movedb::Batch batch(db_);  // the game's changes wait in the caches for the next commit
+    ok = movedb::guarded(
+        db_,
+        [&] {
+          try {
+            store_tree(read);
+          } catch (const StoreFailure& f) {
+            failure = f.message;
+          }
+        },
+        &error);
+  }
   if (!ok) failure = movedb::describe(error);
   if (!failure.empty()) return false;
   ++games_pending_;

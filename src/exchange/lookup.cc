@@ -12,33 +12,33 @@
 #include "movedb/notes_store.h"
 #include "movedb/row_access.h"
 #include "movedb/schema.h"
+#include "movedb/stored_positions.h"
 #include "notation/write_alg.h"
 #include "notation/write_desc.h"
 #include "pgn/move_reader.h"
 #include "pgn/move_writer.h"
 #include "pgn/note_text.h"
 #include "pgn/pgn_reader.h"
-#include "pgn/position_moves.h"
 #include "pgn/text_codec.h"
 
 namespace kly::exchange {
 
-using pgn::MoveOrder;
+using movedb::MoveOrder;
 using pgn::PgnMove;
 using pgn::ReadPoint;
 using chess::Move;
 using chess::Position;
-using pgn::StoredRow;
+using movedb::StoredRow;
 using pgn::descriptive_text;
-using pgn::every_row;
+using movedb::every_row;
 using chess::fen_text;
 using chess::is_legal;
-using pgn::is_result_row;
+using movedb::is_result_row;
 using pgn::next_point;
 using pgn::note_comment;
 using chess::play;
-using pgn::position_key;
-using pgn::position_rows;
+using movedb::position_key;
+using movedb::position_rows;
 using pgn::read_move;
 using chess::san_text;
 using pgn::split_move_marks;
@@ -79,7 +79,7 @@ std::string child_key(const chess::MoveRecord& rec) {
   chess::MoveRecord copy = rec;
   NoPainter painter;
   chess::MAKEMOVE(g, painter, copy);
-  return position_key(g.board, g.side == chess::kWhite ? chess::kBlack : chess::kWhite);
+  return movedb::position_key(g.board, g.side == chess::kWhite ? chess::kBlack : chess::kWhite);
 }
 
 // Both texts of a stored row: the standard ones where the full rules allow the move in pos
@@ -87,13 +87,14 @@ std::string child_key(const chess::MoveRecord& rec) {
 // by the program's writers where the row has none.
 void texts_of(const chess::Position* pos, const chess::MoveRecord& row, std::string& alg,
               std::string& desc) {
-  if (pos != nullptr && !is_result_row(row) && chess::is_legal(*pos, std_move_of(row))) {
+  if (pos != nullptr && !movedb::is_result_row(row) && chess::is_legal(*pos, std_move_of(row))) {
     alg = chess::san_text(*pos, std_move_of(row));
     desc = descriptive_text(*pos, row);
     return;
   }
   chess::MoveRecord rec = row;
-  if (!is_result_row(rec) && (trimmed_field(rec.DN).empty() || trimmed_field(rec.AN).empty())) {
+  if (!movedb::is_result_row(rec) &&
+      (trimmed_field(rec.DN).empty() || trimmed_field(rec.AN).empty())) {
     chess::MoveRecord list[2];
     chess::GameState g = state_of(rec, list);
     notation::Workspace ws;
@@ -101,14 +102,15 @@ void texts_of(const chess::Position* pos, const chess::MoveRecord& row, std::str
     if (trimmed_field(rec.AN).empty()) notation::WRITEALG(g, ws, rec);
   }
   desc = trimmed_field(rec.DN);
-  alg = is_result_row(rec) ? desc : trimmed_field(rec.AN);
+  alg = movedb::is_result_row(rec) ? desc : trimmed_field(rec.AN);
 }
 
 std::string note_of(movedb::Database& db, const chess::MoveRecord& rec) {
   if (std::string(rec.NOTENUM, 5) == "00000") return "";
-  movedb::LOADNOTE(db, rec);
+  movedb::Note note;
+  movedb::LOADNOTE(db, rec, note);
   std::vector<std::string> lines;
-  for (int i = 0; i < movedb::kNoteLines; ++i) lines.emplace_back(db.note_space[i], movedb::kNoteWidth);
+  for (int i = 0; i < movedb::kNoteLines; ++i) lines.push_back(note.line(i));
   return utf8_from_cp437(note_comment(lines));
 }
 
@@ -159,19 +161,19 @@ constexpr size_t kLineSearchCap = 1000;
 // first line found is a shortest one. Shorter lines are listed first.
 void find_lines(movedb::Database& db, const std::string& target,
                 const std::vector<chess::MoveRecord>& given, int max_lines, LookupResult& out) {
-  const std::vector<StoredRow> rows = every_row(db);
+  const std::vector<movedb::StoredRow> rows = movedb::every_row(db);
   const auto parent_of = [&](size_t i) {
     return std::string(rows[i].rec.FRS, 64) + rows[i].rec.TURN[0];
   };
   std::unordered_map<std::string, std::vector<size_t>> moves_from, moves_into;
   std::vector<std::string> child(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
-    if (is_result_row(rows[i].rec)) continue;
+    if (movedb::is_result_row(rows[i].rec)) continue;
     child[i] = child_key(rows[i].rec);
     moves_from[parent_of(i)].push_back(i);
     moves_into[child[i]].push_back(i);
   }
-  const std::string start = position_key(chess::start_position().board, chess::kWhite);
+  const std::string start = movedb::position_key(chess::start_position().board, chess::kWhite);
   std::unordered_map<std::string, int> distance{{start, 0}};
   std::deque<std::string> queue{start};
   while (!queue.empty()) {
@@ -275,11 +277,11 @@ LookupResult lookup_position(movedb::Database& db, const chess::Position& pos,
                              const std::vector<chess::MoveRecord>& given, int max_lines) {
   LookupResult out;
   out.pos = pos;
-  const std::string key = position_key(pos.board, pos.side);
-  for (const StoredRow& row : position_rows(db, key, MoveOrder::kStored)) {
+  const std::string key = movedb::position_key(pos.board, pos.side);
+  for (const movedb::StoredRow& row : movedb::position_rows(db, key, movedb::MoveOrder::kStored)) {
     LookupMove m;
     texts_of(&pos, row.rec, m.algebraic, m.descriptive);
-    m.result = is_result_row(row.rec);
+    m.result = movedb::is_result_row(row.rec);
     m.note = note_of(db, row.rec);
     out.moves.push_back(m);
   }

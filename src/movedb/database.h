@@ -1,27 +1,40 @@
-// The open database: the moves and notes table handles (empty while no database is open; a
-// handle still open when the database goes away is written back and closed), the
-// four file paths of the typed name, the note space shared with the note editor, the note-number
-// text kept between NEWNOTENUM and SAVENOTE, and the scratch records of the routines that rewrite
-// rows. One object, owned by main next to the screens' context and passed by reference.
+// The open database: the table engine it is opened through, where its routines show their lines,
+// the moves and notes table handles (empty while no database is open; a handle still open when
+// the database goes away is written back and closed) and the four file paths of the typed name.
+// Beside them it keeps what its routines have learnt about the open tables (forgotten when they
+// are opened again) and which batch, if any, is collecting its changes (batch.h). Scratch rows
+// and notes belong to the routines that use them. One object, owned by main next to the screens'
+// context and passed by reference.
 #pragma once
 
+#include <cstdint>
 #include <string>
-#include <vector>
 
-#include "chess/move_record.h"
 #include "engine/dbf_table.h"
 #include "engine/engine.h"
 #include "movedb/db_messages.h"
-#include "movedb/schema.h"
-#include "notation/workspace.h"
 
 namespace kly::movedb {
+
+class Batch;
 
 struct DatabasePaths {
   std::string moves;        // base + ".DBF"
   std::string moves_index;  // base + ".NDX"
   std::string notes;        // base + ".TXT"
   std::string notes_index;  // base + ".NTX"
+};
+
+// What the storing routines have found out about the open tables, so that they need not look
+// again: forgotten when the moves table is opened (OPENMOVES).
+struct TableFacts {
+  // The greatest note number a moves row holds, once the moves table has been read for it
+  // (note_numbers.h).
+  uint32_t highest_move_note = 0;
+  bool highest_move_note_known = false;
+  // Set once a look for a free moves row found none; cleared when a row is freed
+  // (moves_store.cc).
+  bool moves_without_free_rows = false;
 };
 
 class Database {
@@ -36,31 +49,18 @@ class Database {
   engine::Table notes;
   DatabasePaths paths;
   DatabasePaths open_paths;  // the files of the tables open now (paths may change meanwhile)
-  std::string typed_name;  // the name as last typed at the prompt, shown again at the next one
-  // While set, the routines that store leave their changes in the engine's caches instead of
-  // committing them one by one; the owner commits a whole batch with commit_batch.
-  bool defer_commits = false;
+  std::string typed_name;    // the name as last typed at the prompt, shown again at the next one
 
-  // The greatest note number a moves row holds, once the moves table has been read for it
-  // (note_numbers.h); forgotten when the moves table is opened.
-  uint32_t highest_move_note = 0;
-  bool highest_move_note_known = false;
-  // Set once a look for a free moves row found none; cleared when a row is freed or the moves
-  // table is opened (moves_store.cc).
-  bool moves_without_free_rows = false;
-  // Numbers of replaced notes whose rows are freed once the moves rows that pointed at them are
-  // on disk pointing at the new notes (commit_batch).
-  std::vector<std::string> notes_to_free;
+  // For the database routines.
+  TableFacts& facts() { return facts_; }
+  // The batch collecting this database's changes, or null when every change commits at once.
+  Batch* batch() const { return batch_; }
 
-  // 13 lines of 30 characters in a 14-line buffer, no terminators.
-  char note_space[kNoteSpaceLines][kNoteWidth] = {};
-  char note_number[6] = "00000";
+ private:
+  friend class Batch;
 
-  chess::MoveRecord add_scratch{};    // ADDAMOVE
-  chess::MoveRecord del_scratch{};    // DELALT
-  chess::MoveRecord note_scratch{};   // NEWNOTENUM
-  notation::Workspace workspace;      // the writers' buffers for SCANALTS
-  NoteRow note_row{};
+  TableFacts facts_;
+  Batch* batch_ = nullptr;
 };
 
 }  // namespace kly::movedb

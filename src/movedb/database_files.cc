@@ -13,6 +13,7 @@
 #include "engine/ndx_index.h"
 #include "engine/ndx_position.h"
 #include "engine/table_journal.h"
+#include "movedb/batch.h"
 #include "movedb/clean_close.h"
 #include "movedb/index_mend.h"
 #include "movedb/row_access.h"
@@ -210,11 +211,12 @@ int MAKEDB(Database& db, chess::GameState& game) {
     build(f, db.notes, [&] {
       create_building(f, kNotesTable, db.notes);
       NEWNOTEROW(db);
-      engine::dbf_get_row(db.notes.get(), &db.note_row);
-      chess::set_field(db.note_row.NOTENUM, 5, "00000");
-      chess::set_field(db.note_row.LINENUM, 1, "0");
-      chess::set_field(db.note_row.TEXT, kNoteWidth, "");
-      engine::dbf_put_row(db.notes.get(), &db.note_row);
+      NoteRow row{};
+      engine::dbf_get_row(db.notes.get(), &row);
+      chess::set_field(row.NOTENUM, 5, "00000");
+      chess::set_field(row.LINENUM, 1, "0");
+      chess::set_field(row.TEXT, kNoteWidth, "");
+      engine::dbf_put_row(db.notes.get(), &row);
       put_in_place(f, db.notes);
       return 0;
     });
@@ -236,9 +238,8 @@ int MAKEDB(Database& db, chess::GameState& game) {
 }
 
 void OPENMOVES(Database& db) {
-  db.highest_move_note_known = false;
-  db.moves_without_free_rows = false;
-  db.notes_to_free.clear();
+  db.facts() = TableFacts{};
+  if (db.batch() != nullptr) db.batch()->forget_notes_to_free();
   open_table(db.engine, db.paths.moves, db.paths.moves_index, kMovesTable, db.moves, db.messages);
   db.open_paths.moves = db.paths.moves;
   db.open_paths.moves_index = db.paths.moves_index;
@@ -251,12 +252,12 @@ void OPENNOTES(Database& db) {
 }
 
 void CLOSEDB(Database& db) {
-  // Rows of replaced notes still waiting are freed only after the moves rows are on disk.
-  if (!db.notes_to_free.empty() && db.moves != nullptr && db.notes != nullptr) {
+  // Rows of notes a batch replaced are freed only after the moves rows are on disk.
+  if (db.batch() != nullptr && db.batch()->has_notes_to_free() && db.moves != nullptr &&
+      db.notes != nullptr) {
     engine::ErrorFrame frame(db.engine, 0);
-    frame.run([&] { commit_batch(db); });
+    frame.run([&] { db.batch()->commit(); });
   }
-  db.notes_to_free.clear();
   engine::Table moves = std::move(db.moves);
   engine::Table notes = std::move(db.notes);
   uint16_t first = 0;

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "chess/board.h"
+#include "movedb/batch.h"
 #include "movedb/row_access.h"
+#include "notation/workspace.h"
 #include "notation/write_alg.h"
 #include "notation/write_desc.h"
 
@@ -39,13 +41,13 @@ namespace {
 // DELALT frees one or the table is opened again: a new move then costs one walk of the index.
 int store_move(Database& db, chess::MoveRecord& rec, bool existing) {
   if (!existing) {
-    const bool free_row = !db.moves_without_free_rows && SEEKMOVE(db, "~") != 0;
+    const bool free_row = !db.facts().moves_without_free_rows && SEEKMOVE(db, "~") != 0;
     if (!free_row) {
-      db.moves_without_free_rows = true;
+      db.facts().moves_without_free_rows = true;
       NEWMOVEROW(db);
     }
   }
-  chess::MoveRecord& scratch = db.add_scratch;
+  chess::MoveRecord scratch{};
   if (GETMOVE(db, scratch) != 0) {
     add_error(db, kErrAddRead);
     return -1;
@@ -89,6 +91,7 @@ int SCANALTS(Database& db, chess::GameState& game) {
   if (SEEKMOVE(db, key) == 0) return 0;
   int i = 0;
   bool filled_in = false;  // notation written into a row: committed like any completed change
+  notation::Workspace ws;  // the writers' buffers
   for (;;) {
     chess::MoveRecord& alt = game.alternates[i];
     if (GETMOVE(db, alt) != 0) {
@@ -99,11 +102,11 @@ int SCANALTS(Database& db, chess::GameState& game) {
     alt.stored = 1;
     bool written = false;
     if (all_blank(alt.DN, 10)) {
-      notation::WRITEDESC(game, db.workspace, alt);
+      notation::WRITEDESC(game, ws, alt);
       written = !all_blank(alt.DN, 10);
     }
     if (all_blank(alt.AN, 6)) {
-      notation::WRITEALG(game, db.workspace, alt);
+      notation::WRITEALG(game, ws, alt);
       written = written || !all_blank(alt.AN, 6);
     }
     if (written && PUTMOVE(db, alt) != 0) {
@@ -123,13 +126,13 @@ int DELALT(Database& db, chess::GameState& game, int index) {
   char key[70];
   move_key(game.alternates[index], key);
   if (SEEKMOVE(db, key) == 0) return 0;
-  chess::MoveRecord& scratch = db.del_scratch;
+  chess::MoveRecord scratch{};
   if (GETMOVE(db, scratch) != 0) {
     ALTERROR(db, kErrDelRead);
     return -1;
   }
   scratch.FRS[0] = kFreeMark;
-  db.moves_without_free_rows = false;
+  db.facts().moves_without_free_rows = false;
   if (PUTMOVE(db, scratch) != 0) {
     ALTERROR(db, kErrDelWrite);
     return -1;

@@ -69,17 +69,19 @@ long note_number_value(const char* text) {
 }
 
 void note_number_stored(Database& db, const char* notenum) {
-  if (!db.highest_move_note_known) return;
+  TableFacts& facts = db.facts();
+  if (!facts.highest_move_note_known) return;
   const long v = note_number_value(notenum);
-  if (v > 0) db.highest_move_note = std::max(db.highest_move_note, static_cast<uint32_t>(v));
+  if (v > 0) facts.highest_move_note = std::max(facts.highest_move_note, static_cast<uint32_t>(v));
 }
 
 uint32_t highest_note_in_use(Database& db) {
-  if (!db.highest_move_note_known) {
-    db.highest_move_note = highest_in_moves(moves_table(db));
-    db.highest_move_note_known = true;
+  TableFacts& facts = db.facts();
+  if (!facts.highest_move_note_known) {
+    facts.highest_move_note = highest_in_moves(moves_table(db));
+    facts.highest_move_note_known = true;
   }
-  return std::max(db.highest_move_note, highest_in_notes(db));
+  return std::max(facts.highest_move_note, highest_in_notes(db));
 }
 
 }  // namespace kly::movedb

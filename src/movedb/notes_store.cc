@@ -7,6 +7,7 @@
 #include "engine/dbf_sync.h"
 #include "engine/field_value.h"
 #include "engine/ndx_position.h"
+#include "movedb/batch.h"
 #include "movedb/database_files.h"
 #include "movedb/note_numbers.h"
 #include "movedb/row_access.h"
@@ -39,79 +40,76 @@ bool line_blank(const char* line) {
   return true;
 }
 
-// Reads the note of a number into a 14-line buffer (blank lines where no row is): 1 when a row
-// of that number was found, else 0.
-int read_note(Database& db, const char* number, char (*space)[kNoteWidth]) {
-  std::memset(space, ' ', sizeof db.note_space);
+// Reads the note of a number (blank lines where no row is): 1 when a row of that number was
+// found, else 0.
+int read_note(Database& db, const char* number, Note& note) {
+  note.clear();
   if (free_number(number) || SEEKNOTE(db, number) == 0) return 0;
   engine::DbfTable& t = notes_table(db);
-  NoteRow& row = db.note_row;
+  NoteRow row{};
   for (;;) {
     if (engine::dbf_status(t) == engine::kPastEnd) return 1;
     engine::dbf_get_row(&t, &row);
     if (std::strncmp(row.NOTENUM, number, 5) != 0) return 1;
     int line = row.LINENUM[0] - '0';
-    if (line >= 0 && line < kNoteSpaceLines) std::memcpy(space[line], row.TEXT, kNoteWidth);
+    if (line >= 0 && line < kNoteLines) std::memcpy(note.lines[line], row.TEXT, kNoteWidth);
     engine::dbf_go(t, 1, 1);
   }
 }
 
-// Reads the counter row and chooses the next number into the note-number text without writing
-// anything: one past every number in use (note_numbers.h). Shows 9101, 9102 or, with no number
-// left, 9103.
-int pick_note_number(Database& db) {
-  chess::MoveRecord& scratch = db.note_scratch;
+// Reads the counter row and chooses the next number into number without writing anything: one
+// past every number in use (note_numbers.h). Shows 9101, 9102 or, with no number left, 9103.
+int pick_note_number(Database& db, char number[6]) {
+  chess::MoveRecord counter{};
   if (SEEKMOVE(db, header_key('W').c_str()) == 0) return note_error(db, kErrNoCounterRow);
-  if (GETMOVE(db, scratch) != 0) return note_error(db, kErrReadCounter);
-  const uint32_t highest = std::max(chess::hex_value(scratch.NOTENUM), highest_note_in_use(db));
+  if (GETMOVE(db, counter) != 0) return note_error(db, kErrReadCounter);
+  const uint32_t highest = std::max(chess::hex_value(counter.NOTENUM), highest_note_in_use(db));
   // Past fffff no number fits the five digits; wrapping round to 00000 would store the note
   // under "no note".
   if (highest >= kHighestNoteNumber) return note_error(db, kErrWriteCounter);
-  std::snprintf(db.note_number, sizeof db.note_number, "%05lx",
-                static_cast<unsigned long>(highest + 1));
+  put_note_number(number, highest + 1);
   return 0;
 }
 
-// Finds the move's own row (9104) and reads it (9105) into the scratch record.
-int find_move_row(Database& db, const chess::MoveRecord& rec) {
+// Finds the move's own row (9104) and reads it (9105) into row.
+int find_move_row(Database& db, const chess::MoveRecord& rec, chess::MoveRecord& row) {
   char key[70];
   move_key(rec, key);
   if (SEEKMOVE(db, key) == 0) return note_error(db, kErrNoMoveRow);
-  if (GETMOVE(db, db.note_scratch) != 0) return note_error(db, kErrReadMoveRow);
+  if (GETMOVE(db, row) != 0) return note_error(db, kErrReadMoveRow);
   return 0;
 }
 
-// Writes the note-number text into the counter row (when it is past the counter) and into the
-// move's own row and record: the number is given to the move.
-int give_note_number(Database& db, chess::MoveRecord& rec) {
-  chess::MoveRecord& scratch = db.note_scratch;
+// Writes number into the counter row (when it is past the counter) and into the move's own row
+// and record: the number is given to the move.
+int give_note_number(Database& db, const char number[6], chess::MoveRecord& rec) {
+  chess::MoveRecord row{};
   if (SEEKMOVE(db, header_key('W').c_str()) == 0) return note_error(db, kErrNoCounterRow);
-  if (GETMOVE(db, scratch) != 0) return note_error(db, kErrReadCounter);
-  if (chess::hex_value(scratch.NOTENUM) < chess::hex_value(db.note_number)) {
-    std::memcpy(scratch.NOTENUM, db.note_number, sizeof scratch.NOTENUM);
-    if (PUTMOVE(db, scratch) != 0) return note_error(db, kErrWriteCounter);
+  if (GETMOVE(db, row) != 0) return note_error(db, kErrReadCounter);
+  if (chess::hex_value(row.NOTENUM) < chess::hex_value(number)) {
+    std::memcpy(row.NOTENUM, number, sizeof row.NOTENUM);
+    if (PUTMOVE(db, row) != 0) return note_error(db, kErrWriteCounter);
   }
-  if (find_move_row(db, rec) != 0) return -1;
-  std::memcpy(scratch.NOTENUM, db.note_number, sizeof scratch.NOTENUM);
-  if (PUTMOVE(db, scratch) != 0) return note_error(db, kErrWriteMoveRow);
-  std::memcpy(rec.NOTENUM, db.note_number, sizeof rec.NOTENUM);
+  if (find_move_row(db, rec, row) != 0) return -1;
+  std::memcpy(row.NOTENUM, number, sizeof row.NOTENUM);
+  if (PUTMOVE(db, row) != 0) return note_error(db, kErrWriteMoveRow);
+  std::memcpy(rec.NOTENUM, number, sizeof rec.NOTENUM);
   return 0;
 }
 
-// Writes the non-blank lines of the note space as rows of the note-number text, reusing free
-// rows first.
-void write_note_rows(Database& db) {
+// Writes the non-blank lines of the note as rows of number, reusing free rows first.
+void write_note_rows(Database& db, const char number[6], const Note& note) {
   engine::DbfTable& t = notes_table(db);
-  NoteRow& row = db.note_row;
+  NoteRow row{};
   engine::dbf_go(t, 1, 0);
   for (int i = 0; i < kNoteLines; ++i) {
-    if (line_blank(db.note_space[i])) continue;
+    if (line_blank(note.lines[i])) continue;
     if (engine::dbf_seek(t, "~") == 0) NEWNOTEROW(db);
     engine::dbf_get_row(&t, &row);
-    std::memcpy(row.NOTENUM, db.note_number, sizeof row.NOTENUM);
+    std::memcpy(row.NOTENUM, number, sizeof row.NOTENUM);
     row.LINENUM[0] = static_cast<char>('0' + i);
     row.LINENUM[1] = '\0';
-    std::memcpy(row.TEXT, db.note_space[i], kNoteWidth);
+    std::memcpy(row.TEXT, note.lines[i], kNoteWidth);
     row.TEXT[kNoteWidth] = '\0';
     engine::dbf_put_row(&t, &row);
   }
@@ -119,73 +117,72 @@ void write_note_rows(Database& db) {
 
 }  // namespace
 
-int LOADNOTE(Database& db, const chess::MoveRecord& rec) {
+int LOADNOTE(Database& db, const chess::MoveRecord& rec, Note& note) {
   char number[6];
   std::snprintf(number, sizeof number, "%.5s", rec.NOTENUM);
-  return read_note(db, number, db.note_space);
+  return read_note(db, number, note);
 }
 
 int NEWNOTENUM(Database& db, chess::MoveRecord& rec) {
-  if (pick_note_number(db) != 0) return -1;
-  return give_note_number(db, rec);
+  char number[6];
+  if (pick_note_number(db, number) != 0) return -1;
+  return give_note_number(db, number, rec);
 }
 
 // A note is never written over. Its text goes under a new number; once those rows are on disk
 // the move's row is given the number, and only once that row is on disk are the rows of the
 // note it replaces freed. A program stopped at any point leaves the move with its old note or
 // its new one, whole; at worst rows that no move points at stay behind.
-int SAVENOTE(Database& db, chess::MoveRecord& rec) {
+int SAVENOTE(Database& db, chess::MoveRecord& rec, const Note& note) {
   const bool replacing = std::strncmp(rec.NOTENUM, "00000", 5) != 0 && !free_number(rec.NOTENUM);
   char old_number[6];
   std::snprintf(old_number, sizeof old_number, "%.5s", rec.NOTENUM);
   if (replacing) {
     // Leaving the editor without a change writes nothing.
-    char stored[kNoteSpaceLines][kNoteWidth];
+    Note stored;
     read_note(db, old_number, stored);
-    if (std::memcmp(stored, db.note_space, sizeof stored) == 0) {
-      std::memcpy(db.note_number, old_number, sizeof db.note_number);
-      return 0;
-    }
+    if (stored == note) return 0;
   }
-  if (pick_note_number(db) != 0 || find_move_row(db, rec) != 0)
+  char number[6];
+  chess::MoveRecord row{};
+  if (pick_note_number(db, number) != 0 || find_move_row(db, rec, row) != 0)
     return note_error(db, kErrNoCounterRow);
   // Only the note this move's row holds is freed afterwards: a record whose number is not its
   // row's (a copy from before another change) frees nothing.
-  const bool free_old =
-      replacing && std::strncmp(db.note_scratch.NOTENUM, old_number, 5) == 0;
-  write_note_rows(db);
+  const bool free_old = replacing && std::strncmp(row.NOTENUM, old_number, 5) == 0;
+  write_note_rows(db, number, note);
   engine::dbf_sync_table(notes_table(db));
-  if (give_note_number(db, rec) != 0) return note_error(db, kErrNoCounterRow);
-  if (free_old) db.notes_to_free.emplace_back(old_number);
+  if (give_note_number(db, number, rec) != 0) return note_error(db, kErrNoCounterRow);
   commit_changes(db);
+  if (free_old) free_replaced_note(db, old_number);
   return 0;
 }
 
 int save_new_notes(Database& db, const std::vector<NewNote>& notes) {
   if (notes.empty()) return 0;
-  if (pick_note_number(db) != 0) return -1;
-  const uint32_t first = chess::hex_value(db.note_number);
+  char number[6];
+  if (pick_note_number(db, number) != 0) return -1;
+  const uint32_t first = chess::hex_value(number);
   if (notes.size() - 1 > kHighestNoteNumber - first) return note_error(db, kErrWriteCounter);
   const uint32_t last = first + static_cast<uint32_t>(notes.size() - 1);
   for (size_t i = 0; i < notes.size(); ++i) {
-    put_note_number(db.note_number, first + static_cast<uint32_t>(i));
-    std::memcpy(db.note_space, notes[i].lines, sizeof db.note_space);
-    write_note_rows(db);
+    put_note_number(number, first + static_cast<uint32_t>(i));
+    write_note_rows(db, number, notes[i].note);
   }
   engine::dbf_sync_table(notes_table(db));
-  chess::MoveRecord& scratch = db.note_scratch;
+  chess::MoveRecord row{};
   if (SEEKMOVE(db, header_key('W').c_str()) == 0) return note_error(db, kErrNoCounterRow);
-  if (GETMOVE(db, scratch) != 0) return note_error(db, kErrReadCounter);
-  if (chess::hex_value(scratch.NOTENUM) < last) {
-    put_note_number(scratch.NOTENUM, last);
-    if (PUTMOVE(db, scratch) != 0) return note_error(db, kErrWriteCounter);
+  if (GETMOVE(db, row) != 0) return note_error(db, kErrReadCounter);
+  if (chess::hex_value(row.NOTENUM) < last) {
+    put_note_number(row.NOTENUM, last);
+    if (PUTMOVE(db, row) != 0) return note_error(db, kErrWriteCounter);
   }
   for (size_t i = 0; i < notes.size(); ++i) {
     if (SEEKMOVE(db, notes[i].key.c_str()) == 0) continue;
-    if (GETMOVE(db, scratch) != 0) return note_error(db, kErrReadMoveRow);
-    if (std::strncmp(scratch.NOTENUM, "00000", 5) != 0) continue;
-    put_note_number(scratch.NOTENUM, first + static_cast<uint32_t>(i));
-    if (PUTMOVE(db, scratch) != 0) return note_error(db, kErrWriteMoveRow);
+    if (GETMOVE(db, row) != 0) return note_error(db, kErrReadMoveRow);
+    if (std::strncmp(row.NOTENUM, "00000", 5) != 0) continue;
+    put_note_number(row.NOTENUM, first + static_cast<uint32_t>(i));
+    if (PUTMOVE(db, row) != 0) return note_error(db, kErrWriteMoveRow);
   }
   return 0;
 }

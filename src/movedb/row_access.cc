@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "engine/dbf_sync.h"
 #include "engine/error.h"
 #include "engine/error_codes.h"
 #include "engine/field_value.h"
@@ -83,30 +82,6 @@ void move_key(const chess::MoveRecord& rec, char key[70]) {
   p = put_padded(p, rec.SRC, 2);
   p = put_padded(p, rec.DST, 2);
   *p = '\0';
-}
-
-void commit_changes(Database& db, int tables) {
-  if (db.defer_commits) return;
-  commit_batch(db, tables);
-}
-
-void commit_batch(Database& db, int tables) {
-  if ((tables & kCommitNotes) != 0 && db.notes != nullptr) engine::dbf_sync_table(*db.notes);
-  if ((tables & kCommitMoves) != 0 && db.moves != nullptr) engine::dbf_sync_table(*db.moves);
-  if ((tables & kCommitMoves) == 0 || db.notes == nullptr || db.notes_to_free.empty()) return;
-  for (const std::string& number : db.notes_to_free) free_note_rows(db, number.c_str());
-  db.notes_to_free.clear();
-  engine::dbf_sync_table(*db.notes);
-}
-
-void free_note_rows(Database& db, const char* number) {
-  engine::DbfTable& t = notes_table(db);
-  NoteRow& row = db.note_row;
-  while (SEEKNOTE(db, number) != 0) {
-    engine::dbf_get_row(&t, &row);
-    row.NOTENUM[0] = kFreeMark;
-    engine::dbf_put_row(&t, &row);
-  }
 }
 
 }  // namespace kly::movedb

@@ -1,12 +1,13 @@
 // The small routines through which the database routines read, write, seek and append rows of
 // the open moves and notes tables. Only GETMOVE and PUTMOVE catch engine errors (they return -1);
 // an engine error in the others goes on to the caller's error frame. A table that is not open
-// raises 0x12C1.
+// raises 0x12C1. When a change is committed is batch.h's business.
 #pragma once
 
 #include "chess/move_record.h"
 #include "engine/dbf_table.h"
 #include "movedb/database.h"
+#include "movedb/schema.h"
 
 namespace kly::movedb {
 
@@ -31,20 +32,5 @@ int NEXTMOVE(Database& db);
 
 // The 69-character key of a record: FRS + TURN + SRC + DST.
 void move_key(const chess::MoveRecord& rec, char key[70]);
-
-// Makes the changes so far durable: the chosen open tables committed (indexes, records, headers)
-// and their table files synced to disk (one wait each: the indexes are written and started toward
-// the disk but waited for only at the close, since opening after anything but a clean close checks
-// them against their tables and rebuilds a lagging one), the notes table before the moves table,
-// so that a moves row
-// never reaches the disk pointing at note rows that are not there yet. Then the rows of replaced
-// notes (db.notes_to_free) are freed and the notes table synced again: an old note's text goes
-// only once no durable moves row points at it. Does nothing while db.defer_commits is set.
-enum CommitTables { kCommitMoves = 1, kCommitNotes = 2, kCommitBoth = 3 };
-void commit_changes(Database& db, int tables = kCommitBoth);
-// Commits whatever is pending in both tables whether or not commits are deferred.
-void commit_batch(Database& db, int tables = kCommitBoth);
-// Frees the rows of one note number ("~" as the first character of their NOTENUM).
-void free_note_rows(Database& db, const char* number);
 
 }  // namespace kly::movedb

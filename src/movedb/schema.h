@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/dbf_table.h"
+#include "movedb/note.h"
 
 namespace kly::movedb {
 
@@ -29,16 +30,12 @@ inline constexpr int kBoardStringLength = 64;
 // The descriptive text of both header rows (" KLY v1.02 " cut to the ten characters of DN).
 inline constexpr const char* kHeaderRowText = " KLY v1.02 ";
 
-// The note space: 13 lines of 30 characters in a buffer of 14 lines.
-inline constexpr int kNoteLines = 13;
-inline constexpr int kNoteSpaceLines = 14;
-inline constexpr int kNoteWidth = 30;
-
-// A notes row as the engine exchanges it: each field zero-terminated, width plus one.
+// A notes row as the engine exchanges it: each field zero-terminated, width plus one. A row holds
+// one line of a note.
 struct NoteRow {
   char NOTENUM[6];
   char LINENUM[2];
-  char TEXT[31];
+  char TEXT[kNoteWidth + 1];
 };
 static_assert(sizeof(NoteRow) == 6 + 2 + 31);
 

@@ -15,10 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "movedb/note.h"
+
 namespace kly::pgn {
 
-inline constexpr int kNoteLineWidth = 30;
-inline constexpr int kNoteLineCount = 13;
+inline constexpr int kNoteLineWidth = movedb::kNoteWidth;
+inline constexpr int kNoteLineCount = movedb::kNoteLines;
 
 // Written after a move into a position that is given elsewhere in the same file.
 inline constexpr const char* kTranspositionMark = "[transposition: continued elsewhere]";

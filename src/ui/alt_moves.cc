@@ -106,8 +106,9 @@ void complete_typed(UiContext& ctx, movedb::Database& db, chess::MoveRecord& alt
   const char pc[2] = {letter_at(ctx.game, alt.dst), '\0'};
   std::memcpy(alt.PM, pm, sizeof pm);
   std::memcpy(alt.PC, pc, sizeof pc);
-  if (std::strcmp(alt.DN, "          ") == 0) notation::WRITEDESC(ctx.game, db.workspace, alt);
-  if (std::strcmp(alt.AN, "      ") == 0) notation::WRITEALG(ctx.game, db.workspace, alt);
+  notation::Workspace ws;  // the writers' buffers
+  if (std::strcmp(alt.DN, "          ") == 0) notation::WRITEDESC(ctx.game, ws, alt);
+  if (std::strcmp(alt.AN, "      ") == 0) notation::WRITEALG(ctx.game, ws, alt);
   movedb::ADDAMOVE(db, alt);
   alt.stored = 1;
 }

@@ -186,17 +186,19 @@ bool has_note_number(const chess::MoveRecord& rec) { return std::strcmp(rec.NOTE
 void show_move_note(UiContext& ctx, movedb::Database& db, chess::MoveRecord& rec) {
   CLRLOWER(ctx);
   if (!has_note_number(rec)) return;
-  movedb::LOADNOTE(db, rec);
-  NOTESHOW(ctx, &db.note_space[0][0]);
+  movedb::Note note;
+  movedb::LOADNOTE(db, rec, note);
+  NOTESHOW(ctx, &note.lines[0][0]);
 }
 
 void EDITNOTE(UiContext& ctx, movedb::Database& db, chess::MoveRecord& rec) {
-  static_assert(sizeof db.note_space == kNoteBufferSize);
+  movedb::Note note;
+  static_assert(sizeof note.lines == kNoteLines * kNoteWidth);
   NoteEdit ed;
   ed.buffer.fill(' ');
   if (has_note_number(rec)) {
-    movedb::LOADNOTE(db, rec);
-    std::memcpy(ed.buffer.data(), db.note_space, kNoteBufferSize);
+    movedb::LOADNOTE(db, rec, note);
+    std::memcpy(ed.buffer.data(), note.lines, sizeof note.lines);
   }
   NOTESHOW(ctx, ed.buffer.data());
   CLRMSGS(ctx);
@@ -207,8 +209,8 @@ void EDITNOTE(UiContext& ctx, movedb::Database& db, chess::MoveRecord& rec) {
   do {
     SETCURSOR(ctx, ed.row, ed.col);
   } while (note_edit_key(ctx, ed, GETKEYCUR(ctx)));
-  std::memcpy(db.note_space, ed.buffer.data(), kNoteBufferSize);
-  movedb::SAVENOTE(db, rec);
+  std::memcpy(note.lines, ed.buffer.data(), sizeof note.lines);
+  movedb::SAVENOTE(db, rec, note);
   share_note_number(ctx, rec);
 }
 

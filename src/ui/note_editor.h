@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "chess/move_record.h"
+#include "movedb/note.h"
 #include "ui/ui_context.h"
 
 namespace kly::movedb {
@@ -17,11 +18,12 @@ class Database;
 
 namespace kly::ui {
 
-// A note buffer: 14 lines of 30 characters without terminators. Lines 0-12 are the note; line 13
-// takes the line pushed out when a line is inserted and is never shown or stored.
-inline constexpr int kNoteLines = 13;
-inline constexpr int kNoteBufferLines = 14;
-inline constexpr int kNoteWidth = 30;
+// A note buffer: 14 lines of 30 characters without terminators. Lines 0-12 are the note (a
+// movedb::Note); line 13 takes the line pushed out when a line is inserted and is never shown or
+// stored.
+inline constexpr int kNoteLines = movedb::kNoteLines;
+inline constexpr int kNoteBufferLines = kNoteLines + 1;
+inline constexpr int kNoteWidth = movedb::kNoteWidth;
 inline constexpr int kNoteBufferSize = kNoteBufferLines * kNoteWidth;
 // The grid on the screen: line i at row kNoteTopRow + i, character j at column kNoteLeftColumn + j.
 inline constexpr int kNoteTopRow = 8;
@@ -36,7 +38,7 @@ extern const char* const kNoteHelpLines[3];
 
 // Clears the lower pane and writes lines 0-12 of the buffer in the NOTES colour, each with
 // "%30.30s" (a line is cut at its first zero character).
-// REQUIRES: buffer holds kNoteBufferSize characters.
+// REQUIRES: buffer holds kNoteLines lines of kNoteWidth characters.
 void NOTESHOW(UiContext& ctx, const char* buffer);
 
 // The edit buffer and the editing cursor. The cursor is kept as a screen place; the line offset

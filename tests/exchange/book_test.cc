@@ -12,12 +12,12 @@
 #include "chess/fen.h"
 #include "chess/polyglot_keys.h"
 #include "engine/error.h"
+#include "chess/fen.h"
+#include "chess/polyglot_keys.h"
 #include "exchange/book.h"
 #include "exchange/notebook_fixture.h"
-#include "chess/fen.h"
+#include "movedb/stored_positions.h"
 #include "pgn/move_writer.h"
-#include "chess/polyglot_keys.h"
-#include "pgn/position_moves.h"
 #include "support/temp_cwd.h"
 
 namespace kly::exchange {
@@ -58,9 +58,9 @@ std::vector<ReadEntry> read_entries(const std::string& bytes) {
 // result entries and the moves the full rules refuse left out.
 std::vector<std::string> stored_moves(movedb::Database& db, const chess::Position& pos) {
   std::vector<std::string> out;
-  for (const StoredRow& row : position_rows(db, position_key(pos.board, pos.side), MoveOrder::kStored)) {
-    if (is_result_row(row.rec) || !chess::is_legal(pos, std_move_of(row.rec)))
-      continue;
+  for (const movedb::StoredRow& row : movedb::position_rows(
+           db, movedb::position_key(pos.board, pos.side), movedb::MoveOrder::kStored)) {
+    if (movedb::is_result_row(row.rec) || !chess::is_legal(pos, std_move_of(row.rec))) continue;
     std::string text = square_text(chess::file_of(row.rec.src) - 1, chess::rank_of(row.rec.src) - 1) +
                        square_text(chess::file_of(row.rec.dst) - 1, chess::rank_of(row.rec.dst) - 1);
     if (uint8_t piece = chess::promotion_piece(row.rec.flags)) text += static_cast<char>(chess::PIECECHR(piece) | 0x20);

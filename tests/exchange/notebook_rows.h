@@ -47,10 +47,10 @@ inline std::vector<std::string> dump_moves(movedb::Database& db) {
   for (const chess::MoveRecord& rec : recs) {
     std::string note;
     if (std::strncmp(rec.NOTENUM, "00000", 5) != 0) {
-      movedb::LOADNOTE(db, rec);
+      movedb::Note stored;
+      movedb::LOADNOTE(db, rec, stored);
       std::vector<std::string> lines;
-      for (int i = 0; i < movedb::kNoteLines; ++i)
-        lines.push_back(trimmed(std::string(db.note_space[i], movedb::kNoteWidth).c_str()));
+      for (int i = 0; i < movedb::kNoteLines; ++i) lines.push_back(trimmed(stored.line(i).c_str()));
       for (const std::string& l : lines) note += l + "/";
     }
     rows.push_back(std::string(rec.FRS) + "|" + rec.TURN + "|" + rec.SRC + "|" + rec.DST + "|" +

@@ -307,7 +307,7 @@ TEST_F(RoundTrip, ExportKeepsTheStoredOrder) {
   EXPECT_EQ(testing::move_texts(nb.export_text(Notation::kAlgebraic, es)),
             "1. e4 (1. c4 e5) (1. a4) (1. h4) 1... e5 2. Nf3 Nc6 3. Bb5 a6 (3... Nf6 4. O-O) 4. Ba4 *");
   ExportOptions by_key;
-  by_key.order = MoveOrder::kKey;
+  by_key.order = movedb::MoveOrder::kKey;
   EXPECT_EQ(testing::move_texts(export_tree(nb.session.db(), by_key, "T", es)),
             "1. a4 (1. c4 e5) (1. e4 e5 2. Nf3 Nc6 3. Bb5 Nf6 (3... a6 4. Ba4) 4. O-O) (1. h4) *");
 }
@@ -344,8 +344,9 @@ TEST_F(RoundTrip, AnnotationsCommandsAndAccents) {
             "1. e4 $1 {Caf\xC3\xA9 ? na\xC3\xAFve} 1... e5 $2 $16 2. Nf3 $22 {B\xC3\xA9la} (2. f4) *");
   // The note holds the glyph words and code page 437.
   chess::MoveRecord e5 = testing::stored_move(nb.session.db(), "e4", "e5");
-  movedb::LOADNOTE(nb.session.db(), e5);
-  EXPECT_EQ(std::string(nb.session.db().note_space[0], 30), "? +/-" + std::string(25, ' '));
+  movedb::Note note;
+  movedb::LOADNOTE(nb.session.db(), e5, note);
+  EXPECT_EQ(note.line(0), "? +/-" + std::string(25, ' '));
 
   Notebook kept("KEPT");
   Importer importer(kept.session.db(), stderr, ReadOptions{true});

@@ -24,11 +24,13 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 
 #include "engine/table_format.h"
 #include "exchange/importer.h"
+#include "movedb/batch.h"
 #include "movedb/database_open.h"
 #include "movedb/index_mend.h"
 #include "movedb/movedb_fixture.h"
@@ -77,14 +79,16 @@ struct Notebook {
     return alternates[0];
   }
   void write_note(std::initializer_list<const char*> lines) {
-    std::memset(db.note_space, ' ', sizeof db.note_space);
+    note.clear();
     int i = 0;
-    for (const char* l : lines) std::memcpy(db.note_space[i++], l, std::strlen(l));
+    for (const char* l : lines) note.set_line(i++, l);
   }
 
   engine::Engine table_engine;
   RecordedMessages messages;
   movedb::Database db;
+  std::optional<movedb::Batch> batch;  // while set, changes stay in the engine's caches
+  movedb::Note note;                   // the note SAVENOTE writes
   chess::MoveRecord moves[chess::kMoveListSize];
   chess::MoveRecord alternates[chess::kAlternatesSize];
   chess::GameState game;
@@ -237,9 +241,9 @@ void build_fixtures(const fs::path& root) {
     chess::MoveRecord nf3 = start_move(nb, "g1", "f3", "N-KB3", "Nf3");
     ASSERT_EQ(movedb::ADDAMOVE(nb.db, nf3), 0);
     nb.write_note({"the king's pawn", "", "open games follow"});
-    ASSERT_EQ(movedb::SAVENOTE(nb.db, nb.alternate("e2", "e4")), 0);
+    ASSERT_EQ(movedb::SAVENOTE(nb.db, nb.alternate("e2", "e4"), nb.note), 0);
     nb.write_note({"the queen's pawn"});
-    ASSERT_EQ(movedb::SAVENOTE(nb.db, nb.alternate("d2", "d4")), 0);
+    ASSERT_EQ(movedb::SAVENOTE(nb.db, nb.alternate("d2", "d4"), nb.note), 0);
   }
   fs::create_directories(root / "stale");
   for (const char* f : kFiles) fs::copy_file(root / "base" / f, root / "stale" / f);
@@ -248,7 +252,7 @@ void build_fixtures(const fs::path& root) {
   {
     Notebook nb;
     ASSERT_TRUE(nb.open());
-    nb.db.defer_commits = true;
+    nb.batch.emplace(nb.db);
     chess::MoveRecord c3 = start_move(nb, "b1", "c3", "N-QB3", "Nc3");
     ASSERT_EQ(movedb::ADDAMOVE(nb.db, c3), 0);
     ASSERT_TRUE(movedb::close_database(nb.db));
@@ -270,7 +274,7 @@ void build_fixtures(const fs::path& root) {
     chess::MoveRecord c3 = start_move(nb, "b1", "c3", "N-QB3", "Nc3");
     ASSERT_EQ(movedb::ADDAMOVE(nb.db, c3), 0);
     nb.write_note({"the knight first"});
-    ASSERT_EQ(movedb::SAVENOTE(nb.db, nb.alternate("b1", "c3")), 0);
+    ASSERT_EQ(movedb::SAVENOTE(nb.db, nb.alternate("b1", "c3"), nb.note), 0);
     files.lose_power();
   }
   ASSERT_TRUE(fs::exists("GAMES.DBF.journal"));
@@ -322,12 +326,12 @@ std::vector<Routine> routines() {
       {"SAVENOTE", "base", true, [](Notebook& nb) { nb.target = nb.alternate("e2", "e4"); },
        [](Notebook& nb) {
          nb.write_note({"the king's pawn, rewritten", "a second line", "", "", "and a fifth"});
-         return screen_result(nb, movedb::SAVENOTE(nb.db, nb.target));
+         return screen_result(nb, movedb::SAVENOTE(nb.db, nb.target, nb.note));
        },
        true},
       {"CLOSEDB", "base", true,
        [](Notebook& nb) {
-         nb.db.defer_commits = true;  // the changes below are still in the engine's caches
+         nb.batch.emplace(nb.db);  // the changes below are still in the engine's caches
          chess::MoveRecord c3 = start_move(nb, "b1", "c3", "N-QB3", "Nc3");
          ASSERT_EQ(movedb::ADDAMOVE(nb.db, c3), 0);
        },
@@ -345,8 +349,8 @@ std::vector<Routine> routines() {
        true},
       {"open after a clean close", "base", false, nullptr, open_notebook, false, true},
       {"open after a kill", "unclean", false, nullptr, open_notebook, false, true},
-      {"open after a power cut, the journals replayed", "journaled", false, nullptr,
-       open_notebook, false, true},
+      {"open after a power cut, the journals replayed", "journaled", false, nullptr, open_notebook,
+       false, true},
       {"kly-pgn import", "base", true, nullptr,
        [](Notebook& nb) {
          std::FILE* report = std::fopen("/dev/null", "w");

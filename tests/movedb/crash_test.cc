@@ -112,6 +112,7 @@ struct Session {
   Session session("CRASH");
   Database& db = session.db;
   chess::GameState& game = session.game;
+  Note note;  // the note being saved
   Log log("changes.log");
   std::mt19937 rng(seed);
   const std::vector<std::string> boards = positions();
@@ -148,7 +149,7 @@ struct Session {
         // A short note, a note of every line filled to the width, or lines with gaps.
         const auto shape = rng() % 3;
         std::string lines;
-        std::memset(db.note_space, ' ', sizeof db.note_space);
+        std::memset(note.lines, ' ', sizeof note.lines);
         for (int i = 0; i < kNoteLines; ++i) {
           std::string w;
           if (shape == 1) {
@@ -157,12 +158,12 @@ struct Session {
           } else if ((shape == 0 && i == 0) || (shape == 2 && rng() % 3 != 0)) {
             w = random_word(rng, kNoteWidth);
           }
-          std::memcpy(db.note_space[i], w.data(), w.size());
+          std::memcpy(note.lines[i], w.data(), w.size());
           lines += ' ';
           lines += w.empty() ? std::string_view("-") : std::string_view(w);
         }
         log.line("S " + log_key(key) + " " + r.NOTENUM + lines);
-        if (SAVENOTE(db, r) != 0) _exit(7);
+        if (SAVENOTE(db, r, note) != 0) _exit(7);
         log.line("N " + log_key(key) + " " + r.NOTENUM + lines);
       }
     }
@@ -287,9 +288,10 @@ std::string trimmed(const char* text, size_t width) {
 }
 
 Lines note_of(Database& db, const chess::MoveRecord& r) {
-  LOADNOTE(db, r);
+  Note note;
+  LOADNOTE(db, r, note);
   Lines lines;
-  for (int i = 0; i < kNoteLines; ++i) lines.push_back(trimmed(db.note_space[i], kNoteWidth));
+  for (int i = 0; i < kNoteLines; ++i) lines.push_back(trimmed(note.lines[i], kNoteWidth));
   return lines;
 }
 

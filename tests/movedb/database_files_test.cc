@@ -9,6 +9,7 @@
 #include <set>
 
 #include "engine/error_codes.h"
+#include "movedb/batch.h"
 #include "movedb_fixture.h"
 
 namespace kly::movedb::testing {
@@ -103,9 +104,9 @@ TEST_F(MoveDbTest, CreatingTheMovesTableKeepsAnExistingNotesTable) {
   open();
   chess::MoveRecord r = move_on(game, "e2", "e4");
   ASSERT_EQ(add(r), 0);
-  std::memset(db.note_space, ' ', sizeof db.note_space);
-  std::memcpy(db.note_space[0], "kept", 4);
-  ASSERT_EQ(SAVENOTE(db, r), 0);
+  std::memset(note.lines, ' ', sizeof note.lines);
+  std::memcpy(note.lines[0], "kept", 4);
+  ASSERT_EQ(SAVENOTE(db, r, note), 0);
   std::vector<RowText> before = notes_rows();
   close();
   fs::remove(dir.path() / "GAMES.DBF");
@@ -386,7 +387,7 @@ TEST_F(MoveDbTest, ADatabaseThatGoesAwayWritesItsTablesBack) {
       OPENNOTES(other);
     }),
               0);
-    other.defer_commits = true;  // the move stays in the engine's caches
+    Batch batch(other);  // the move stays in the engine's caches
     chess::MoveRecord d4 = move_on(game, "d2", "d4");
     ASSERT_EQ(ADDAMOVE(other, d4), 0);
   }

@@ -17,9 +17,11 @@ TEST_F(MoveDbTest, ErrorLinesWhenARowCannotBeRead) {
     int (*run)(Database& db, chess::GameState& game, chess::MoveRecord& r);
     std::vector<std::string> lines;
   } cases[] = {
-      {"ADDAMOVE", [](Database& d, chess::GameState&, chess::MoveRecord& r) { return ADDAMOVE(d, r); },
+      {"ADDAMOVE",
+       [](Database& d, chess::GameState&, chess::MoveRecord& r) { return ADDAMOVE(d, r); },
        {"Error #9201 in ADDAMOVE, press any key to continue"}},
-      {"SCANALTS", [](Database& d, chess::GameState& g, chess::MoveRecord&) { return SCANALTS(d, g); },
+      {"SCANALTS",
+       [](Database& d, chess::GameState& g, chess::MoveRecord&) { return SCANALTS(d, g); },
        {"Error #8003 in SCANALTS, press any key to continue"}},
       {"DELALT",
        [](Database& d, chess::GameState& g, chess::MoveRecord& r) {
@@ -28,7 +30,7 @@ TEST_F(MoveDbTest, ErrorLinesWhenARowCannotBeRead) {
        },
        {"Error #8101 in SCANALTS, press any key to continue"}},
       {"SAVENOTE of a new note",
-       [](Database& d, chess::GameState&, chess::MoveRecord& r) { return SAVENOTE(d, r); },
+       [](Database& d, chess::GameState&, chess::MoveRecord& r) { return SAVENOTE(d, r, Note{}); },
        {"Error #9102, press any key to continue", "Error #9101, press any key to continue"}},
   };
   for (const Case& c : cases) {

@@ -164,6 +164,7 @@ class MoveDbTest : public ::testing::Test {
   engine::Engine table_engine;  // outlives db
   RecordedMessages messages;
   Database db;
+  Note note;  // the note a test saves or loads
   chess::MoveRecord moves[chess::kMoveListSize];
   chess::MoveRecord alternates[chess::kAlternatesSize];
   chess::GameState game;

@@ -36,9 +36,9 @@ TEST_F(MoveDbTest, StoringAMoveAgainKeepsItsNote) {
   open();
   chess::MoveRecord r = move_on(game, "e2", "e4");
   ASSERT_EQ(add(r), 0);
-  std::memset(db.note_space, ' ', sizeof db.note_space);
-  std::memcpy(db.note_space[0], "the king's pawn", 15);
-  ASSERT_EQ(SAVENOTE(db, r), 0);
+  std::memset(note.lines, ' ', sizeof note.lines);
+  std::memcpy(note.lines[0], "the king's pawn", 15);
+  ASSERT_EQ(SAVENOTE(db, r, note), 0);
   ASSERT_STREQ(r.NOTENUM, "00001");
 
   chess::MoveRecord typed = move_on(game, "e2", "e4");  // as typed again: no note number
@@ -48,8 +48,8 @@ TEST_F(MoveDbTest, StoringAMoveAgainKeepsItsNote) {
   ASSERT_EQ(SCANALTS(db, game), 1);
   EXPECT_STREQ(alternates[0].NOTENUM, "00001");
   EXPECT_STREQ(alternates[0].DN, "P-K4      ");
-  EXPECT_EQ(LOADNOTE(db, alternates[0]), 1);
-  EXPECT_EQ(std::string(db.note_space[0], 15), "the king's pawn");
+  EXPECT_EQ(LOADNOTE(db, alternates[0], note), 1);
+  EXPECT_EQ(std::string(note.lines[0], 15), "the king's pawn");
 }
 
 TEST_F(MoveDbTest, FreeRowsAreReusedFirstInKeyOrder) {

@@ -10,16 +10,16 @@ namespace {
 
 class NotesTest : public MoveDbTest {
  protected:
-  // Fills the note space from line texts ("" for a blank line).
+  // Fills the note from line texts ("" for a blank line).
   void write_note(std::initializer_list<const char*> lines) {
-    std::memset(db.note_space, ' ', sizeof db.note_space);
+    std::memset(note.lines, ' ', sizeof note.lines);
     int i = 0;
     for (const char* line : lines) {
-      std::memcpy(db.note_space[i], line, std::strlen(line));
+      std::memcpy(note.lines[i], line, std::strlen(line));
       ++i;
     }
   }
-  std::string line(int i) { return std::string(db.note_space[i], kNoteWidth); }
+  std::string line(int i) { return std::string(note.lines[i], kNoteWidth); }
   static std::string padded(const char* text) {
     std::string s(text);
     s.resize(kNoteWidth, ' ');
@@ -48,7 +48,7 @@ TEST_F(NotesTest, NumbersComeFromTheCounterInTheWhiteHeaderRow) {
     char to[3] = {pawns[i % 8], targets[i / 8][1], 0};
     chess::MoveRecord r = stored_move(from, to);
     write_note({"line"});
-    ASSERT_EQ(SAVENOTE(db, r), 0);
+    ASSERT_EQ(SAVENOTE(db, r, note), 0);
     numbers.emplace_back(r.NOTENUM);
   }
   EXPECT_EQ(numbers.front(), "00001");
@@ -69,19 +69,18 @@ TEST_F(NotesTest, BlankLinesAreNotStored) {
   open();
   chess::MoveRecord r = stored_move("e2", "e4");
   write_note({"first", "", "third", "", "", "", "", "", "", "", "eleventh", "", "thirteenth"});
-  ASSERT_EQ(SAVENOTE(db, r), 0);
+  ASSERT_EQ(SAVENOTE(db, r, note), 0);
   EXPECT_EQ(live_note_rows(),
             (std::vector<std::string>{"00001|0", "00001|2", "00001|:", "00001|<"}));
   reopen();
-  std::memset(db.note_space, 'x', sizeof db.note_space);
-  ASSERT_EQ(LOADNOTE(db, r), 1);
+  std::memset(note.lines, 'x', sizeof note.lines);
+  ASSERT_EQ(LOADNOTE(db, r, note), 1);
   EXPECT_EQ(line(0), padded("first"));
   EXPECT_EQ(line(1), padded(""));
   EXPECT_EQ(line(2), padded("third"));
   EXPECT_EQ(line(10), padded("eleventh"));
   EXPECT_EQ(line(11), padded(""));
   EXPECT_EQ(line(12), padded("thirteenth"));
-  EXPECT_EQ(line(13), padded(""));
 }
 
 // A changed note is written under a new number before the old rows are freed, so the table grows
@@ -91,11 +90,11 @@ TEST_F(NotesTest, AReplacedNoteTakesANewNumberAndItsOldRowsAreReused) {
   chess::MoveRecord a = stored_move("e2", "e4");
   chess::MoveRecord b = stored_move("d2", "d4");
   write_note({"one", "two", "three", "four"});
-  ASSERT_EQ(SAVENOTE(db, a), 0);
+  ASSERT_EQ(SAVENOTE(db, a, note), 0);
   const size_t rows_after_first = notes_rows().size();
   EXPECT_EQ(rows_after_first, 5u);
   write_note({"only"});
-  ASSERT_EQ(SAVENOTE(db, a), 0);
+  ASSERT_EQ(SAVENOTE(db, a, note), 0);
   EXPECT_STREQ(a.NOTENUM, "00002");
   EXPECT_EQ(notes_rows().size(), rows_after_first + 1);
   EXPECT_EQ(live_note_rows(), (std::vector<std::string>{"00002|0"}));
@@ -104,21 +103,21 @@ TEST_F(NotesTest, AReplacedNoteTakesANewNumberAndItsOldRowsAreReused) {
   EXPECT_EQ(free_rows, 4u);
 
   write_note({"", "b1", "b2"});
-  ASSERT_EQ(SAVENOTE(db, b), 0);
+  ASSERT_EQ(SAVENOTE(db, b, note), 0);
   EXPECT_EQ(notes_rows().size(), rows_after_first + 1);
   // The two free rows left take two of three lines: the table grows by one, then the row of
   // a's old note is freed.
   write_note({"c0", "c1", "c2"});
-  ASSERT_EQ(SAVENOTE(db, a), 0);
+  ASSERT_EQ(SAVENOTE(db, a, note), 0);
   EXPECT_EQ(notes_rows().size(), rows_after_first + 2);
   EXPECT_EQ(live_note_rows(), (std::vector<std::string>{"00003|1", "00003|2", "00004|0",
                                                           "00004|1", "00004|2"}));
   // Leaving the editor without a change writes nothing and keeps the number.
   const std::vector<std::string> before = texts(notes_rows());
-  ASSERT_EQ(SAVENOTE(db, a), 0);
+  ASSERT_EQ(SAVENOTE(db, a, note), 0);
   EXPECT_STREQ(a.NOTENUM, "00004");
   EXPECT_EQ(texts(notes_rows()), before);
-  ASSERT_EQ(LOADNOTE(db, b), 1);
+  ASSERT_EQ(LOADNOTE(db, b, note), 1);
   EXPECT_EQ(line(0), padded(""));
   EXPECT_EQ(line(2), padded("b2"));
   reopen();
@@ -132,12 +131,12 @@ TEST_F(NotesTest, AnAllBlankNoteGetsANumberAndNoRows) {
   open();
   chess::MoveRecord r = stored_move("e2", "e4");
   write_note({});
-  ASSERT_EQ(SAVENOTE(db, r), 0);
+  ASSERT_EQ(SAVENOTE(db, r, note), 0);
   EXPECT_STREQ(r.NOTENUM, "00001");
   EXPECT_EQ(notes_rows().size(), 1u);
-  std::memset(db.note_space, 'x', sizeof db.note_space);
-  EXPECT_EQ(LOADNOTE(db, r), 0);
-  for (int i = 0; i < kNoteSpaceLines; ++i) EXPECT_EQ(line(i), padded("")) << i;
+  std::memset(note.lines, 'x', sizeof note.lines);
+  EXPECT_EQ(LOADNOTE(db, r, note), 0);
+  for (int i = 0; i < kNoteLines; ++i) EXPECT_EQ(line(i), padded("")) << i;
   ASSERT_EQ(SCANALTS(db, game), 1);
   EXPECT_STREQ(alternates[0].NOTENUM, "00001");
 }
@@ -146,7 +145,7 @@ TEST_F(NotesTest, AMoveWithoutARowShowsBothErrorLines) {
   open();
   chess::MoveRecord r = move_on(game, "e2", "e4");  // never stored
   write_note({"lost"});
-  EXPECT_EQ(SAVENOTE(db, r), -1);
+  EXPECT_EQ(SAVENOTE(db, r, note), -1);
   EXPECT_EQ(messages.errors,
             (std::vector<std::string>{"Error #9104, press any key to continue",
                                       "Error #9101, press any key to continue"}));
@@ -155,7 +154,7 @@ TEST_F(NotesTest, AMoveWithoutARowShowsBothErrorLines) {
   EXPECT_STREQ(moves[0].NOTENUM, "00000");
   chess::MoveRecord s = stored_move("d2", "d4");
   write_note({"kept"});
-  ASSERT_EQ(SAVENOTE(db, s), 0);
+  ASSERT_EQ(SAVENOTE(db, s, note), 0);
   EXPECT_STREQ(s.NOTENUM, "00001");
 }
 
@@ -174,7 +173,7 @@ TEST_F(NotesTest, NoNumberIsGivenOutPastTheFiveDigits) {
   chess::MoveRecord r = stored_move("e2", "e4");
   set_row_notenum(db, header_key('W'), "fffff");
   write_note({"would be lost"});
-  EXPECT_EQ(SAVENOTE(db, r), -1);
+  EXPECT_EQ(SAVENOTE(db, r, note), -1);
   EXPECT_EQ(messages.errors,
             (std::vector<std::string>{"Error #9103, press any key to continue",
                                       "Error #9101, press any key to continue"}));
@@ -190,25 +189,25 @@ TEST_F(NotesTest, ANumberBeginningWithTheFreeMarkNamesNoNote) {
   open();
   chess::MoveRecord a = stored_move("e2", "e4");
   write_note({"one", "two"});
-  ASSERT_EQ(SAVENOTE(db, a), 0);
+  ASSERT_EQ(SAVENOTE(db, a, note), 0);
   write_note({"one"});
-  ASSERT_EQ(SAVENOTE(db, a), 0);  // 00002; the rows of 00001 become "~0001"
+  ASSERT_EQ(SAVENOTE(db, a, note), 0);  // 00002; the rows of 00001 become "~0001"
   chess::MoveRecord b = stored_move("d2", "d4");
   char key[70];
   move_key(b, key);
   set_row_notenum(db, key, "~0001");
   chess::set_field(b.NOTENUM, 5, "~0001");
 
-  std::memset(db.note_space, 'x', sizeof db.note_space);
-  EXPECT_EQ(LOADNOTE(db, b), 0);  // the free row's old text is no note of this move
+  std::memset(note.lines, 'x', sizeof note.lines);
+  EXPECT_EQ(LOADNOTE(db, b, note), 0);  // the free row's old text is no note of this move
   EXPECT_EQ(line(1), padded(""));
   write_note({"saved"});
-  ASSERT_EQ(SAVENOTE(db, b), 0);
+  ASSERT_EQ(SAVENOTE(db, b, note), 0);
   EXPECT_STREQ(b.NOTENUM, "00003");
   EXPECT_EQ(live_note_rows(), (std::vector<std::string>{"00002|0", "00003|0"}));
   ASSERT_EQ(SCANALTS(db, game), 2);
   EXPECT_STREQ(alternates[0].NOTENUM, "00003");  // d2-d4 (54-40) first in key order
-  ASSERT_EQ(LOADNOTE(db, alternates[0]), 1);
+  ASSERT_EQ(LOADNOTE(db, alternates[0], note), 1);
   EXPECT_EQ(line(0), padded("saved"));
 }
 
@@ -218,15 +217,15 @@ TEST_F(NotesTest, ARecordNamingAnotherMovesNoteLeavesThatNoteAlone) {
   open();
   chess::MoveRecord a = stored_move("e2", "e4");
   write_note({"a's note"});
-  ASSERT_EQ(SAVENOTE(db, a), 0);
+  ASSERT_EQ(SAVENOTE(db, a, note), 0);
   chess::MoveRecord b = stored_move("d2", "d4");
   chess::set_field(b.NOTENUM, 5, a.NOTENUM);
   write_note({"b's note"});
-  ASSERT_EQ(SAVENOTE(db, b), 0);
+  ASSERT_EQ(SAVENOTE(db, b, note), 0);
   EXPECT_STREQ(b.NOTENUM, "00002");
   reopen();
   EXPECT_EQ(live_note_rows(), (std::vector<std::string>{"00001|0", "00002|0"}));
-  ASSERT_EQ(LOADNOTE(db, a), 1);
+  ASSERT_EQ(LOADNOTE(db, a, note), 1);
   EXPECT_EQ(line(0), padded("a's note"));
   ASSERT_EQ(SCANALTS(db, game), 2);
   EXPECT_STREQ(alternates[0].NOTENUM, "00002");  // d2-d4 first in key order
@@ -239,7 +238,7 @@ TEST_F(NotesTest, AKeptNotesTableKeepsItsNotesBesideANewMovesTable) {
   open();
   chess::MoveRecord old_move = stored_move("e2", "e4");
   write_note({"old 0", "old 1", "old 2"});
-  ASSERT_EQ(SAVENOTE(db, old_move), 0);
+  ASSERT_EQ(SAVENOTE(db, old_move, note), 0);
   close();
   std::remove("GAMES.DBF");
   std::remove("GAMES.NDX");
@@ -247,14 +246,14 @@ TEST_F(NotesTest, AKeptNotesTableKeepsItsNotesBesideANewMovesTable) {
   ASSERT_STREQ(moves[0].NOTENUM, "00000");
   chess::MoveRecord r = stored_move("d2", "d4");
   write_note({"new 0"});
-  ASSERT_EQ(SAVENOTE(db, r), 0);
+  ASSERT_EQ(SAVENOTE(db, r, note), 0);
   ASSERT_STREQ(r.NOTENUM, "00002");
   EXPECT_EQ(live_note_rows(),
             (std::vector<std::string>{"00001|0", "00001|1", "00001|2", "00002|0"}));
-  ASSERT_EQ(LOADNOTE(db, r), 1);
+  ASSERT_EQ(LOADNOTE(db, r, note), 1);
   EXPECT_EQ(line(0), padded("new 0"));
   EXPECT_EQ(line(1), padded(""));
-  ASSERT_EQ(LOADNOTE(db, old_move), 1);
+  ASSERT_EQ(LOADNOTE(db, old_move, note), 1);
   EXPECT_EQ(line(2), padded("old 2"));
 }
 
@@ -291,14 +290,14 @@ TEST_F(NotesTest, ACounterBehindTheStoredNotesNeverSharesANumber) {
 
   chess::MoveRecord a = stored_move("e2", "e4");
   write_note({"mine"});
-  ASSERT_EQ(SAVENOTE(db, a), 0);
+  ASSERT_EQ(SAVENOTE(db, a, note), 0);
   EXPECT_STREQ(a.NOTENUM, "00801");  // past the move that holds 00800
   chess::MoveRecord b = stored_move("d2", "d4");
   write_note({"mine too"});
-  ASSERT_EQ(SAVENOTE(db, b), 0);
+  ASSERT_EQ(SAVENOTE(db, b, note), 0);
   EXPECT_STREQ(b.NOTENUM, "00802");
   write_note({"mine, changed"});
-  ASSERT_EQ(SAVENOTE(db, a), 0);
+  ASSERT_EQ(SAVENOTE(db, a, note), 0);
   EXPECT_STREQ(a.NOTENUM, "00803");
   reopen();
   EXPECT_STREQ(moves[0].NOTENUM, "00803");
@@ -311,12 +310,12 @@ TEST_F(NotesTest, ACounterBehindTheStoredNotesNeverSharesANumber) {
     char number[6];
     std::snprintf(number, sizeof number, "%05x", i);
     chess::set_field(r.NOTENUM, 5, number);
-    ASSERT_EQ(LOADNOTE(db, r), 1);
+    ASSERT_EQ(LOADNOTE(db, r, note), 1);
     EXPECT_EQ(line(0), padded(("note of move " + std::to_string(i)).c_str()));
   }
-  ASSERT_EQ(LOADNOTE(db, a), 1);
+  ASSERT_EQ(LOADNOTE(db, a, note), 1);
   EXPECT_EQ(line(0), padded("mine, changed"));
-  ASSERT_EQ(LOADNOTE(db, b), 1);
+  ASSERT_EQ(LOADNOTE(db, b, note), 1);
   EXPECT_EQ(line(0), padded("mine too"));
 }
 

@@ -68,10 +68,10 @@ class OpenMendTest : public MoveDbTest {
     ASSERT_EQ(add("g1", "f3"), 0);
     ASSERT_EQ(add("b1", "c3"), 0);
     chess::MoveRecord r = move_on(game, "e2", "e4");
-    std::memset(db.note_space, ' ', sizeof db.note_space);
-    std::memcpy(db.note_space[0], "kept", 4);
-    std::memcpy(db.note_space[1], "note", 4);
-    ASSERT_EQ(SAVENOTE(db, r), 0);
+    std::memset(note.lines, ' ', sizeof note.lines);
+    std::memcpy(note.lines[0], "kept", 4);
+    std::memcpy(note.lines[1], "note", 4);
+    ASSERT_EQ(SAVENOTE(db, r, note), 0);
     close();
     messages.notices.clear();
   }
@@ -162,8 +162,8 @@ TEST_F(OpenMendTest, WhatAStopLeavesIsMendedWithOneLineEach) {
     move_key(e4, key);
     ASSERT_EQ(SEEKMOVE(db, key), 1);
     ASSERT_EQ(GETMOVE(db, e4), 0);
-    ASSERT_EQ(LOADNOTE(db, e4), 1);
-    EXPECT_EQ(std::string(db.note_space[1], 4), "note");
+    ASSERT_EQ(LOADNOTE(db, e4, note), 1);
+    EXPECT_EQ(std::string(note.lines[1], 4), "note");
     ASSERT_EQ(add("d2", "d4"), 0);
     close();
     std::set<std::string> files;

@@ -26,10 +26,11 @@ TEST_F(MoveDbTest, SampleDatabaseRowsAndKeyOrder) {
     EXPECT_EQ(ADDAMOVE(db, r), 0);
     return r;
   };
-  auto note = [&](chess::MoveRecord& r, std::initializer_list<std::pair<int, const char*>> lines) {
-    std::memset(db.note_space, ' ', sizeof db.note_space);
-    for (auto [i, text] : lines) std::memcpy(db.note_space[i], text, std::strlen(text));
-    EXPECT_EQ(SAVENOTE(db, r), 0);
+  auto save_note = [&](chess::MoveRecord& r,
+                       std::initializer_list<std::pair<int, const char*>> lines) {
+    Note text;
+    for (auto [i, line] : lines) std::memcpy(text.lines[i], line, std::strlen(line));
+    EXPECT_EQ(SAVENOTE(db, r, text), 0);
   };
   chess::MoveRecord e4 = store("e2", "e4", "P-K4", "e4");
   store("g1", "f3", "N-KB3", "Nf3");
@@ -38,8 +39,8 @@ TEST_F(MoveDbTest, SampleDatabaseRowsAndKeyOrder) {
   position(chess::kInitialBoardString, chess::kWhite);
   ASSERT_EQ(SCANALTS(db, game), 2);
   ASSERT_EQ(DELALT(db, game, 1), 0);  // g1-f3 (61-4c) after e2-e4 (55-41)
-  note(e4, {{0, "open game"}, {2, "centre"}});
-  note(e5, {{0, "reply"}});
+  save_note(e4, {{0, "open game"}, {2, "centre"}});
+  save_note(e5, {{0, "reply"}});
 
   const std::string start = chess::kInitialBoardString;
   const std::vector<std::string> moves_want = {

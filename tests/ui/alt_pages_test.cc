@@ -35,14 +35,14 @@ class AltPagesTest : public ListScreenTest {
     ASSERT_EQ(ctx.game.current, 0);
     const uint8_t side = ctx.game.side;
     ctx.game.side = chess::kWhite;
+    notation::Workspace ws;
     for (int i = 0; i < results + first_moves; ++i) {
       const char* text = i < results ? kResults[i] : kFirstMoves[i - results];
-      notation::set_typed_text(db.workspace, text);
-      ASSERT_EQ(notation::read_move_text(ctx.game, db.workspace), notation::EntryVerdict::kAccepted)
-          << text;
+      notation::set_typed_text(ws, text);
+      ASSERT_EQ(notation::read_move_text(ctx.game, ws), notation::EntryVerdict::kAccepted) << text;
       chess::MoveRecord rec;
       chess::clear_record(rec);
-      ASSERT_FALSE(notation::fill_move_record(ctx.game, db.workspace, rec));
+      ASSERT_FALSE(notation::fill_move_record(ctx.game, ws, rec));
       ASSERT_EQ(movedb::ADDAMOVE(db, rec), 0);
     }
     ctx.game.side = side;

@@ -21,7 +21,8 @@ TEST_F(NoteEditorTest, EscAtOnceGivesTheMoveANumberAndStoresNoLine) {
   }
   EXPECT_EQ(shot.text(8), std::string(30, ' '));
   EXPECT_EQ(std::string(entry(2).NOTENUM), "00001");
-  EXPECT_EQ(movedb::LOADNOTE(db, entry(2)), 0);
+  movedb::Note note;
+  EXPECT_EQ(movedb::LOADNOTE(db, entry(2), note), 0);
   EXPECT_EQ(text(22, 0, 80), std::string(80, ' '));  // the move list clears the help lines
   reopen();
   EXPECT_EQ(std::string(entry(0).NOTENUM), "00001");  // the counter in the "W" header row
