@@ -112,7 +112,8 @@ TEST_F(OpenMendTest, WhatAStopLeavesIsMendedWithOneLineEach) {
          write_bytes("GAMES.DBF", b);
        },
        {"GAMES.DBF mended after a stop: record count 6 set to 5, record 6 never written whole; "
-        "98 bytes after the last record moved to GAMES.DBF.part."},
+        "98 bytes after the last record moved to GAMES.DBF.part.",
+        "GAMES.NDX did not match GAMES.DBF: rebuilt from it, the old file kept as GAMES.NDX.bad."},
        5, 3, {"GAMES.DBF.part", "GAMES.NDX.bad"}, std::string(kMovesRecord, '\0')},
       {"a record inside the count torn, the one after it whole",
        [] {
@@ -122,7 +123,8 @@ TEST_F(OpenMendTest, WhatAStopLeavesIsMendedWithOneLineEach) {
          write_bytes("GAMES.DBF", b);
        },
        {"GAMES.DBF mended after a stop: record count 6 set to 4, record 5 never written whole; "
-        "196 bytes after the last record moved to GAMES.DBF.part."},
+        "196 bytes after the last record moved to GAMES.DBF.part.",
+        "GAMES.NDX did not match GAMES.DBF: rebuilt from it, the old file kept as GAMES.NDX.bad."},
        4, 3, {"GAMES.DBF.part", "GAMES.NDX.bad"}, ""},
       {"a record past the count with its flag but not the rest",
        [] {
