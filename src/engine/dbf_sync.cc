@@ -33,8 +33,15 @@ void start_writeback(FileSystem& fs, int fd) {
 void records_before_count(DbfTable& t, bool full_sync) {
   if (t.shared() || !t.table_changed) return;
   dbf_write_records(t);
-  if (full_sync || t.journal == nullptr || t.journal->waits_for_table(t.header_length))
+  if (!full_sync && t.journal != nullptr && !t.journal->waits_for_table(t.header_length)) return;
+  try {
     sync_fd(t.engine->files(), t.fd, t.path);
+  } catch (const EngineError&) {
+    // The header is not written after records whose sync failed (they may be lost): the file
+    // keeps its old count until a later commit, and opening takes in what reached the disk.
+    t.table_changed = false;
+    throw;
+  }
 }
 
 // Commits the table and starts all its files toward the disk.
