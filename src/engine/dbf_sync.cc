@@ -23,8 +23,30 @@ void start_writeback(FileSystem& fs, int fd) {
   if (fd >= 0) fs.start_writeback(fd);
 }
 
+// Before a commit that waits for the table file itself, its records are put on the disk ahead of
+// the header that counts them: the disk may write a file's changed blocks in any order, and a
+// power cut that found the new count written without them would leave records never written
+// (zeros, or part of a record) inside the count. So a cut between the two syncs leaves whole
+// records past the count, which opening takes in. A table with a journal that takes this commit
+// needs no such wait (the journal's entry holds the records and the header together).
+// (A full sync waits for the table whatever the journal could take.)
+void records_before_count(DbfTable& t, bool full_sync) {
+  if (t.shared() || !t.table_changed) return;
+  dbf_write_records(t);
+  if (!full_sync && t.journal != nullptr && !t.journal->waits_for_table(t.header_length)) return;
+  try {
+    sync_fd(t.engine->files(), t.fd, t.path);
+  } catch (const EngineError&) {
+    // The header is not written after records whose sync failed (they may be lost): the file
+    // keeps its old count until a later commit, and opening takes in what reached the disk.
+    t.table_changed = false;
+    throw;
+  }
+}
+
 // Commits the table and starts all its files toward the disk.
 void commit_and_start(DbfTable& t) {
+  records_before_count(t, true);
   dbf_commit(t);
   FileSystem& fs = t.engine->files();
   start_writeback(fs, t.fd);
@@ -49,6 +71,7 @@ void dbf_sync(DbfTable& t) {
 void dbf_sync_table(DbfTable& t) {
   // The index files are not started toward the disk here: their writes would share the disk
   // with the table's, which is the one waited for.
+  records_before_count(t, false);
   dbf_commit(t);
   if (t.journal != nullptr) {
     t.journal->commit();

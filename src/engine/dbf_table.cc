@@ -417,6 +417,11 @@ uint32_t dbf_append(DbfTable& t) {
   return t.record_count;
 }
 
+void dbf_write_records(DbfTable& t) {
+  dbf_update_indexes(t);
+  if (!t.shared()) cache_flush(t.record_file, 0, false);
+}
+
 void dbf_commit(DbfTable& t) {
   dbf_update_indexes(t);
   write_records_and_header(t);

@@ -224,6 +224,10 @@ uint8_t* dbf_write_record(DbfTable& t);
 uint32_t dbf_append(DbfTable& t);
 // Writes the current record, the header and the indexes back to the files.
 void dbf_commit(DbfTable& t);
+// The first half of dbf_commit in single-user mode: the indexes brought up to date and the
+// changed records written back, not the header that counts them (dbf_sync.h puts the records on
+// the disk between the two when a commit waits for the table itself).
+void dbf_write_records(DbfTable& t);
 // True when the current record is marked deleted ("*").
 bool dbf_deleted(DbfTable& t);
 // Marks or clears the deletion flag of the current record.

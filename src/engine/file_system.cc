@@ -2,6 +2,7 @@
 #include "engine/file_system.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +75,18 @@ class PosixFileSystem final : public FileSystem {
     fl.l_start = static_cast<off_t>(offset);
     fl.l_len = static_cast<off_t>(length);
     return ::fcntl(fd, F_SETLK, &fl);
+  }
+  int hold_file(int fd) override {
+#ifdef __EMSCRIPTEN__
+    (void)fd;  // one program in one page: nobody to hold the files against
+    return 0;
+#else
+    int rc;
+    do {
+      rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
+#endif
   }
   int rename(const std::string& from, const std::string& to) override {
     return std::rename(from.c_str(), to.c_str());

@@ -55,6 +55,12 @@ class FileSystem {
   virtual void start_writeback(int fd) = 0;
   // One attempt to lock (or unlock) length bytes at offset exclusively; 0, or -1 with errno.
   virtual int lock(int fd, uint64_t offset, uint64_t length, bool unlock) = 0;
+  // Takes the whole file's exclusive hold for this descriptor, kept until it is closed: another
+  // descriptor of the file, opened by this program or by another, is refused it while it is held
+  // (unlike the byte-range locks above, which a program shares among all its descriptors). One
+  // attempt; 0, or -1 with errno (EWOULDBLOCK when another descriptor holds it; ENOLCK, ENOTSUP
+  // or EINVAL where the file system keeps no such holds). The browser's files: always 0.
+  virtual int hold_file(int fd) = 0;
   virtual int rename(const std::string& from, const std::string& to) = 0;
   // Gives the file named from a second name to (which must not exist); 0, or -1 with errno
   // (EPERM, EXDEV or ENOTSUP where the file system cannot give one).

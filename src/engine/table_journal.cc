@@ -261,6 +261,20 @@ void TableJournal::synced() {
   header_stale_ = false;
 }
 
+bool TableJournal::waits_for_table(size_t header_bytes) {
+  if (overflow_ || header_stale_ || no_journal_) return true;
+  const size_t length = pending_.size() + kRangeHead + header_bytes;
+  if (length > kLargestCopied) return true;  // note() will find the commit too large
+  if (fd_ >= 0) return end_ + kEntryHead + length + kCheckBytes > kJournalBytes;
+  try {
+    make_file();
+  } catch (const EngineError&) {
+    no_journal_ = true;  // as commit() decides when it cannot make the journal
+    return true;
+  }
+  return false;
+}
+
 void TableJournal::commit() {
   if (overflow_ || header_stale_ || no_journal_) {
     sync_table_and_start_round();

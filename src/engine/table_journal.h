@@ -46,6 +46,11 @@ class TableJournal {
 
   // Remembers count bytes written to the table file at offset (after the write succeeded).
   void note(uint64_t offset, const void* data, size_t count);
+  // Asked once a commit's records are written, before its header (of header_bytes) is: true when
+  // the commit will wait for the table itself rather than for an entry (so the caller puts the
+  // records on the disk before the header that counts them). Makes the journal file on the first
+  // commit that needs it.
+  bool waits_for_table(size_t header_bytes);
   // Makes everything written to the table so far durable: one entry and one sync of the
   // journal, or, for a commit too large to copy, a full journal or a journal that cannot be made
   // or written, a sync of the table file itself and a new round. Raises errno when that fails

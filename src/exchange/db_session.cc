@@ -11,6 +11,7 @@
 #include "movedb/clean_close.h"
 #include "movedb/database_files.h"
 #include "movedb/database_open.h"
+#include "movedb/table_hold.h"
 
 namespace kly::exchange {
 
@@ -63,6 +64,12 @@ bool DbSession::open(const std::string& name, bool create, std::string& error) {
     case movedb::OpenResult::kFailed:
       break;
   }
+  // Another program's notebook: its one line, as the refusal it is.
+  const std::string held = movedb::held_elsewhere_text(movedb::notebook_name(db_.paths));
+  if (failure.message == held) {
+    error = held;
+    return false;
+  }
   error = "cannot open database " + name + ": " + movedb::describe(failure);
   return false;
 }
@@ -77,6 +84,13 @@ bool DbSession::open_copy(const std::string& name, std::string& error) {
   if (!movedb::moves_file_exists(db_.engine, paths)) {
     error = "no database " + name + " (" + paths.moves + " not found)";
     return false;
+  }
+  // The copy holds what the other program has committed; what it still holds in memory is not
+  // in the files yet.
+  if (movedb::held_elsewhere(db_.engine.files(), paths.moves)) {
+    messages_.show_notice((movedb::held_elsewhere_text(name) +
+                           ": reading a copy of it, which may miss changes not yet committed")
+                              .c_str());
   }
   const char* tmp = std::getenv("TMPDIR");
   std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/kly-pgn-XXXXXX";

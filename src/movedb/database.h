@@ -13,6 +13,7 @@
 #include "engine/dbf_table.h"
 #include "engine/engine.h"
 #include "movedb/db_messages.h"
+#include "movedb/table_hold.h"
 
 namespace kly::movedb {
 
@@ -47,6 +48,10 @@ class Database {
   DbMessages& messages;
   engine::Table moves;
   engine::Table notes;
+  // The holds that keep other programs out of the two tables while they are open here, taken
+  // before either is mended or opened and let go after both are closed (table_hold.h).
+  TableHold moves_hold;
+  TableHold notes_hold;
   DatabasePaths paths;
   DatabasePaths open_paths;  // the files of the tables open now (paths may change meanwhile)
   std::string typed_name;    // the name as last typed at the prompt, shown again at the next one

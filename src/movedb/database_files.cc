@@ -32,9 +32,12 @@ bool is_separator(char c) { return c == '/' || c == '\\' || c == ':'; }
 // line. The clean-close mark goes before the table is opened, so that nothing written from now on
 // lies under it. A table whose fields are not those of its definition is refused before anything is
 // written: the rows are read into fixed records of this program.
+// The table's hold is taken first (taken already when the table existed at the open).
 void open_table(engine::Engine& engine, const std::string& table, const std::string& index,
-                const TableDef& def, engine::Table& handle, DbMessages& messages) {
+                const TableDef& def, engine::Table& handle, DbMessages& messages,
+                TableHold& hold, const std::string& notebook) {
   engine::FileSystem& fs = engine.files();
+  hold.take(fs, table, notebook);
   std::vector<std::string> notices = remove_leftovers(fs, table, index);
   if (std::string line = engine::replay_journal(engine, table); !line.empty()) {
     notices.push_back(std::move(line));
@@ -203,6 +206,19 @@ std::string header_key(char side) {
 // when the whole database does: a program stopped during the creation leaves either a complete
 // database or no moves table, and the next creation starts again (an existing notes table, left
 // complete, is then opened unchanged).
+std::string notebook_name(const DatabasePaths& paths) {
+  const size_t extension = std::string(kMovesTable.table_extension).size();
+  return paths.moves.size() > extension ? paths.moves.substr(0, paths.moves.size() - extension)
+                                        : paths.moves;
+}
+
+void hold_tables(Database& db) {
+  engine::FileSystem& fs = db.engine.files();
+  const std::string notebook = notebook_name(db.paths);
+  if (engine::file_exists(fs, db.paths.moves)) db.moves_hold.take(fs, db.paths.moves, notebook);
+  if (engine::file_exists(fs, db.paths.notes)) db.notes_hold.take(fs, db.paths.notes, notebook);
+}
+
 int MAKEDB(Database& db, chess::GameState& game) {
   const bool make_moves = !engine::file_exists(db.engine.files(), db.paths.moves);
   const bool make_notes = !engine::file_exists(db.engine.files(), db.paths.notes);
@@ -240,13 +256,15 @@ int MAKEDB(Database& db, chess::GameState& game) {
 void OPENMOVES(Database& db) {
   db.facts() = TableFacts{};
   if (db.batch() != nullptr) db.batch()->forget_notes_to_free();
-  open_table(db.engine, db.paths.moves, db.paths.moves_index, kMovesTable, db.moves, db.messages);
+  open_table(db.engine, db.paths.moves, db.paths.moves_index, kMovesTable, db.moves, db.messages,
+             db.moves_hold, notebook_name(db.paths));
   db.open_paths.moves = db.paths.moves;
   db.open_paths.moves_index = db.paths.moves_index;
 }
 
 void OPENNOTES(Database& db) {
-  open_table(db.engine, db.paths.notes, db.paths.notes_index, kNotesTable, db.notes, db.messages);
+  open_table(db.engine, db.paths.notes, db.paths.notes_index, kNotesTable, db.notes, db.messages,
+             db.notes_hold, notebook_name(db.paths));
   db.open_paths.notes = db.paths.notes;
   db.open_paths.notes_index = db.paths.notes_index;
 }
@@ -289,6 +307,9 @@ void CLOSEDB(Database& db) {
     engine::ErrorFrame marking(db.engine, 0);
     marking.run([&] { clean_mark_write(db.engine, files.first, files.second); });
   }
+  // Only now may another program open the notebook: no mark is written after it could change it.
+  db.moves_hold.release();
+  db.notes_hold.release();
   if (first != 0) engine::raise(first, message.empty() ? nullptr : message.c_str());
 }
 

@@ -30,6 +30,13 @@ bool moves_file_exists(engine::Engine& engine, const DatabasePaths& paths);
 DatabasePaths copy_database_files(engine::Engine& engine, const DatabasePaths& paths,
                                   const std::string& folder);
 
+// The name the notebook of the paths goes by in messages: its moves table's without the extension.
+std::string notebook_name(const DatabasePaths& paths);
+// Takes the holds of whichever of the two tables exist (table_hold.h), before anything reads or
+// mends them; raises when another program holds one (nothing taken is kept then by the caller's
+// close_database).
+void hold_tables(Database& db);
+
 // Creates whichever of the two tables is missing with its index and first rows, and opens both.
 // Returns 0, or -1 when a header row could not be read or written. Every completed file is on
 // disk when it returns 0. REQUIRES: db.paths set; game.moves points to the move list.

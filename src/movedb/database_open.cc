@@ -12,6 +12,7 @@ OpenResult open_database(Database& db, chess::GameState& game, bool create, DbEr
   const bool ok = guarded(
       db,
       [&] {
+        hold_tables(db);  // another program's notebook is refused before anything is touched
         if (create) {
           made = MAKEDB(db, game);
         } else {
@@ -31,7 +32,11 @@ OpenResult open_database(Database& db, chess::GameState& game, bool create, DbEr
 }
 
 bool close_database(Database& db, DbError* error) {
-  if (db.moves == nullptr && db.notes == nullptr) return true;
+  if (db.moves == nullptr && db.notes == nullptr) {
+    db.moves_hold.release();  // an open that failed before a table was opened
+    db.notes_hold.release();
+    return true;
+  }
   return guarded(db, [&] { CLOSEDB(db); }, error);
 }
 

@@ -81,6 +81,30 @@ std::string header_problem(const std::vector<uint8_t>& header, const TableDef& d
 
 bool record_flag(uint8_t flag) { return flag == ' ' || flag == '*' || flag == '+' || flag == '-'; }
 
+// The records a commit through a table's journal adds are at most 64 KB (table_journal.cc); a
+// larger commit puts its records on the disk before the header that counts them (dbf_sync.cc).
+// So after a power cut, records that were never written whole inside the count lie in its last
+// 64 KB. Those bytes are read at every open.
+constexpr uint64_t kUnsyncedCommitBytes = 64 * 1024;
+
+// The first record from first up to end (exclusive) that was never written whole: it holds a
+// zero byte, which no record of this program does (every field is text or digits padded with
+// blanks); the blocks of a file the disk never received read as zeros. end when there is none.
+uint64_t first_unwritten(engine::FileSystem& fs, int fd, const std::string& path,
+                         uint16_t header_length, uint16_t record_length, uint64_t first,
+                         uint64_t end) {
+  const uint64_t per_read = std::max<uint64_t>(1, kUnsyncedCommitBytes / record_length);
+  std::vector<uint8_t> bytes;
+  for (uint64_t at = first; at < end; at += per_read) {
+    const uint64_t n = std::min(per_read, end - at);
+    bytes.resize(static_cast<size_t>(n * record_length));
+    read_at(fs, fd, header_length + at * record_length, bytes.data(), bytes.size(), path);
+    const auto zero = std::find(bytes.begin(), bytes.end(), uint8_t{0});
+    if (zero != bytes.end()) return at + static_cast<uint64_t>(zero - bytes.begin()) / record_length;
+  }
+  return end;
+}
+
 // Appends the bytes to the side file (made when it is not there) and puts them on the disk.
 void keep_aside(engine::FileSystem& fs, const std::string& side, const std::vector<uint8_t>& bytes) {
   const bool there = engine::file_exists(fs, side);
@@ -119,18 +143,22 @@ std::vector<std::string> mend_table(engine::FileSystem& fs, const std::string& p
   const uint64_t data = size - header_length;
   const uint64_t whole = data / record_length;
   const uint64_t records_end = header_length + static_cast<uint64_t>(count) * record_length;
-  // Sound: the count's records and nothing after them, or one end-of-file byte.
-  if (whole == count && size == records_end) return {};
-  if (whole == count && size == records_end + 1) {
+  const uint64_t window = kUnsyncedCommitBytes / record_length + 1;
+  const uint64_t unwritten = first_unwritten(fs, f.fd, path, header_length, record_length,
+                                             std::min<uint64_t>(whole, count > window ? count - window : 0), whole);
+  // Sound: the count's records, each written whole, and nothing after them, or one end-of-file
+  // byte.
+  if (unwritten == whole && whole == count && size == records_end) return {};
+  if (unwritten == whole && whole == count && size == records_end + 1) {
     uint8_t last = 0;
     read_at(fs, f.fd, records_end, &last, 1, path);
     if (last == kEndOfFile) return {};
   }
 
-  // The count follows the whole records the file holds; records past the count are taken in
-  // while they begin with a record's flag.
-  uint64_t new_count = std::min<uint64_t>(whole, count);
-  while (new_count < whole) {
+  // The count follows the whole records the file holds, ending before the first record never
+  // written whole; records past the count are taken in while they begin with a record's flag.
+  uint64_t new_count = std::min<uint64_t>({whole, count, unwritten});
+  while (new_count < whole && new_count < unwritten) {
     uint8_t flag = 0;
     read_at(fs, f.fd, header_length + new_count * record_length, &flag, 1, path);
     if (!record_flag(flag)) break;
@@ -143,7 +171,10 @@ std::vector<std::string> mend_table(engine::FileSystem& fs, const std::string& p
   const bool only_end_mark = tail.size() == 1 && tail[0] == kEndOfFile;
 
   std::string done;
-  if (new_count != count) {
+  if (unwritten < std::min<uint64_t>(whole, count)) {
+    done = " record count " + std::to_string(count) + " set to " + std::to_string(new_count) +
+           ", record " + std::to_string(unwritten + 1) + " never written whole";
+  } else if (new_count != count) {
     done = " record count " + std::to_string(count) + " set to the " + std::to_string(new_count) +
            " whole records the file holds";
   }

@@ -2,7 +2,8 @@
 // the middle of writing can leave. The records are written before the record count, so a stop can
 // leave whole records past the count (taken in), a record cut short at the end of the file (moved
 // to a side file NAME.part, never deleted) or, after a power cut, a count ahead of the records the
-// file holds (lowered to them). Temporary files of a stopped creation or index rebuild are
+// file holds (lowered to them) or records the disk never received whole (holding zeros; the
+// count lowered before the first of them and the records from it on moved to NAME.part). Temporary files of a stopped creation or index rebuild are
 // removed. Each mend is reported as one line for the user. A table that is not this table at all
 // is refused before anything is written.
 #pragma once

@@ -250,7 +250,7 @@ TEST_F(Journal, JournalsNotToTrustAreNotReplayed) {
 
 // What a commit waits for: the first small one makes the journal (written whole and synced with
 // its folder); each later one is one write and one sync of the journal; a large commit syncs the
-// table and makes no journal; a clean close removes the journal.
+// table twice (its records, then its header) and makes no journal; a clean close removes the journal.
 TEST_F(Journal, ACommitWaitsForTheJournalOnly) {
   FaultyFileSystem files;
   FilesInPlace in_place(engine_, files);
@@ -258,7 +258,7 @@ TEST_F(Journal, ACommitWaitsForTheJournalOnly) {
   for (int k = 0; k < 2500; ++k) append_text(*t, "bulk " + std::to_string(k));
   files.reset_counts();
   dbf_sync_table(*t);
-  EXPECT_EQ(files.calls(FileCall::kSync), 1);
+  EXPECT_EQ(files.calls(FileCall::kSync), 2) << "the records, then the header that counts them";
   EXPECT_FALSE(fs::exists(journal())) << "a large commit is not copied";
 
   change(*t, 0);

@@ -105,6 +105,34 @@ TEST_F(OpenMendTest, WhatAStopLeavesIsMendedWithOneLineEach) {
        {"GAMES.DBF mended after a stop: record count 6 set to the 7 whole records the file holds.",
         "GAMES.NDX did not match GAMES.DBF: rebuilt from it, the old file kept as GAMES.NDX.bad."},
        7, 3, {"GAMES.NDX.bad"}, ""},
+      {"the last record inside the count never written (zeros)",
+       [] {
+         std::string b = bytes_of("GAMES.DBF");
+         std::fill(b.end() - kMovesRecord, b.end(), '\0');
+         write_bytes("GAMES.DBF", b);
+       },
+       {"GAMES.DBF mended after a stop: record count 6 set to 5, record 6 never written whole; "
+        "98 bytes after the last record moved to GAMES.DBF.part.",
+        "GAMES.NDX did not match GAMES.DBF: rebuilt from it, the old file kept as GAMES.NDX.bad."},
+       5, 3, {"GAMES.DBF.part", "GAMES.NDX.bad"}, std::string(kMovesRecord, '\0')},
+      {"a record inside the count torn, the one after it whole",
+       [] {
+         std::string b = bytes_of("GAMES.DBF");
+         const size_t torn = b.size() - 2 * kMovesRecord;
+         std::fill(b.begin() + static_cast<long>(torn + 40), b.begin() + static_cast<long>(torn + kMovesRecord), '\0');
+         write_bytes("GAMES.DBF", b);
+       },
+       {"GAMES.DBF mended after a stop: record count 6 set to 4, record 5 never written whole; "
+        "196 bytes after the last record moved to GAMES.DBF.part.",
+        "GAMES.NDX did not match GAMES.DBF: rebuilt from it, the old file kept as GAMES.NDX.bad."},
+       4, 3, {"GAMES.DBF.part", "GAMES.NDX.bad"}, ""},
+      {"a record past the count with its flag but not the rest",
+       [] {
+         std::string b = bytes_of("GAMES.DBF");
+         write_bytes("GAMES.DBF", b + " " + std::string(kMovesRecord - 1, '\0'));
+       },
+       {"GAMES.DBF mended after a stop: 98 bytes after the last record moved to GAMES.DBF.part."},
+       6, 3, {"GAMES.DBF.part"}, ""},
       {"a cut record after the last one", [&] { append_bytes("GAMES.DBF", gone_part); },
        {"GAMES.DBF mended after a stop: 40 bytes after the last record moved to GAMES.DBF.part."},
        6, 3, {"GAMES.DBF.part"}, gone_part},

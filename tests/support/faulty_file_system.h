@@ -4,7 +4,10 @@
 // after it fail, every write and cut since the file's last completed sync is undone in the real
 // file, and every name made, renamed, removed or given since its folder's last completed sync is
 // undone in the folder, as a machine losing power loses what its disk cache held. heal() lets
-// calls through again.
+// calls through again. With lose_sectors_at_power_loss, a power loss keeps a chosen part of the
+// unsynced writes instead of none: each 512-byte sector of a file as it was at its last sync or as
+// one of the writes since left it, the sectors chosen each on its own (a disk writes its cache
+// back in any order), and the file's size as it was at the sync or after any write or cut since.
 // Give it to an engine with Engine::use_files (a FilesInPlace does that for a scope).
 #pragma once
 
@@ -12,9 +15,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -89,6 +94,12 @@ class FaultyFileSystem final : public engine::FileSystem {
     dead_ = true;
     lose_unsynced_writes();
   }
+  // From now on a power loss keeps, of each file's unsynced writes, what choose picks: asked with
+  // a count n of the states a sector (or the file's size) could be left in, it answers one below
+  // n (0: as at the last sync; i: as the i-th write since left it). An empty function undoes
+  // every unsynced write again.
+  using Chooser = std::function<size_t(size_t)>;
+  void lose_sectors_at_power_loss(Chooser choose) { choose_ = std::move(choose); }
   // The program ends: every call from now on fails, and nothing is undone (what was written
   // stays with the operating system, as it does when a process exits).
   void stop() { dead_ = true; }
@@ -147,7 +158,7 @@ class FaultyFileSystem final : public engine::FileSystem {
       disk_full_ = true;
       if (count == 0) return 0;
     }
-    remember(fd, offset, count);
+    remember(fd, offset, count, buffer);
     return base_.write_at(fd, offset, buffer, count);
   }
   int sync(int fd) override {
@@ -175,6 +186,11 @@ class FaultyFileSystem final : public engine::FileSystem {
   int lock(int fd, uint64_t offset, uint64_t length, bool unlock) override {
     if (int e = check(FileCall::kLock)) return fail_with(e);
     return base_.lock(fd, offset, length, unlock);
+  }
+  // A hold is a lock call: the fault chosen for locks fails it too.
+  int hold_file(int fd) override {
+    if (int e = check(FileCall::kLock)) return fail_with(e);
+    return base_.hold_file(fd);
   }
   int rename(const std::string& from, const std::string& to) override {
     if (int e = check(FileCall::kRename)) return fail_with(e);
@@ -252,6 +268,8 @@ class FaultyFileSystem final : public engine::FileSystem {
     uint64_t offset;
     std::vector<uint8_t> old_bytes;  // what the range held before (up to the old end)
     int64_t old_size;
+    std::vector<uint8_t> new_bytes;  // what a write put there (empty for a cut)
+    int64_t new_size;                // the file's size after the write or cut
   };
 
   // 0 to let the call through, or the errno it fails with.
@@ -283,12 +301,18 @@ class FaultyFileSystem final : public engine::FileSystem {
     if (fd >= 0) files_[fd] = std::make_shared<File>(::dup(fd));
     return fd;
   }
-  void remember(int fd, uint64_t offset, size_t count) {
+  void remember(int fd, uint64_t offset, size_t count, const void* written = nullptr) {
     auto it = files_.find(fd);
     if (it == files_.end()) return;
     struct stat st;
     if (::fstat(it->second->fd, &st) != 0) return;
-    Undo u{it->second, offset, {}, static_cast<int64_t>(st.st_size)};
+    const int64_t end = static_cast<int64_t>(offset + count);
+    Undo u{it->second, offset, {}, static_cast<int64_t>(st.st_size), {},
+           written != nullptr ? std::max<int64_t>(st.st_size, end) : static_cast<int64_t>(offset)};
+    if (written != nullptr) {
+      const uint8_t* bytes = static_cast<const uint8_t*>(written);
+      u.new_bytes.assign(bytes, bytes + count);
+    }
     if (static_cast<int64_t>(offset) < st.st_size) {
       size_t have = static_cast<size_t>(
           std::min<int64_t>(static_cast<int64_t>(count), st.st_size - static_cast<int64_t>(offset)));
@@ -318,12 +342,90 @@ class FaultyFileSystem final : public engine::FileSystem {
     unsynced_ = std::move(kept);
   }
   void lose_unsynced_writes() {
+    if (choose_) {
+      keep_chosen_sectors();
+    } else {
+      undo_unsynced_writes();
+    }
+    lose_unsynced_names();
+  }
+  void undo_unsynced_writes() {
     for (auto u = unsynced_.rbegin(); u != unsynced_.rend(); ++u) {
       if (!u->old_bytes.empty())
         (void)!::pwrite(u->file->fd, u->old_bytes.data(), u->old_bytes.size(), static_cast<off_t>(u->offset));
       (void)!::ftruncate(u->file->fd, u->old_size);
     }
     unsynced_.clear();
+  }
+  // Each file with unsynced writes: its state at the last sync rebuilt from the current bytes, then
+  // every write replayed on it, noting each sector's state after each write that touched it; then
+  // the file written as the chooser picks, sector by sector.
+  void keep_chosen_sectors() {
+    constexpr uint64_t kSector = 512;
+    // One file may have been written through several descriptors: grouped by its number.
+    auto same = [](const File& a, const File& b) {
+      return a.device == b.device && a.inode == b.inode;
+    };
+    std::vector<const File*> order;
+    for (const Undo& u : unsynced_)
+      if (std::none_of(order.begin(), order.end(), [&](const File* f) { return same(*f, *u.file); }))
+        order.push_back(u.file.get());
+    for (const File* file : order) {
+      std::vector<const Undo*> writes;
+      for (const Undo& u : unsynced_)
+        if (same(*u.file, *file)) writes.push_back(&u);
+      struct stat st;
+      if (::fstat(file->fd, &st) != 0) continue;
+      std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+      if (!bytes.empty() && ::pread(file->fd, bytes.data(), bytes.size(), 0) !=
+                                static_cast<ssize_t>(bytes.size()))
+        continue;
+      for (auto w = writes.rbegin(); w != writes.rend(); ++w) {
+        const Undo& u = **w;
+        if (bytes.size() < u.offset + u.old_bytes.size()) bytes.resize(u.offset + u.old_bytes.size());
+        std::copy(u.old_bytes.begin(), u.old_bytes.end(), bytes.begin() + static_cast<long>(u.offset));
+        bytes.resize(static_cast<size_t>(u.old_size));
+      }
+      std::vector<int64_t> sizes{static_cast<int64_t>(bytes.size())};
+      std::map<uint64_t, std::vector<std::vector<uint8_t>>> sectors;  // each sector's states
+      auto sector_now = [&](uint64_t n) {
+        std::vector<uint8_t> s(kSector, 0);
+        for (uint64_t i = 0; i < kSector && n * kSector + i < bytes.size(); ++i)
+          s[i] = bytes[n * kSector + i];
+        return s;
+      };
+      std::vector<uint8_t> synced = bytes;
+      for (const Undo* u : writes) {
+        const uint64_t from = std::min<uint64_t>(u->offset, bytes.size());
+        bytes.resize(static_cast<size_t>(u->new_size));
+        std::copy(u->new_bytes.begin(), u->new_bytes.end(), bytes.begin() + static_cast<long>(u->offset));
+        sizes.push_back(u->new_size);
+        const uint64_t to = std::max<uint64_t>(u->offset + u->new_bytes.size(), from + 1);
+        for (uint64_t n = from / kSector; n * kSector < to; ++n) {
+          auto& states = sectors[n];
+          if (states.empty()) {
+            std::vector<uint8_t> first(kSector, 0);
+            for (uint64_t i = 0; i < kSector && n * kSector + i < synced.size(); ++i)
+              first[i] = synced[n * kSector + i];
+            states.push_back(std::move(first));
+          }
+          states.push_back(sector_now(n));
+        }
+      }
+      const int64_t size = sizes[choose_(sizes.size())];
+      std::vector<uint8_t> out(static_cast<size_t>(size), 0);
+      for (size_t i = 0; i < out.size() && i < synced.size(); ++i) out[i] = synced[i];
+      for (const auto& [n, states] : sectors) {
+        const std::vector<uint8_t>& pick = states[choose_(states.size())];
+        for (uint64_t i = 0; i < kSector && n * kSector + i < out.size(); ++i)
+          out[n * kSector + i] = pick[i];
+      }
+      (void)!::ftruncate(file->fd, 0);
+      if (!out.empty()) (void)!::pwrite(file->fd, out.data(), out.size(), 0);
+    }
+    unsynced_.clear();
+  }
+  void lose_unsynced_names() {
     for (auto c = names_.rbegin(); c != names_.rend(); ++c) {
       switch (c->kind) {
         case NameChange::kMade: ::unlink(c->name.c_str()); break;
@@ -379,6 +481,7 @@ class FaultyFileSystem final : public engine::FileSystem {
   std::map<int, std::shared_ptr<File>> files_;
   std::vector<Undo> unsynced_;
   std::vector<NameChange> names_;
+  Chooser choose_;
 };
 
 // Puts a file system in place for an engine for the life of the object.
