@@ -25,6 +25,7 @@
 #include "engine/engine.h"
 #include "exchange/importer.h"
 #include "exchange/notebook_fixture.h"
+#include "exchange/random_games.h"
 #include "movedb/index_mend.h"
 #include "pgn/pgn_writer.h"
 #include "support/temp_cwd.h"
@@ -39,29 +40,10 @@ namespace fs = std::filesystem;
 constexpr int kRounds = 12;
 constexpr const char* kBefore = "1. e4 {stored before} e5 {also before} 2. Nf3 *\n";
 
-// Games of random legal moves from the start, 20 to 60 plies, a comment on every third move;
-// the random choice favours the first few moves so that positions repeat.
+// Games of 20 to 60 plies, a comment on every third move.
 std::string generate_games(int count) {
-  std::mt19937 rng(1214);
-  std::string text;
-  for (int g = 0; g < count; ++g) {
-    chess::Position pos = chess::start_position();
-    MoveTextWriter out;
-    const int plies = 20 + static_cast<int>(rng() % 41);
-    for (int ply = 0; ply < plies; ++ply) {
-      const std::vector<chess::Move> moves = chess::legal_moves(pos);
-      if (moves.empty()) break;
-      const size_t pick = rng() % 2 == 0 ? rng() % std::min<size_t>(3, moves.size())
-                                         : rng() % moves.size();
-      out.move(ply, chess::san_text(pos, moves[pick]));
-      if (ply % 3 == 2)
-        out.comment("game " + std::to_string(g) + " ply " + std::to_string(ply) +
-                    " with words enough to fill a second line of the note");
-      chess::play(pos, moves[pick]);
-    }
-    text += tag_line("Event", std::to_string(g)) + "\n" + out.finish("*") + "\n";
-  }
-  return text;
+  return testing::generate_games(
+      {1214, 20, 40, 3, "with words enough to fill a second line of the note"}, count);
 }
 
 // Imports text into the notebook NAME (made when missing) and closes it.

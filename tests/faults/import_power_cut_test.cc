@@ -24,6 +24,7 @@
 #include "exchange/db_session.h"
 #include "exchange/importer.h"
 #include "exchange/notebook_rows.h"
+#include "exchange/random_games.h"
 #include "movedb/index_mend.h"
 #include "pgn/move_writer.h"
 #include "pgn/pgn_writer.h"
@@ -41,29 +42,10 @@ constexpr const char* kBefore = "1. e4 {stored before} e5 {also before} 2. Nf3 *
 // Bounds the run (each state opens, checks and imports again).
 constexpr long kStates = 30;
 
-// Games of random legal moves, 16 to 40 plies, a comment on every fourth move; the first moves
-// favoured so that positions repeat. One full batch and a small one after it.
+// Games of 16 to 40 plies, a comment on every fourth move. One full batch and a small one after it.
 std::string generate_games(int count) {
-  std::mt19937 rng(2812);
-  std::string text;
-  for (int g = 0; g < count; ++g) {
-    chess::Position pos = chess::start_position();
-    pgn::MoveTextWriter out;
-    const int plies = 16 + static_cast<int>(rng() % 25);
-    for (int ply = 0; ply < plies; ++ply) {
-      const std::vector<chess::Move> moves = chess::legal_moves(pos);
-      if (moves.empty()) break;
-      const size_t pick = rng() % 2 == 0 ? rng() % std::min<size_t>(3, moves.size())
-                                         : rng() % moves.size();
-      out.move(ply, chess::san_text(pos, moves[pick]));
-      if (ply % 4 == 3)
-        out.comment("game " + std::to_string(g) + " ply " + std::to_string(ply) +
-                    " and words enough for a second line of the note");
-      chess::play(pos, moves[pick]);
-    }
-    text += pgn::tag_line("Event", std::to_string(g)) + "\n" + out.finish("*") + "\n";
-  }
-  return text;
+  return exchange::testing::generate_games(
+      {2812, 16, 24, 4, "and words enough for a second line of the note"}, count);
 }
 
 std::string without_note(const std::string& row) { return row.substr(0, row.rfind('|') + 1); }
