@@ -24,6 +24,20 @@ namespace {
 
 bool is_separator(char c) { return c == '/' || c == '\\' || c == ':'; }
 
+// The checks that can refuse a table and its index, which only read: every one of them runs
+// before anything is written, so that a refused notebook is left exactly as it was found. An
+// index of another key would open and then seek wrongly; it is refused as damaged. (A missing
+// index file is reported by ndx_open itself.)
+void refusals(engine::Engine& engine, const std::string& table, const std::string& index,
+              const TableDef& def) {
+  engine::FileSystem& fs = engine.files();
+  check_table(fs, table, def, &def == &kMovesTable);
+  if (engine::file_exists(fs, index)) {
+    const std::string problem = index_header_problem(index, def, fs);
+    if (!problem.empty()) engine::raise(engine::kErrBadIndex, (index + ": " + problem).c_str());
+  }
+}
+
 // Opens one table with its index. First the checks of what a stopped program can leave: leftover
 // temporary files, the changes of the table's journal (replayed into it), the table's count against
 // its records, the index against the table (rebuilt when they disagree, the old file kept; skipped
@@ -34,25 +48,24 @@ bool is_separator(char c) { return c == '/' || c == '\\' || c == ':'; }
 void open_table(engine::Engine& engine, const std::string& table, const std::string& index,
                 const TableDef& def, engine::Table& handle, DbMessages& messages) {
   engine::FileSystem& fs = engine.files();
+  refusals(engine, table, index, def);
   std::vector<std::string> notices = remove_leftovers(fs, table, index);
   if (std::string line = engine::replay_journal(engine, table); !line.empty()) {
     notices.push_back(std::move(line));
   }
   for (std::string& line : mend_table(fs, table, def)) notices.push_back(std::move(line));
-  if (!clean_mark_matches(engine, table, index) && mend_index(engine, table, index, def)) {
-    notices.push_back(index + " did not match " + table +
-                      ": rebuilt from it, the old file kept as " + bad_index_file(index) + ".");
+  // Records with a flag no record has are looked for wherever the index is walked: a table the
+  // program closed cleanly and nothing changed since holds none.
+  if (!clean_mark_matches(engine, table, index)) {
+    for (std::string& line : mend_flags(fs, table, def)) notices.push_back(std::move(line));
+    if (mend_index(engine, table, index, def))
+      notices.push_back(index + " did not match " + table +
+                        ": rebuilt from it, the old file kept as " + bad_index_file(index) + ".");
   }
   for (const std::string& line : notices) messages.show_notice(line.c_str());
   clean_mark_remove(engine, index);
   handle = engine::dbf_open(engine, table.c_str(), 0);
   engine::dbf_use_journal(*handle);
-  // An index of another key would open and then seek wrongly; it is refused as damaged. (A
-  // missing index file is reported by ndx_open itself.)
-  if (engine::file_exists(fs, index)) {
-    const std::string problem = index_header_problem(index, def, fs);
-    if (!problem.empty()) engine::raise(engine::kErrBadIndex, (index + ": " + problem).c_str());
-  }
   engine::ndx_open(*handle, index.c_str(), -1);
   engine::dbf_go(*handle, 1, 0);
 }
@@ -239,6 +252,10 @@ void OPENMOVES(Database& db) {
   db.highest_move_note_known = false;
   db.moves_without_free_rows = false;
   db.notes_to_free.clear();
+  // The notes table is opened next: a notebook it would refuse is refused before the moves
+  // table is mended.
+  if (engine::file_exists(db.engine.files(), db.paths.notes))
+    refusals(db.engine, db.paths.notes, db.paths.notes_index, kNotesTable);
   open_table(db.engine, db.paths.moves, db.paths.moves_index, kMovesTable, db.moves, db.messages);
   db.open_paths.moves = db.paths.moves;
   db.open_paths.moves_index = db.paths.moves_index;
