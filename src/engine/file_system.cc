@@ -32,7 +32,7 @@ FileStatus status_of(const struct stat& st) {
 // When the file was made, where the system and its file system tell it (a number and a device
 // are given again to a new file once the old one is gone; a file's making time is not).
 int64_t born_ns(int at, const char* name, int flags) {
-#if defined(__linux__) && defined(STATX_BTIME)
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && defined(STATX_BTIME)
   struct statx sx;
   if (::statx(at, name, flags, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME) != 0)
     return static_cast<int64_t>(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec;
