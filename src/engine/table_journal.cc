@@ -588,17 +588,17 @@ std::string replay_journal(Engine& engine, const std::string& table) {
       engine_close(fs, fd);
       return "";
     }
-    int unreadable = 0;
     try {
       journal_size = file_size(fs, fd);
       journal = identity_of(fs, fd, path.c_str());
       bytes = read_all(fs, fd);
-    } catch (const EngineError& e) {
-      unreadable = e.code();
+    } catch (...) {
+      // A read that fails says nothing of the journal: the open fails, and the journal is
+      // there for the next one.
+      engine_close(fs, fd);
+      throw;
     }
     engine_close(fs, fd);
-    if (unreadable != 0)
-      return set_aside(fs, path, std::string("cannot be read (") + std::strerror(unreadable) + ")");
   }
   if (journal_size > kJournalBytes)
     return set_aside(fs, path, "is larger than any journal this program writes");

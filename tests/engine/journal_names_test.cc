@@ -1,6 +1,6 @@
 // A journal replays only into the table it was written for, and a round that cannot begin ends
 // the journal: the journals the replay sets aside (a table made again, another notebook's table
-// under this one's name or over its bytes, an older copy, a journal too large or unreadable),
+// under this one's name or over its bytes, an older copy, a journal too large),
 // the ones it replays (the program's own after a power cut, a copied folder, a journal of the
 // earlier format that fits), and what a failing round header leaves for a stop or a power cut.
 #include <unistd.h>
@@ -112,7 +112,7 @@ std::vector<uint8_t> old_journal(uint64_t table_size, uint16_t header_length,
 // Whose journal it is decides: the program's own and a copied folder's are replayed; a table
 // made again, another notebook's table (renamed over this one's, or its bytes copied into this
 // one's file), an older copy of the table, an old journal that does not fit, a journal larger
-// than any the program writes and one that cannot be read are kept as .bad with one line, the
+// than any the program writes are kept as .bad with one line, the
 // table left exactly as it was.
 TEST_F(JournalNames, AJournalReplaysOnlyIntoItsOwnTable) {
   struct Case {
@@ -121,7 +121,6 @@ TEST_F(JournalNames, AJournalReplaysOnlyIntoItsOwnTable) {
     std::function<std::string()> setup;
     bool replayed;
     const char* why;  // in the line of a journal set aside
-    bool unreadable = false;
   };
   const Case cases[] = {
       {"the program's own, after a power cut", [this]() { return table_; }, true, ""},
@@ -173,8 +172,6 @@ TEST_F(JournalNames, AJournalReplaysOnlyIntoItsOwnTable) {
          return table_;
        },
        false, "is larger than any journal this program writes"},
-      {"a journal that cannot be read", [this]() { return table_; }, false,
-       "cannot be read", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,14 +190,7 @@ TEST_F(JournalNames, AJournalReplaysOnlyIntoItsOwnTable) {
 
     std::string said;
     testing::Caught caught;
-    if (c.unreadable) {
-      FaultyFileSystem files;
-      FilesInPlace in_place(engine_, files);
-      files.fail(test::FileCall::kRead, 1, test::Fault::kIoError);
-      caught = catch_error(engine_, [&] { said = replay_journal(engine_, table); });
-    } else {
-      caught = catch_error(engine_, [&] { said = replay_journal(engine_, table); });
-    }
+    caught = catch_error(engine_, [&] { said = replay_journal(engine_, table); });
     ASSERT_EQ(caught.code, 0) << caught.message;
     EXPECT_FALSE(fs::exists(kept_journal));
     if (c.replayed) {
