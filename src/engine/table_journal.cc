@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <map>
 
 #include "engine/dbf_sync.h"
 #include "engine/dbf_table.h"
@@ -509,32 +508,6 @@ void remove_journal(FileSystem& fs, const std::string& path) {
   sync_folder_of(fs, path.c_str());
 }
 
-// True when the table holds already what the entries would leave in it (for each byte, the
-// last entry's that writes it).
-bool holds_every_entry(FileSystem& fs, int fd, const char* name,
-                       const std::vector<std::vector<Range>>& entries) {
-  std::map<uint64_t, uint8_t> last;
-  for (const std::vector<Range>& entry : entries)
-    for (const Range& r : entry)
-      for (uint32_t i = 0; i < r.count; ++i) last[r.offset + i] = r.data[i];
-  for (auto at = last.begin(); at != last.end();) {
-    // One run of consecutive offsets at a time.
-    auto end = at;
-    uint64_t next = at->first;
-    std::vector<uint8_t> want;
-    while (end != last.end() && end->first == next) {
-      want.push_back(end->second);
-      ++end;
-      ++next;
-    }
-    const std::vector<uint8_t> have =
-        bytes_at(fs, fd, Range{at->first, nullptr, static_cast<uint32_t>(want.size())}, name);
-    if (have != want) return false;
-    at = end;
-  }
-  return true;
-}
-
 // Why a journal is not its table's (empty when it is): the table must be at least the size it
 // had when the round began, with the same header and record lengths (an older copy of it, or
 // a table of another kind, would be spoilt by its bytes); then, for a journal that names its
@@ -614,13 +587,6 @@ std::string replay_journal(Engine& engine, const std::string& table) {
   if (fd < 0) raise_errno(real.c_str());
   std::string why;
   try {
-    // A table that holds every byte the entries would write (after a kill) takes nothing from
-    // the journal, whose table it is matters no more: it goes without a word.
-    if (holds_every_entry(fs, fd, real.c_str(), entries)) {
-      engine_close(fs, fd);
-      remove_journal(fs, path);
-      return "";
-    }
     why = why_not_its_table(fs, fd, real.c_str(), h, journal, entries, last_fingerprint);
   } catch (...) {
     engine_close(fs, fd);
