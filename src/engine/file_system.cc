@@ -26,7 +26,23 @@ FileStatus status_of(const struct stat& st) {
   s.modified_ns = nanoseconds(st.st_mtim);
   s.changed_ns = nanoseconds(st.st_ctim);
   s.number = static_cast<uint64_t>(st.st_ino);
+  s.device = static_cast<uint64_t>(st.st_dev);
   return s;
+}
+
+// When the file was made, where the system and its file system tell it (a number and a device
+// are given again to a new file once the old one is gone; a file's making time is not).
+int64_t born_ns(int at, const char* name, int flags) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && defined(STATX_BTIME)
+  struct statx sx;
+  if (::statx(at, name, flags, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME) != 0)
+    return static_cast<int64_t>(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec;
+#else
+  (void)at;
+  (void)name;
+  (void)flags;
+#endif
+  return 0;
 }
 
 class PosixFileSystem final : public FileSystem {
@@ -109,14 +125,17 @@ class PosixFileSystem final : public FileSystem {
   }
   int status(const std::string& name, FileStatus& out) override {
     struct stat st;
-    if (::stat(platform::dos_resolve(name).c_str(), &st) != 0) return -1;
+    const std::string found = platform::dos_resolve(name);
+    if (::stat(found.c_str(), &st) != 0) return -1;
     out = status_of(st);
+    out.born_ns = born_ns(AT_FDCWD, found.c_str(), 0);
     return 0;
   }
   int status(int fd, FileStatus& out) override {
     struct stat st;
     if (::fstat(fd, &st) != 0) return -1;
     out = status_of(st);
+    out.born_ns = born_ns(fd, "", AT_EMPTY_PATH);
     return 0;
   }
   std::time_t now() override { return std::time(nullptr); }

@@ -23,6 +23,8 @@ struct FileStatus {
   int64_t modified_ns = 0;  // last change of its data, nanoseconds since the epoch
   int64_t changed_ns = 0;   // last change of its data or its entry (names, rights)
   uint64_t number = 0;      // the file's number on its device (the same file under two names)
+  uint64_t device = 0;      // the device that holds it (a number and a device name one file)
+  int64_t born_ns = 0;      // when the file was made, where the system tells it; else 0
 };
 
 class FileSystem {

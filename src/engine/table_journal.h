@@ -14,12 +14,11 @@
 // journal's header then names the next round, so older entries are never replayed again). A clean
 // close removes the journal: a closed notebook is its four files, as before.
 //
-// File layout (little-endian). Header, 512 bytes: "KLY journal 1\n" padded with zeros to 16
-// bytes, the round (8 bytes), the table file's size when the round began (8), its header length
-// (2) and record length (2), zeros (4), a check of those 40 bytes (8), zeros. Entries from byte
-// 512: the tag "KLYJ" (4), the length of the ranges that follow (4), the round (8), the entry's
-// number in the round from 0 (8), the ranges (each: the offset in the table file (8), the count
-// (4), that many bytes), a check of the entry's bytes (8).
+// A journal names its table, so that it is never replayed into another: the table file's device,
+// number and making time, the journal's own, and a fingerprint of the table's watched bytes (its
+// header, first record and last record) when the round began and after each commit.
+//
+// File layout: docs/formats.md, "The journal".
 #pragma once
 
 #include <cstddef>
@@ -35,6 +34,21 @@ struct DbfTable;
 
 // The journal file of a table: the table's name as found on disk + ".journal".
 std::string journal_file(FileSystem& fs, const std::string& table);
+
+// How the system names a file: its device, its number there and when it was made (0 where the
+// system does not tell).
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t number = 0;
+  int64_t born_ns = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// A range of the table file whose bytes a journal's round watches.
+struct WatchedSpan {
+  uint64_t offset;
+  uint32_t length;
+};
 
 class TableJournal {
  public:
@@ -64,7 +78,10 @@ class TableJournal {
 
  private:
   void make_file();
+  void begin_round();  // reads what the round's header tells of the table (synced now)
+  void header_now(uint8_t* out) const;
   void write_header();
+  void end_journal();  // after a header that could not be written
   void sync_table_and_start_round();
 
   DbfTable& t_;
@@ -78,6 +95,14 @@ class TableJournal {
   bool header_stale_ = false;     // a new round whose header is not on the disk yet
   bool no_journal_ = false;       // none could be made: every commit syncs the table
   uint64_t durable_size_ = 0;     // the table file's size when it was last synced
+  bool written_ = false;          // the table was written since the round began
+  uint32_t round_count_ = 0;      // the whole records of the count when the round began
+  uint16_t watched_header_ = 0;   // the header's length, 0 when the file did not hold it
+  std::vector<WatchedSpan> spans_;
+  std::vector<uint8_t> watched_;  // their bytes as the commits so far leave them
+  uint64_t round_fingerprint_ = 0;
+  FileIdentity table_identity_;    // the table file's and the journal's, once made
+  FileIdentity journal_identity_;
 };
 
 // Replays the journal a stopped program left beside table, if there is one: every complete entry

@@ -25,6 +25,20 @@ namespace {
 
 bool is_separator(char c) { return c == '/' || c == '\\' || c == ':'; }
 
+// The checks that can refuse a table and its index, which only read: every one of them runs
+// before anything is written, so that a refused notebook is left exactly as it was found. An
+// index of another key would open and then seek wrongly; it is refused as damaged. (A missing
+// index file is reported by ndx_open itself.)
+void refusals(engine::Engine& engine, const std::string& table, const std::string& index,
+              const TableDef& def) {
+  engine::FileSystem& fs = engine.files();
+  check_table(fs, table, def, &def == &kMovesTable);
+  if (engine::file_exists(fs, index)) {
+    const std::string problem = index_header_problem(index, def, fs);
+    if (!problem.empty()) engine::raise(engine::kErrBadIndex, (index + ": " + problem).c_str());
+  }
+}
+
 // Opens one table with its index. First the checks of what a stopped program can leave: leftover
 // temporary files, the changes of the table's journal (replayed into it), the table's count against
 // its records, the index against the table (rebuilt when they disagree, the old file kept; skipped
@@ -38,25 +52,24 @@ void open_table(engine::Engine& engine, const std::string& table, const std::str
                 TableHold& hold, const std::string& notebook) {
   engine::FileSystem& fs = engine.files();
   hold.take(fs, table, notebook);
+  refusals(engine, table, index, def);
   std::vector<std::string> notices = remove_leftovers(fs, table, index);
   if (std::string line = engine::replay_journal(engine, table); !line.empty()) {
     notices.push_back(std::move(line));
   }
   for (std::string& line : mend_table(fs, table, def)) notices.push_back(std::move(line));
-  if (!clean_mark_matches(engine, table, index) && mend_index(engine, table, index, def)) {
-    notices.push_back(index + " did not match " + table +
-                      ": rebuilt from it, the old file kept as " + bad_index_file(index) + ".");
+  // Records with a flag no record has are looked for wherever the index is walked: a table the
+  // program closed cleanly and nothing changed since holds none.
+  if (!clean_mark_matches(engine, table, index)) {
+    for (std::string& line : mend_flags(fs, table, def)) notices.push_back(std::move(line));
+    if (mend_index(engine, table, index, def))
+      notices.push_back(index + " did not match " + table +
+                        ": rebuilt from it, the old file kept as " + bad_index_file(index) + ".");
   }
   for (const std::string& line : notices) messages.show_notice(line.c_str());
   clean_mark_remove(engine, index);
   handle = engine::dbf_open(engine, table.c_str(), 0);
   engine::dbf_use_journal(*handle);
-  // An index of another key would open and then seek wrongly; it is refused as damaged. (A
-  // missing index file is reported by ndx_open itself.)
-  if (engine::file_exists(fs, index)) {
-    const std::string problem = index_header_problem(index, def, fs);
-    if (!problem.empty()) engine::raise(engine::kErrBadIndex, (index + ": " + problem).c_str());
-  }
   engine::ndx_open(*handle, index.c_str(), -1);
   engine::dbf_go(*handle, 1, 0);
 }
@@ -256,6 +269,11 @@ int MAKEDB(Database& db, chess::GameState& game) {
 void OPENMOVES(Database& db) {
   db.facts() = TableFacts{};
   if (db.batch() != nullptr) db.batch()->forget_notes_to_free();
+  // The notes table is opened next: a notebook it would refuse is refused before the moves
+  // table is mended (and after the hold says no other program is changing it).
+  db.moves_hold.take(db.engine.files(), db.paths.moves, notebook_name(db.paths));
+  if (engine::file_exists(db.engine.files(), db.paths.notes))
+    refusals(db.engine, db.paths.notes, db.paths.notes_index, kNotesTable);
   open_table(db.engine, db.paths.moves, db.paths.moves_index, kMovesTable, db.moves, db.messages,
              db.moves_hold, notebook_name(db.paths));
   db.open_paths.moves = db.paths.moves;

@@ -9,6 +9,7 @@
 #include "engine/file_io.h"
 #include "engine/file_system.h"
 #include "engine/table_format.h"
+#include "movedb/database_files.h"
 
 namespace kly::movedb {
 
@@ -63,6 +64,10 @@ std::string header_problem(const std::vector<uint8_t>& header, const TableDef& d
   if (header_length <= descriptors_end || header_length > header.size() ||
       header[descriptors_end] != 0x0D)
     return "fields are not those of this table";
+  // The records begin right after the terminator: a longer header would shift every record.
+  if (header_length != descriptors_end + 1)
+    return "header length " + std::to_string(header_length) + " is not " +
+           std::to_string(descriptors_end + 1);
   int expected_length = 1;
   for (int i = 0; i < def.field_count; ++i) {
     const uint8_t* d = header.data() + engine::kHeaderPrefix + i * engine::kDescriptorSize;
@@ -105,6 +110,40 @@ uint64_t first_unwritten(engine::FileSystem& fs, int fd, const std::string& path
   return end;
 }
 
+// The table's header as its definition wants it, read from the open file: refuses (nothing
+// written) when the file is not this table. Returns the header's bytes.
+std::vector<uint8_t> checked_header(engine::FileSystem& fs, int fd, uint64_t size,
+                                    const std::string& path, const TableDef& def) {
+  if (size < engine::kHeaderPrefix) refuse(path, "shorter than a table header");
+  uint8_t prefix[engine::kHeaderPrefix];
+  read_at(fs, fd, 0, prefix, sizeof prefix, path);
+  const uint16_t stated_length = engine::get_le16(prefix + engine::kOffHeaderLength);
+  if (size < stated_length) refuse(path, "cut short inside its header");
+  std::vector<uint8_t> header(std::max<size_t>(stated_length, engine::kHeaderPrefix));
+  read_at(fs, fd, 0, header.data(), header.size(), path);
+  const std::string problem = header_problem(header, def);
+  if (!problem.empty()) refuse(path, problem);
+  return header;
+}
+
+// Reads records first .. first + n - 1 (whole ones the file holds) into out.
+void read_records(engine::FileSystem& fs, int fd, uint64_t header_length, uint64_t record_length,
+                  uint64_t first, uint64_t n, std::vector<uint8_t>& out, const std::string& path) {
+  out.resize(static_cast<size_t>(n * record_length));
+  if (n > 0) read_at(fs, fd, header_length + (first - 1) * record_length, out.data(), out.size(), path);
+}
+
+// The whole records of the count the file holds.
+uint64_t counted_whole(const std::vector<uint8_t>& header, uint64_t size) {
+  const uint16_t header_length = engine::get_le16(header.data() + engine::kOffHeaderLength);
+  const uint16_t record_length = engine::get_le16(header.data() + engine::kOffRecordLength);
+  const uint32_t count = engine::get_le32(header.data() + engine::kOffRecordCount);
+  if (size < header_length || record_length == 0) return 0;
+  return std::min<uint64_t>(count, (size - header_length) / record_length);
+}
+
+constexpr uint64_t kRecordsPerRead = 512;
+
 // Appends the bytes to the side file (made when it is not there) and puts them on the disk.
 void keep_aside(engine::FileSystem& fs, const std::string& side, const std::vector<uint8_t>& bytes) {
   const bool there = engine::file_exists(fs, side);
@@ -127,15 +166,7 @@ std::vector<std::string> mend_table(engine::FileSystem& fs, const std::string& p
   const int64_t end = fs.size(f.fd);
   if (end < 0) engine::raise_errno(path.c_str());
   const uint64_t size = static_cast<uint64_t>(end);
-  if (size < engine::kHeaderPrefix) refuse(path, "shorter than a table header");
-  uint8_t prefix[engine::kHeaderPrefix];
-  read_at(fs, f.fd, 0, prefix, sizeof prefix, path);
-  const uint16_t stated_length = engine::get_le16(prefix + engine::kOffHeaderLength);
-  if (size < stated_length) refuse(path, "cut short inside its header");
-  std::vector<uint8_t> header(std::max<size_t>(stated_length, engine::kHeaderPrefix));
-  read_at(fs, f.fd, 0, header.data(), header.size(), path);
-  const std::string problem = header_problem(header, def);
-  if (!problem.empty()) refuse(path, problem);
+  const std::vector<uint8_t> header = checked_header(fs, f.fd, size, path, def);
 
   const uint16_t header_length = engine::get_le16(header.data() + engine::kOffHeaderLength);
   const uint16_t record_length = engine::get_le16(header.data() + engine::kOffRecordLength);
@@ -191,6 +222,83 @@ std::vector<std::string> mend_table(engine::FileSystem& fs, const std::string& p
   if (fs.sync(f.fd) != 0) engine::raise_errno(path.c_str());
   const std::string line = path + " mended after a stop:" + done + ".";
   return {line};
+}
+
+void check_table(engine::FileSystem& fs, const std::string& path, const TableDef& def,
+                 bool header_rows) {
+  Fd f(fs, fs.open_read(path));
+  if (f.fd < 0) engine::raise_errno(path.c_str());
+  const int64_t end = fs.size(f.fd);
+  if (end < 0) engine::raise_errno(path.c_str());
+  const std::vector<uint8_t> header =
+      checked_header(fs, f.fd, static_cast<uint64_t>(end), path, def);
+  if (!header_rows) return;
+  // The header rows: a live row whose key begins with the blank position and the side. They
+  // are the first two rows of every table this program made; elsewhere only after an edit by
+  // another program, so the rest is read only when they are not there.
+  const uint16_t header_length = engine::get_le16(header.data() + engine::kOffHeaderLength);
+  const uint16_t record_length = engine::get_le16(header.data() + engine::kOffRecordLength);
+  const uint64_t count = counted_whole(header, static_cast<uint64_t>(end));
+  const std::string blank(kBoardStringLength, ' ');
+  bool white = false, black = false;
+  std::vector<uint8_t> rows;
+  for (uint64_t first = 1; first <= count && !(white && black); first += kRecordsPerRead) {
+    const uint64_t n = std::min(kRecordsPerRead, count - first + 1);
+    read_records(fs, f.fd, header_length, record_length, first, n, rows, path);
+    for (uint64_t i = 0; i < n; ++i) {
+      const uint8_t* r = rows.data() + i * record_length;
+      if (!record_flag(r[0]) ||
+          std::memcmp(r + 1, blank.data(), blank.size()) != 0)
+        continue;
+      white = white || r[1 + kBoardStringLength] == 'W';
+      black = black || r[1 + kBoardStringLength] == 'B';
+    }
+  }
+  if (!white)
+    engine::raise(kErrNoWhiteHeader, (path + ": its header row for White is missing or damaged").c_str());
+  if (!black)
+    engine::raise(kErrNoBlackHeader, (path + ": its header row for Black is missing or damaged").c_str());
+}
+
+std::vector<std::string> mend_flags(engine::FileSystem& fs, const std::string& path,
+                                    const TableDef& def) {
+  Fd f(fs, fs.open(path));
+  if (f.fd < 0) engine::raise_errno(path.c_str());
+  const int64_t end = fs.size(f.fd);
+  if (end < 0) engine::raise_errno(path.c_str());
+  const std::vector<uint8_t> header =
+      checked_header(fs, f.fd, static_cast<uint64_t>(end), path, def);
+  const uint16_t header_length = engine::get_le16(header.data() + engine::kOffHeaderLength);
+  const uint16_t record_length = engine::get_le16(header.data() + engine::kOffRecordLength);
+  const uint64_t count = counted_whole(header, static_cast<uint64_t>(end));
+  std::vector<uint64_t> damaged;
+  std::vector<uint8_t> kept, rows;
+  for (uint64_t first = 1; first <= count; first += kRecordsPerRead) {
+    const uint64_t n = std::min(kRecordsPerRead, count - first + 1);
+    read_records(fs, f.fd, header_length, record_length, first, n, rows, path);
+    for (uint64_t i = 0; i < n; ++i) {
+      const uint8_t* r = rows.data() + i * record_length;
+      if (record_flag(r[0])) continue;
+      damaged.push_back(first + i);
+      kept.insert(kept.end(), r, r + record_length);
+    }
+  }
+  if (damaged.empty()) return {};
+  // Kept whole on the disk first; then each becomes a free row, which nothing shows or walks
+  // and a later change takes over.
+  const std::string side = cut_record_file(path);
+  keep_aside(fs, side, kept);
+  const uint8_t freed[2] = {' ', static_cast<uint8_t>(kFreeMark)};
+  for (uint64_t number : damaged)
+    write_at(fs, f.fd, header_length + (number - 1) * record_length, freed, sizeof freed, path);
+  if (fs.sync(f.fd) != 0) engine::raise_errno(path.c_str());
+  std::string numbers;
+  for (size_t i = 0; i < damaged.size() && i < 10; ++i)
+    numbers += (i == 0 ? "" : ", ") + std::to_string(damaged[i]);
+  if (damaged.size() > 10) numbers += ", ...";
+  return {path + " mended: " + std::to_string(damaged.size()) +
+          (damaged.size() == 1 ? " record" : " records") + " (" + numbers +
+          ") with a flag that is not a record's moved to " + side + " and freed."};
 }
 
 std::vector<std::string> remove_leftovers(engine::FileSystem& fs, const std::string& table,

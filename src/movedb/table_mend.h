@@ -24,6 +24,19 @@ namespace kly::movedb {
 std::vector<std::string> mend_table(engine::FileSystem& fs, const std::string& path,
                                     const TableDef& def);
 
+// The checks that can refuse a table, run before anything is written: its header (as
+// mend_table's) and, with header_rows (the moves table), the "W" and "B" header rows, which must
+// be live rows of the table (kErrNoWhiteHeader, kErrNoBlackHeader with "PATH: ...").
+// Reads only.
+void check_table(engine::FileSystem& fs, const std::string& path, const TableDef& def,
+                 bool header_rows);
+
+// Records of the count whose flag is none of a record's (" ", "*", "+", "-"): each is appended
+// to NAME.part (synced) and then made a free row (flag " ", the free mark as the first field's
+// first character), the table synced. One line when any was found, else none.
+std::vector<std::string> mend_flags(engine::FileSystem& fs, const std::string& path,
+                                    const TableDef& def);
+
 // Removes the temporary files a stopped program can leave beside a table and its index (NAME.tmp
 // of a creation, NAME.new of an index rebuild); one line per file removed.
 std::vector<std::string> remove_leftovers(engine::FileSystem& fs, const std::string& table,

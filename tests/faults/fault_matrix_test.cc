@@ -13,7 +13,10 @@
 //     absent; for an import, whole games), and exactly the latter when the routine said it was
 //     done; so a note whose save failed keeps its earlier text and no other note is touched.
 // And once more with the power gone the moment the routine reports it is done: what it reported
-// done is all there (a change whose bytes or names were not yet synced would be lost).
+// done is all there (a change whose bytes or names were not yet synced would be lost). The close
+// of a session that committed a move (each table synced itself and its journal's new round
+// begun, whose header may fail) runs twice more, followed by a stop and by a power cut whatever
+// it reported: a journal whose round could not begin must not replay older bytes afterwards.
 // Every case starts from a copy of fixtures built once.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -156,7 +159,25 @@ struct Routine {
   // The file system gives no second name to a file (as on a FAT disk), so the old index is
   // kept as a copy.
   bool no_links = false;
+  // What follows the routine: the program goes on (and closes the notebook), or it stops, or
+  // the power goes, whatever the routine reported.
+  enum class Then { kGoesOn, kStop, kPowerCut } then = Then::kGoesOn;
 };
+
+// The close of a notebook whose session committed a move: the close syncs each table itself and
+// begins a new round of its journal, whose header may fail; then a stop or a power cut.
+Routine close_after_a_commit(const char* name, Routine::Then then) {
+  Routine r{name, "base", true,
+            [](Notebook& nb) {
+              chess::MoveRecord c3 = start_move(nb, "b1", "c3", "N-QB3", "Nc3");
+              ASSERT_EQ(movedb::ADDAMOVE(nb.db, c3), 0);
+            },
+            [](Notebook& nb) {
+              return movedb::close_database(nb.db) ? Outcome::kDone : Outcome::kRefused;
+            }};
+  r.then = then;
+  return r;
+}
 
 // The lines of a contents() text, and its notes grouped by number.
 std::set<std::string> lines_of(const std::string& text) {
@@ -347,6 +368,8 @@ std::vector<Routine> routines() {
       {"MAKEDB of a notebook that is there", "base", false, nullptr,
        [](Notebook& nb) { return nb.open(true) ? Outcome::kDone : Outcome::kRefused; }, false,
        true},
+      close_after_a_commit("CLOSEDB after a commit, then a stop", Routine::Then::kStop),
+      close_after_a_commit("CLOSEDB after a commit, then a power cut", Routine::Then::kPowerCut),
       {"open after a clean close", "base", false, nullptr, open_notebook, false, true},
       {"open after a kill", "unclean", false, nullptr, open_notebook, false, true},
       {"open after a power cut, the journals replayed", "journaled", false, nullptr, open_notebook,
@@ -421,6 +444,8 @@ class FaultMatrix : public ::testing::Test {
       files.stop();
     }
     if (power_cut_after && outcome == Outcome::kDone) files.lose_power();
+    if (!files.dead() && r.then == Routine::Then::kStop) files.stop();
+    if (!files.dead() && r.then == Routine::Then::kPowerCut) files.lose_power();
     if (counts != nullptr)
       for (int k = 0; k < test::kFileCallKinds; ++k)
         (*counts)[k] = files.calls(static_cast<FileCall>(k));

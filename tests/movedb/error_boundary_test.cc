@@ -44,7 +44,11 @@ TEST(ErrorBoundary, GuardedWorkAndTheMainBoundary) {
     EXPECT_EQ(error.message, c.message);
   }
   EXPECT_EQ(describe({0x4007, "MOVES.DBF"}), "engine error 16391 (Operand expected): MOVES.DBF");
-  EXPECT_EQ(describe({7000, ""}), "engine error 7000 (Unknown exception: 1B58)");
+  // The database's own errors with words, whatever the engine calls their codes.
+  EXPECT_EQ(describe({7000, ""}), "engine error 7000 (no header row for White)");
+  EXPECT_EQ(describe({7003, "GAMES.DBF"}),
+            "engine error 7003 (header row for Black unreadable): GAMES.DBF");
+  EXPECT_EQ(describe({7004, ""}), "engine error 7004 (Unknown exception: 1B5C)");
 }
 
 TEST_F(MoveDbTest, OpeningADamagedDatabaseFailsAndLeavesNothingOpen) {
