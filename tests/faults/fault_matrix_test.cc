@@ -476,6 +476,11 @@ std::vector<Routine> routines() {
       store_into_a_full_journal("ADDAMOVE into a full journal, then a stop", Routine::Then::kStop),
       store_into_a_full_journal("ADDAMOVE into a full journal, then a power cut",
                                 Routine::Then::kPowerCut),
+      // The rebuilt index is put in place after a full sync of its table.
+      {"index mend at open, then a stop", "stale", false, nullptr, open_notebook, false, true,
+       false, Routine::Then::kStop},
+      {"index mend at open, then a power cut", "stale", false, nullptr, open_notebook, false, true,
+       false, Routine::Then::kPowerCut},
       a_large_commit("a large batch commit, then a stop", Routine::Then::kStop),
       a_large_commit("a large batch commit, then a power cut", Routine::Then::kPowerCut),
       {"open after a clean close", "base", false, nullptr, open_notebook, false, true},
