@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <deque>
-#include <functional>
 #include <sstream>
-#include <unordered_map>
 
 #include "chess/fen.h"
-#include "chess/make_move.h"
+#include "exchange/lookup_lines.h"
 #include "movedb/notes_store.h"
 #include "movedb/row_access.h"
 #include "movedb/schema.h"
@@ -30,7 +27,6 @@ using chess::Move;
 using chess::Position;
 using movedb::StoredRow;
 using pgn::descriptive_text;
-using movedb::every_row;
 using chess::fen_text;
 using chess::is_legal;
 using movedb::is_result_row;
@@ -55,11 +51,6 @@ std::string trimmed_field(const char* field) {
   return end == std::string::npos ? "" : s.substr(0, end + 1);
 }
 
-class NoPainter : public chess::SquarePainter {
- public:
-  void draw_square(int, uint8_t) override {}
-};
-
 // A game state over the row's position (no move before it).
 chess::GameState state_of(const chess::MoveRecord& rec, chess::MoveRecord (&list)[2]) {
   chess::GameState g;
@@ -70,16 +61,6 @@ chess::GameState state_of(const chess::MoveRecord& rec, chess::MoveRecord (&list
   g.moves = list;
   g.current = 2;
   return g;
-}
-
-// The key of the position the row's move leads to, as the program makes it.
-std::string child_key(const chess::MoveRecord& rec) {
-  chess::MoveRecord list[2];
-  chess::GameState g = state_of(rec, list);
-  chess::MoveRecord copy = rec;
-  NoPainter painter;
-  chess::MAKEMOVE(g, painter, copy);
-  return movedb::position_key(g.board, g.side == chess::kWhite ? chess::kBlack : chess::kWhite);
 }
 
 // Both texts of a stored row: the standard ones where the full rules allow the move in pos
@@ -152,71 +133,13 @@ std::string padded(const std::string& s, size_t width) {
   return s.size() >= width ? s + " " : s + std::string(width - s.size(), ' ');
 }
 
-// Lines found before the search stops counting further ones.
-constexpr size_t kLineSearchCap = 1000;
-
-// The lines of stored moves from the start that reach `target`, each passing no position twice:
-// a walk back from the target over the stored moves into each position, trying first the moves
-// from positions nearest the start (their distance from a breadth-first walk), so that the
-// first line found is a shortest one. Shorter lines are listed first.
+// The lines into `target` as lookup lists them: the first max_lines in full, the rest counted.
 void find_lines(movedb::Database& db, const std::string& target,
                 const std::vector<chess::MoveRecord>& given, int max_lines, LookupResult& out) {
-  const std::vector<movedb::StoredRow> rows = movedb::every_row(db);
-  const auto parent_of = [&](size_t i) {
-    return std::string(rows[i].rec.FRS, 64) + rows[i].rec.TURN[0];
-  };
-  std::unordered_map<std::string, std::vector<size_t>> moves_from, moves_into;
-  std::vector<std::string> child(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) {
-    if (movedb::is_result_row(rows[i].rec)) continue;
-    child[i] = child_key(rows[i].rec);
-    moves_from[parent_of(i)].push_back(i);
-    moves_into[child[i]].push_back(i);
-  }
-  const std::string start = movedb::position_key(chess::start_position().board, chess::kWhite);
-  std::unordered_map<std::string, int> distance{{start, 0}};
-  std::deque<std::string> queue{start};
-  while (!queue.empty()) {
-    const std::string key = queue.front();
-    queue.pop_front();
-    auto it = moves_from.find(key);
-    if (it == moves_from.end()) continue;
-    for (size_t i : it->second)
-      if (distance.emplace(child[i], distance[key] + 1).second) queue.push_back(child[i]);
-  }
-  for (auto& [key, list] : moves_into) {
-    std::erase_if(list, [&](size_t i) { return !distance.count(parent_of(i)); });
-    std::stable_sort(list.begin(), list.end(), [&](size_t a, size_t b) {
-      const int da = distance[parent_of(a)], db_ = distance[parent_of(b)];
-      return da != db_ ? da < db_ : rows[a].record < rows[b].record;
-    });
-  }
-  std::vector<std::vector<size_t>> found;
-  std::vector<size_t> path;  // rows from the target back
-  std::unordered_map<std::string, bool> on_path;
-  const std::function<void(const std::string&)> walk = [&](const std::string& key) {
-    if (found.size() >= kLineSearchCap) return;
-    if (key == start) {
-      found.emplace_back(path.rbegin(), path.rend());
-      return;
-    }
-    auto it = moves_into.find(key);
-    if (it == moves_into.end()) return;
-    on_path[key] = true;
-    for (size_t i : it->second) {
-      if (on_path[parent_of(i)]) continue;
-      path.push_back(i);
-      walk(parent_of(i));
-      path.pop_back();
-    }
-    on_path[key] = false;
-  };
-  if (target != start) walk(target);
-  std::stable_sort(found.begin(), found.end(),
-                   [](const auto& a, const auto& b) { return a.size() < b.size(); });
+  const std::vector<std::vector<movedb::StoredRow>> found = stored_lines(db, target);
   std::vector<std::string> given_keys;
   for (const chess::MoveRecord& r : given) given_keys.push_back(row_key(r));
-  for (const std::vector<size_t>& line : found) {
+  for (const std::vector<movedb::StoredRow>& line : found) {
     if (static_cast<int>(out.lines.size()) >= max_lines) {
       ++out.more_lines;
       continue;
@@ -224,15 +147,15 @@ void find_lines(movedb::Database& db, const std::string& target,
     std::vector<std::string> alg, desc, keys;
     chess::Position pos = chess::start_position();
     bool legal = true;  // the full rules allow the line so far
-    for (size_t i : line) {
+    for (const movedb::StoredRow& row : line) {
       std::string a, d;
-      const chess::Move m = std_move_of(rows[i].rec);
+      const chess::Move m = std_move_of(row.rec);
       legal = legal && chess::is_legal(pos, m);
-      texts_of(legal ? &pos : nullptr, rows[i].rec, a, d);
+      texts_of(legal ? &pos : nullptr, row.rec, a, d);
       if (legal) chess::play(pos, m);
       alg.push_back(a);
       desc.push_back(d);
-      keys.push_back(row_key(rows[i].rec));
+      keys.push_back(row_key(row.rec));
     }
     out.lines.push_back(LookupLine{numbered(alg), numbered(desc), keys == given_keys});
   }
@@ -285,7 +208,8 @@ LookupResult lookup_position(movedb::Database& db, const chess::Position& pos,
     m.note = note_of(db, row.rec);
     out.moves.push_back(m);
   }
-  find_lines(db, key, given, max_lines, out);
+  // No lines asked: the one seek above is all.
+  if (max_lines > 0) find_lines(db, key, given, max_lines, out);
   return out;
 }
 

@@ -39,8 +39,9 @@ struct LookupResult {
 bool position_of_line(const std::string& moves, chess::Position& pos,
                       std::vector<chess::MoveRecord>& line, std::string& error);
 
-// Looks the position up; `given` is the line it was asked by (empty for a FEN). Engine errors
-// go to the caller's error frame.
+// Looks the position up; `given` is the line it was asked by (empty for a FEN). With max_lines
+// 0 the lines are not looked for at all (none listed, none counted): the position's moves cost
+// one seek. Engine errors go to the caller's error frame.
 LookupResult lookup_position(movedb::Database& db, const chess::Position& pos,
                              const std::vector<chess::MoveRecord>& given, int max_lines);
 

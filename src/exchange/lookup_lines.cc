@@ -1,0 +1,151 @@
+#include "exchange/lookup_lines.h"
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "chess/board.h"
+#include "chess/full_rules.h"
+#include "chess/make_move.h"
+#include "chess/retro_moves.h"
+
+namespace kly::exchange {
+
+namespace {
+
+class NoPainter : public chess::SquarePainter {
+ public:
+  void draw_square(int, uint8_t) override {}
+};
+
+// The key of the position the row's move leads to, as the program makes it.
+std::string child_key(const chess::MoveRecord& rec) {
+  chess::MoveRecord list[2];
+  chess::clear_record(list[0]);
+  chess::clear_record(list[1]);
+  chess::GameState g;
+  chess::board_from_string(g.board, rec.FRS);
+  g.side = rec.TURN[0] == 'B' ? chess::kBlack : chess::kWhite;
+  g.moves = list;
+  g.current = 2;
+  chess::MoveRecord copy = rec;
+  NoPainter painter;
+  chess::MAKEMOVE(g, painter, copy);
+  return movedb::position_key(g.board, g.side == chess::kWhite ? chess::kBlack : chess::kWhite);
+}
+
+// A stored move into a position, with the key of the position it is played from.
+struct MoveInto {
+  movedb::StoredRow row;
+  std::string parent;
+};
+
+// The stored moves of a position with the key each leads to: one seek per position, kept.
+class Seeks {
+ public:
+  explicit Seeks(movedb::Database& db) : db_(db) {}
+
+  const std::vector<std::pair<movedb::StoredRow, std::string>>& moves_of(const std::string& key) {
+    auto [it, fresh] = seen_.try_emplace(key);
+    if (fresh) {
+      for (const movedb::StoredRow& row : movedb::position_rows(db_, key, movedb::MoveOrder::kStored))
+        if (!movedb::is_result_row(row.rec)) it->second.emplace_back(row, child_key(row.rec));
+    }
+    return it->second;
+  }
+
+ private:
+  movedb::Database& db_;
+  std::unordered_map<std::string, std::vector<std::pair<movedb::StoredRow, std::string>>> seen_;
+};
+
+}  // namespace
+
+std::vector<std::vector<movedb::StoredRow>> stored_lines(movedb::Database& db,
+                                                         const std::string& target) {
+  const std::string start = movedb::position_key(chess::start_position().board, chess::kWhite);
+  if (target == start) return {};
+
+  // Every position that leads into the target without passing the start, with its stored moves
+  // towards it: backwards, breadth first. A line never passes the start midway, so the start
+  // is not walked back from.
+  Seeks seeks(db);
+  std::unordered_map<std::string, std::vector<MoveInto>> into;
+  std::unordered_set<std::string> reached{target};
+  std::deque<std::string> queue{target};
+  while (!queue.empty()) {
+    const std::string key = queue.front();
+    queue.pop_front();
+    if (key == start) continue;
+    chess::Board board;
+    chess::board_from_string(board, key.c_str());
+    const uint8_t side = key[64] == 'B' ? chess::kBlack : chess::kWhite;
+    const char mover = key[64] == 'B' ? 'W' : 'B';
+    std::vector<MoveInto>& moves = into[key];
+    for (const chess::Board& before : chess::retro_boards(board, side)) {
+      const std::string parent = chess::board_string(before) + mover;
+      for (const auto& [row, child] : seeks.moves_of(parent)) {
+        if (child != key) continue;
+        moves.push_back(MoveInto{row, parent});
+        if (reached.insert(parent).second) queue.push_back(parent);
+      }
+    }
+  }
+
+  // Each position's distance from the start over the stored moves. A shortest way from the
+  // start to a position that leads into the target passes only such positions, so the moves
+  // found above are enough.
+  std::unordered_map<std::string, std::vector<std::string>> children;
+  for (const auto& [key, moves] : into)
+    for (const MoveInto& m : moves) children[m.parent].push_back(key);
+  std::unordered_map<std::string, int> distance{{start, 0}};
+  std::deque<std::string> forward{start};
+  while (!forward.empty()) {
+    const std::string key = forward.front();
+    forward.pop_front();
+    auto it = children.find(key);
+    if (it == children.end()) continue;
+    const int next = distance[key] + 1;
+    for (const std::string& child : it->second)
+      if (distance.emplace(child, next).second) forward.push_back(child);
+  }
+  for (auto& [key, moves] : into) {
+    std::erase_if(moves, [&](const MoveInto& m) { return !distance.count(m.parent); });
+    std::stable_sort(moves.begin(), moves.end(), [&](const MoveInto& a, const MoveInto& b) {
+      const int da = distance[a.parent], db_ = distance[b.parent];
+      return da != db_ ? da < db_ : a.row.record < b.row.record;
+    });
+  }
+
+  // Every line, walking back from the target, the moves from positions nearest the start first
+  // so that the first line found is a shortest one.
+  std::vector<std::vector<movedb::StoredRow>> found;
+  std::vector<const movedb::StoredRow*> path;  // rows from the target back
+  std::unordered_set<std::string> on_path;
+  const std::function<void(const std::string&)> walk = [&](const std::string& key) {
+    if (found.size() >= kLineSearchCap) return;
+    if (key == start) {
+      std::vector<movedb::StoredRow>& line = found.emplace_back();
+      for (auto it = path.rbegin(); it != path.rend(); ++it) line.push_back(**it);
+      return;
+    }
+    auto it = into.find(key);
+    if (it == into.end()) return;
+    on_path.insert(key);
+    for (const MoveInto& m : it->second) {
+      if (on_path.count(m.parent)) continue;
+      path.push_back(&m.row);
+      walk(m.parent);
+      path.pop_back();
+    }
+    on_path.erase(key);
+  };
+  walk(target);
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.size() < b.size(); });
+  return found;
+}
+
+}  // namespace kly::exchange
