@@ -9,7 +9,8 @@
 // Each subcommand is a row of kCommands: its usage line, its options and its run function, over
 // one argument parser (so a subcommand is added by adding a row). Exit status: 0 done, 1 the
 // data had problems (games or moves that could not be stored or written, a file or database
-// that cannot be read), 2 bad usage. --help prints the usage on standard output.
+// that cannot be read or written), 2 bad usage. --help prints the usage and what each option
+// does on standard output. Files are read and written through pgn_files.h.
 #include <cstdio>
 #include <map>
 #include <string>
