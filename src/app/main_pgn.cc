@@ -9,22 +9,16 @@
 // Each subcommand is a row of kCommands: its usage line, its options and its run function, over
 // one argument parser (so a subcommand is added by adding a row). Exit status: 0 done, 1 the
 // data had problems (games or moves that could not be stored or written, a file or database
-// that cannot be read), 2 bad usage. --help prints the usage on standard output.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+// that cannot be read or written), 2 bad usage. --help prints the usage and what each option
+// does on standard output. Files are read and written through pgn_files.h.
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/pgn_book_commands.h"
+#include "app/pgn_files.h"
 #include "exchange/db_session.h"
 #include "exchange/exporter.h"
 #include "exchange/importer.h"
@@ -61,6 +55,7 @@ struct Command {
   const char* usage;
   std::vector<OptionRow> options;
   int (*run)(const Args&);
+  const char* help;  // what it does and what each option means, for --help
 };
 
 int run_import(const Args& args);
@@ -77,25 +72,49 @@ const std::vector<Command>& commands() {
       {"import",
        "kly-pgn import [--no-create] [--keep-commands] NAME FILE...",
        {{"--no-create", false}, {"--keep-commands", false}},
-       run_import},
+       run_import,
+       "  Stores the games of the PGN files in the notebook NAME (NAME.DBF, NAME.NDX, NAME.TXT\n"
+       "  and NAME.NTX), making it when it is missing.\n"
+       "    --no-create      refuse a notebook that does not exist instead of making it\n"
+       "    --keep-commands  keep the [%...] commands of comments in the notes\n"},
       {"export",
        "kly-pgn export [-o FILE] [--notation algebraic|descriptive] [--order stored|key] NAME",
        {{"-o", true}, {"--notation", true}, {"--order", true}},
-       run_export},
+       run_export,
+       "  Writes the notebook NAME as PGN: the tree from the starting position, then every\n"
+       "  stored move that tree does not reach, as games of their own.\n"
+       "    -o FILE          write to FILE instead of standard output\n"
+       "    --notation N     algebraic (the default) or descriptive moves\n"
+       "    --order O        a position's moves in the order they were stored (stored, the\n"
+       "                     default) or in the alternates screen's order (key)\n"},
       {"convert",
        "kly-pgn convert --to algebraic|descriptive [-o FILE] FILE...",
        {{"--to", true}, {"-o", true}},
-       run_convert},
+       run_convert,
+       "  Rewrites PGN files in the other notation, without a notebook.\n"
+       "    --to N           the notation to write: algebraic or descriptive\n"
+       "    -o FILE          write to FILE instead of standard output\n"},
       {"lookup",
        "kly-pgn lookup (--fen FEN | --moves \"e4 e5 Nf3\" | --descriptive \"P-K4 P-K4 N-KB3\") [--json] "
        "[--lines N] NAME",
        {{"--fen", true}, {"--moves", true}, {"--descriptive", true}, {"--json", false}, {"--lines", true}},
-       run_lookup_row},
-      {"book", "kly-pgn book -o FILE.bin NAME", {{"-o", true}}, run_book_row},
+       run_lookup_row,
+       "  Prints the moves the notebook NAME holds for a position, and the lines reaching it.\n"
+       "    --fen FEN        the position as a FEN text\n"
+       "    --moves LINE     the position after these moves from the start (either notation)\n"
+       "    --descriptive LINE  the same, for a line written in descriptive notation\n"
+       "    --json           print one JSON object instead of text\n"
+       "    --lines N        show at most N lines that reach the position (default 10)\n"},
+      {"book", "kly-pgn book -o FILE.bin NAME", {{"-o", true}}, run_book_row,
+       "  Writes the notebook NAME as a Polyglot opening book.\n"
+       "    -o FILE.bin      the book file to write\n"},
       {"import-book",
        "kly-pgn import-book [--depth N] [--fen FEN] NAME FILE.bin",
        {{"--depth", true}, {"--fen", true}},
-       run_import_book_row},
+       run_import_book_row,
+       "  Stores the moves of a Polyglot book in the notebook NAME, made when it is missing.\n"
+       "    --depth N        only moves up to N moves deep (default: no limit)\n"
+       "    --fen FEN        start from this position instead of the starting position\n"},
   };
   return table;
 }
@@ -107,6 +126,16 @@ void print_usage(std::FILE* to) {
     lead = "       ";
   }
   std::fprintf(to, "       kly-pgn --help\n");
+}
+
+// --help: the usage, then each subcommand with what it does and what its options mean.
+void print_help() {
+  print_usage(stdout);
+  std::printf(
+      "\nGame files in and out of a KLY notebook. NAME is a notebook as named at the program's\n"
+      "prompt. Exit status: 0 done, 1 the data or a file had problems, 2 bad usage.\n");
+  for (const Command& c : commands()) std::printf("\n%s\n%s", c.usage, c.help);
+  std::printf("\nkly-pgn --help (or -h, or help) prints this text.\n");
 }
 
 // A usage error: what was wrong, then the usage, on standard error.
@@ -155,86 +184,6 @@ bool parse_args(const std::vector<std::string>& words, const Command& command, A
   return true;
 }
 
-bool read_file(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) return false;
-  text = s.str();
-  return true;
-}
-
-bool write_output(const std::string& path, const std::string& text) {
-  if (path.empty()) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0;
-  }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  return !out.fail();
-}
-
-// Where export's text goes as it is written: standard output, or a new file beside the named one
-// that takes its name only once the export has finished, so that a failed export leaves the
-// named file as it was.
-class StreamedOutput {
- public:
-  ~StreamedOutput() {
-    if (file_ != nullptr && file_ != stdout) {
-      std::fclose(file_);
-      std::remove(temp_.c_str());
-    }
-  }
-
-  // False when the new file cannot be made.
-  bool open(const std::string& path) {
-    path_ = path;
-    if (path.empty()) {
-      file_ = stdout;
-      return true;
-    }
-    temp_ = path + ".partial-XXXXXX";
-    const int fd = ::mkstemp(temp_.data());
-    if (fd < 0) return false;
-    // The mode a file created by open(2) would have.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    file_ = ::fdopen(fd, "wb");
-    if (file_ == nullptr) {
-      ::close(fd);
-      std::remove(temp_.c_str());
-    }
-    return file_ != nullptr;
-  }
-
-  void write(std::string_view text) {
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) failed_ = true;
-  }
-
-  // Flushes (and, for a file, gives it its name); false when anything could not be written.
-  bool finish() {
-    if (path_.empty()) {
-      file_ = nullptr;
-      return std::fflush(stdout) == 0 && !failed_;
-    }
-    const bool written = std::fclose(file_) == 0 && !failed_;
-    file_ = nullptr;
-    if (!written || std::rename(temp_.c_str(), path_.c_str()) != 0) {
-      std::remove(temp_.c_str());
-      return false;
-    }
-    return true;
-  }
-
- private:
-  std::string path_, temp_;
-  std::FILE* file_ = nullptr;
-  bool failed_ = false;
-};
-
 // "--to french": false with the argument named.
 bool parse_notation(const std::string& option, const std::string& word, Notation& n,
                     std::string& error) {
@@ -260,15 +209,14 @@ int run_import(const Args& args) {
                                              : "import: no FILE given");
   const std::string& name = args.operands[0];
   std::vector<std::string> files(args.operands.begin() + 1, args.operands.end());
-  for (const std::string& f : files) {
-    std::ifstream probe(f, std::ios::binary);
-    if (!probe) return fail("cannot read " + f + ": " + std::strerror(errno));
-  }
+  std::string error;
+  // Every file is checked before the notebook is made, so a wrong name makes nothing.
+  for (const std::string& f : files)
+    if (!check_input(f, error)) return fail(error);
   DbSession session(*args.engine);
   const bool exists = session.exists(name);
   if (!exists && args.has("--no-create"))
     return fail("no database " + name + ": not created (--no-create)");
-  std::string error;
   if (!session.open(name, true, error)) return fail(error);
   if (!exists) {
     std::printf("new database %s created\n", name.c_str());
@@ -280,8 +228,7 @@ int run_import(const Args& args) {
   bool ok = true;
   for (const std::string& f : files) {
     std::string text;
-    if (!read_file(f, text)) {
-      error = "cannot read " + f;
+    if (!read_input(f, text, error)) {
       ok = false;
       break;
     }
@@ -321,8 +268,8 @@ int run_export(const Args& args) {
   DbSession session(*args.engine);
   if (!session.open_copy(name, error)) return fail(error);
   ExportStats stats;
-  StreamedOutput out;
-  if (!out.open(output)) return fail("cannot write " + output + ": " + std::strerror(errno));
+  OutputFile out;
+  if (!out.open(output, error)) return fail(error);
   kly::movedb::DbError read_error;
   if (!kly::movedb::guarded(
           session.db(),
@@ -333,7 +280,7 @@ int run_export(const Args& args) {
           &read_error))
     return fail("cannot read database " + name + ": " + kly::movedb::describe(read_error));
   if (!session.close(error)) return fail(error);
-  if (!out.finish()) return fail("cannot write " + output);
+  if (!out.finish(error)) return fail(error);
   std::fprintf(stderr,
                "kly-pgn: %ld games, %ld moves, %ld positions, %ld transpositions, %ld notes, "
                "%ld results\n",
@@ -364,13 +311,15 @@ int run_convert(const Args& args) {
   ConvertStats stats;
   for (const std::string& f : args.operands) {
     std::string text;
-    if (!read_file(f, text)) return fail("cannot read " + f + ": " + std::strerror(errno));
+    if (!read_input(f, text, error)) return fail(error);
     std::string converted = convert_text(f, text, to, stderr, stats);
     if (!result.empty() && !converted.empty()) result += "\n";
     result += converted;
   }
-  const std::string output = args.value("-o");
-  if (!write_output(output, result)) return fail("cannot write " + output);
+  OutputFile out;
+  if (!out.open(args.value("-o"), error)) return fail(error);
+  out.write(result);
+  if (!out.finish(error)) return fail(error);
   if (stats.games_skipped > 0 || stats.lines_stopped > 0)
     std::fprintf(stderr, "kly-pgn: %ld games converted, %ld skipped, %ld lines cut short\n",
                  stats.games, stats.games_skipped, stats.lines_stopped);
@@ -383,14 +332,14 @@ int main(int argc, char** argv) {
   std::vector<std::string> words(argv + 1, argv + argc);
   for (const std::string& w : words) {
     if (w == "--help" || w == "-h") {
-      print_usage(stdout);
+      print_help();
       return kDone;
     }
     if (w == "--") break;
   }
   if (words.empty()) return usage_error("no command given");
   if (words[0] == "help") {
-    print_usage(stdout);
+    print_help();
     return kDone;
   }
   for (const Command& c : commands()) {

@@ -1,7 +1,8 @@
 // kly-play: the program without a window. Keys and mouse clicks come from a key script (--keys
-// FILE and/or the remaining arguments); --dir is the program's current directory; --png and
-// --text save the last screen shown while keys were being read (before the program was ended);
-// shot:NAME in the script saves the screen at that point into the caller's directory.
+// FILE and/or the remaining arguments); --dir is the program's current directory (made when
+// missing); --png and --text save the last screen shown while keys were being read (before the
+// program was ended); shot:NAME in the script saves the screen at that point into the caller's
+// directory.
 // Exit status: the program's own; 2 for bad arguments, a bad script or an output that could not
 // be written; 4 when the program kept asking for keys long after the script ended.
 #include <unistd.h>
@@ -36,7 +37,15 @@ const char kUsage[] =
     "  NAME.txt), pause to let an engine search (Alt-E) run to its end. The mouse: click:e2 (a\n"
     "  board square, as the board is drawn), click:COL,ROW (a text cell), drag:e2-e4 or\n"
     "  drag:COL,ROW-COL,ROW. When the keys run out the program is ended; --png and --text save\n"
-    "  the last screen shown before that.\n";
+    "  the last screen shown before that.\n"
+    "  --dir DIR    the program's current directory, where KLY.CFG and the databases are\n"
+    "               (made when it does not exist; default: the current directory)\n"
+    "  --keys FILE  read the key script from FILE (before the keys given as arguments)\n"
+    "  --png FILE   save the last screen shown as a PNG picture\n"
+    "  --text FILE  save the last screen shown as its 80 x 25 characters, in UTF-8\n"
+    "  --help       print this text\n"
+    "  Exit status: the program's own; 2 bad arguments, a bad script or an output not\n"
+    "  written; 4 the program kept asking for keys after the script ended.\n";
 
 // One line on standard error, before anything runs.
 int usage_error(const std::string& message) {
@@ -105,8 +114,13 @@ int main(int argc, char** argv) {
 
   png_file = absolute(caller_dir, png_file);
   text_file = absolute(caller_dir, text_file);
-  if (!dir.empty() && ::chdir(dir.c_str()) != 0) {
-    return usage_error("cannot use the directory " + dir + ": " + std::strerror(errno));
+  if (!dir.empty()) {
+    // A folder not there yet is made (with the folders above it), as a first session needs.
+    std::error_code made;
+    std::filesystem::create_directories(dir, made);
+    if (made) return usage_error("cannot make the directory " + dir + ": " + made.message());
+    if (::chdir(dir.c_str()) != 0)
+      return usage_error("cannot use the directory " + dir + ": " + std::strerror(errno));
   }
 
   kly::platform::Pc pc;

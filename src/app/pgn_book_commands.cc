@@ -3,10 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 
+#include "app/pgn_files.h"
 #include "exchange/book.h"
 #include "exchange/db_session.h"
 #include "exchange/lookup.h"
@@ -102,8 +100,11 @@ int run_book(engine::Engine& engine, const std::vector<std::string>& operands,
   if (operands.size() != 1 || output == nullptr || output->empty())
     return usage_error("book: give the notebook NAME and -o FILE.bin");
   const std::string& name = operands[0];
-  DbSession session(engine);
   std::string error;
+  // The output is checked first, so that a wrong name costs no walk through the notebook.
+  OutputFile out;
+  if (!out.open(*output, error)) return failure(error);
+  DbSession session(engine);
   if (!session.open_copy(name, error)) return failure(error);
   BookStats stats;
   std::vector<BookEntry> entries;
@@ -112,11 +113,8 @@ int run_book(engine::Engine& engine, const std::vector<std::string>& operands,
                        &read_error))
     return failure("cannot read notebook " + name + ": " + movedb::describe(read_error));
   if (!session.close(error)) return failure(error);
-  const std::string bytes = book_bytes(entries);
-  std::ofstream out(*output, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  out.close();
-  if (out.fail()) return failure("cannot write " + *output);
+  out.write(book_bytes(entries));
+  if (!out.finish(error)) return failure(error);
   std::printf("%ld positions, %ld book entries written to %s\n", stats.positions, stats.entries,
               output->c_str());
   if (stats.results > 0) std::printf("%ld result entries left out\n", stats.results);
@@ -140,12 +138,10 @@ int run_import_book(engine::Engine& engine, const std::vector<std::string>& oper
   chess::Position start = chess::start_position();
   std::string error;
   if (!fen.empty() && !chess::parse_fen(fen, start, error)) return usage_error("import-book: --fen: " + error);
-  std::ifstream in(plain[1], std::ios::binary);
-  if (!in) return failure("cannot read " + plain[1] + ": " + std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
+  std::string text;
+  if (!read_input(plain[1], text, error)) return failure(error);
   std::vector<BookEntry> book;
-  if (!read_book(text.str(), book, error)) return failure(plain[1] + ": " + error);
+  if (!read_book(text, book, error)) return failure(plain[1] + ": " + error);
   DbSession session(engine);
   const bool existed = session.exists(plain[0]);
   if (!session.open(plain[0], true, error)) return failure(error);

@@ -31,6 +31,27 @@ void StderrMessages::show_notice(const char* text) {
   }
 }
 
+namespace {
+
+// A new notebook's tables are built, and a broken index rebuilt, under working names beside the
+// notebook's files ("NOTES.DBF.tmp", "NOTES.NDX.new"); a failure there is told with the name of
+// the notebook's file it was to become.
+void name_notebook_files(engine::Engine& engine, const movedb::DatabasePaths& paths,
+                         std::string& text) {
+  for (const std::string* file :
+       {&paths.moves, &paths.moves_index, &paths.notes, &paths.notes_index}) {
+    for (const std::string& base : {engine.files().resolve(*file), *file}) {
+      for (const char* suffix : {".tmp", ".new"}) {
+        const std::string working = base + suffix;
+        for (size_t at; (at = text.find(working)) != std::string::npos;)
+          text.replace(at, working.size(), *file);
+      }
+    }
+  }
+}
+
+}  // namespace
+
 DbSession::DbSession(engine::Engine& engine)
     : db_(engine, messages_),
       move_list_(new chess::MoveRecord[chess::kMoveListSize]),
@@ -71,6 +92,7 @@ bool DbSession::open(const std::string& name, bool create, std::string& error) {
     return false;
   }
   error = "cannot open database " + name + ": " + movedb::describe(failure);
+  name_notebook_files(db_.engine, db_.paths, error);
   return false;
 }
 
