@@ -48,6 +48,8 @@ class MemoryFileSystem final : public FileSystem {
   // The file's bytes as they are now, or false when there is no such name.
   bool get(const std::string& name, std::string& bytes) const;
   bool exists(const std::string& name) const;
+  // Whether syncs are durable from now on (tables opened after it take journals or not).
+  void set_durable(bool durable) { durable_ = durable; }
   // Every name, sorted.
   std::vector<std::string> names() const;
 
