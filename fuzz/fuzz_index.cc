@@ -32,16 +32,19 @@ MemoryFileSystem& files() {
   return fs;
 }
 
-// Empties the files when an input ends: what the input allocated is freed within it, else
-// libFuzzer runs it again to look for a leak.
-struct Emptied {
-  ~Emptied() { files().clear(); }
-};
-
 kly::engine::Engine& program_engine() {
   static kly::engine::Engine engine(files());
   return engine;
 }
+
+// Empties the files and the engine's page cache when an input ends: what the input allocated is
+// freed within it, else libFuzzer runs it again to look for a leak.
+struct Emptied {
+  ~Emptied() {
+    program_engine().drop_shared_cache();
+    files().clear();
+  }
+};
 
 
 namespace {
