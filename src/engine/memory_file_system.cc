@@ -10,7 +10,7 @@ namespace kly::engine {
 
 namespace {
 
-constexpr uint64_t kSector = 512;
+constexpr size_t kSector = 512;
 // Times are counted in steps of a microsecond from here (a day in 2026).
 constexpr int64_t kClockStart = 1781000000LL * 1000000000LL;
 
@@ -152,7 +152,7 @@ long MemoryFileSystem::read_at(int fd, uint64_t offset, void* buffer, size_t cou
   if (f == nullptr) return fail_with(EBADF);
   const std::string& bytes = f->node->bytes;
   if (offset >= bytes.size()) return 0;
-  const size_t n = std::min<uint64_t>(count, bytes.size() - offset);
+  const size_t n = std::min(count, bytes.size() - static_cast<size_t>(offset));
   std::memcpy(buffer, bytes.data() + offset, n);
   return static_cast<long>(n);
 }
@@ -164,8 +164,9 @@ long MemoryFileSystem::write_at(int fd, uint64_t offset, const void* buffer, siz
   if (!f->writable) return fail_with(EBADF);
   if (offset > capacity_ || count > capacity_ - offset) return fail_with(ENOSPC);
   Node& node = *f->node;
-  change_data(node, offset, static_cast<const char*>(buffer), count,
-              std::max<uint64_t>(node.bytes.size(), offset + count));
+  const size_t at = static_cast<size_t>(offset);  // below the capacity
+  change_data(node, at, static_cast<const char*>(buffer), count,
+              std::max(node.bytes.size(), at + count));
   return static_cast<long>(count);
 }
 
@@ -246,7 +247,7 @@ int MemoryFileSystem::truncate(int fd, uint64_t size) {
   if (check(true) != 0) return -1;
   if (!f->writable) return fail_with(EINVAL);
   if (size > capacity_) return fail_with(ENOSPC);
-  change_data(*f->node, size, nullptr, 0, size);
+  change_data(*f->node, static_cast<size_t>(size), nullptr, 0, static_cast<size_t>(size));
   return 0;
 }
 
@@ -326,8 +327,8 @@ std::shared_ptr<MemoryFileSystem::Node> MemoryFileSystem::make_node() {
   return node;
 }
 
-void MemoryFileSystem::change_data(Node& node, uint64_t offset, const char* bytes, size_t count,
-                                   uint64_t size) {
+void MemoryFileSystem::change_data(Node& node, size_t offset, const char* bytes, size_t count,
+                                   size_t size) {
   if (node.bytes.size() != size) node.bytes.resize(size, '\0');
   if (count > 0) std::memcpy(node.bytes.data() + offset, bytes, count);
   node.unsynced.push_back(Change{offset, std::string(bytes == nullptr ? "" : bytes, count), size});
@@ -353,21 +354,21 @@ void MemoryFileSystem::cut_now() {
     if (choose_) {
       // Replays the writes on the synced bytes, noting each touched sector's states.
       std::string now = node->synced;
-      std::vector<uint64_t> sizes{now.size()};
-      std::map<uint64_t, std::vector<std::string>> sectors;
-      auto sector_of = [](const std::string& bytes, uint64_t n) {
+      std::vector<size_t> sizes{now.size()};
+      std::map<size_t, std::vector<std::string>> sectors;
+      auto sector_of = [](const std::string& bytes, size_t n) {
         std::string s(kSector, '\0');
         if (n * kSector < bytes.size())
-          bytes.copy(s.data(), std::min<uint64_t>(kSector, bytes.size() - n * kSector), n * kSector);
+          bytes.copy(s.data(), std::min(kSector, bytes.size() - n * kSector), n * kSector);
         return s;
       };
       for (const Change& c : node->unsynced) {
-        const uint64_t from = std::min<uint64_t>(c.offset, now.size());
+        const size_t from = std::min(c.offset, now.size());
         now.resize(c.size_after, '\0');
         if (!c.bytes.empty()) now.replace(c.offset, c.bytes.size(), c.bytes);
         sizes.push_back(c.size_after);
-        const uint64_t to = std::max<uint64_t>(c.offset + c.bytes.size(), from + 1);
-        for (uint64_t n = from / kSector; n * kSector < to; ++n) {
+        const size_t to = std::max(c.offset + c.bytes.size(), from + 1);
+        for (size_t n = from / kSector; n * kSector < to; ++n) {
           std::vector<std::string>& states = sectors[n];
           if (states.empty()) states.push_back(sector_of(node->synced, n));
           states.push_back(sector_of(now, n));
@@ -377,8 +378,8 @@ void MemoryFileSystem::cut_now() {
       for (const auto& [n, states] : sectors) {
         if (n * kSector >= out.size()) continue;
         const std::string& pick = states[choose_(states.size()) % states.size()];
-        out.replace(n * kSector, std::min<uint64_t>(kSector, out.size() - n * kSector),
-                    pick.substr(0, std::min<uint64_t>(kSector, out.size() - n * kSector)));
+        const size_t length = std::min(kSector, out.size() - n * kSector);
+        out.replace(n * kSector, length, pick.substr(0, length));
       }
     }
     node->bytes = out;

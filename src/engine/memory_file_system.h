@@ -93,9 +93,9 @@ class MemoryFileSystem final : public FileSystem {
  private:
   // A write (or a cut: no bytes) not yet synced.
   struct Change {
-    uint64_t offset;
+    size_t offset;
     std::string bytes;
-    uint64_t size_after;
+    size_t size_after;
   };
   struct Node {
     uint64_t number = 0;
@@ -117,7 +117,7 @@ class MemoryFileSystem final : public FileSystem {
   Open* find(int fd);
   std::shared_ptr<Node> lookup(const std::string& name) const;
   std::shared_ptr<Node> make_node();
-  void change_data(Node& node, uint64_t offset, const char* bytes, size_t count, uint64_t size);
+  void change_data(Node& node, size_t offset, const char* bytes, size_t count, size_t size);
   void cut_now();
 
   bool durable_;
