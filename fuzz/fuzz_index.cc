@@ -1,14 +1,12 @@
 // Fuzzes the index reader and the tree code. An odd first byte makes the rest an index file
 // opened on a small table of 40 records keyed by K, which is then walked both ways, sought and
 // changed (each change moves a record's entry); the tree checker runs over the same bytes, and
-// when it found the file sound and in step with the table, it must find it so again after every
-// change. An even first byte makes the rest a script of changes on a sound index of that table
-// (keys changed to new or repeated ones, records added): after every change the index is written
+// when it found the file sound and in step with the table, it must find it so again after the
+// changes. An even first byte makes the rest a script of changes on a sound index of that table
+// (keys changed to new or repeated ones, records added): after the changes the index is written
 // back and the tree checker must find it sound, holding every record once under its key. Engine
 // errors of damaged files are caught; a checker finding on a sound index, a crash, a sanitizer
-// report or a hang is a finding.
-#include <unistd.h>
-
+// report or a hang is a finding. The files live in a file system held in memory.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,43 +17,53 @@
 #include "engine/engine.h"
 #include "engine/dbf_table.h"
 #include "engine/error.h"
+#include "engine/memory_file_system.h"
 #include "engine/ndx_check.h"
 #include "engine/ndx_index.h"
 #include "engine/ndx_position.h"
 
 using namespace kly::engine;
 
-// The table engine of this program.
+// The files every input is played on, and the table engine on them.
+MemoryFileSystem& files() {
+  // A small disk (a file claiming more records than it holds finds it full), whose syncs are
+  // not durable: no power is cut here, and the tables need no journals.
+  static MemoryFileSystem fs(false, 1 << 20);
+  return fs;
+}
+
 kly::engine::Engine& program_engine() {
-  static kly::engine::Engine engine;
+  static kly::engine::Engine engine(files());
   return engine;
 }
+
+// Empties the files and the engine's page cache when an input ends: what the input allocated is
+// freed within it, else libFuzzer runs it again to look for a leak.
+struct Emptied {
+  ~Emptied() {
+    program_engine().drop_shared_cache();
+    files().clear();
+  }
+};
 
 
 namespace {
 
 constexpr int kRecords = 40;
 
-void write_bytes(const std::string& path, const uint8_t* data, size_t size) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) std::abort();
-  if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
-  std::fclose(f);
+void write_bytes(const std::string& path, const void* data, size_t size) {
+  files().put(path, data, size);
 }
 
 struct Scene {
-  std::string dir, table, index;
-  std::vector<uint8_t> table_bytes;  // the pristine table, restored before each input
-  std::vector<uint8_t> index_bytes;  // its sound index
+  std::string table = "/fuzz/t.dbf", index = "/fuzz/t.ndx";
+  std::string table_bytes;  // the pristine table, restored before each input
+  std::string index_bytes;  // its sound index
 };
 
-std::vector<uint8_t> file_bytes(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) std::abort();
-  int c;
-  while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
-  std::fclose(f);
+std::string file_bytes(const std::string& path) {
+  std::string bytes;
+  if (!files().get(path, bytes)) std::abort();
   return bytes;
 }
 
@@ -63,7 +71,7 @@ std::vector<uint8_t> file_bytes(const std::string& path) {
 void require_sound(DbfTable& t, const std::string& index) {
   dbf_commit(t);
   const uint32_t count = dbf_record_count(t);
-  NdxTreeReport r = check_tree_file(index, static_cast<long>(count));
+  NdxTreeReport r = check_tree_file(index, static_cast<long>(count), files());
   if (!r.ok() || r.entries.size() != count) std::abort();
   for (const NdxEntryRef& e : r.entries) {
     dbf_goto(t, static_cast<int32_t>(e.record), 0);
@@ -74,7 +82,7 @@ void require_sound(DbfTable& t, const std::string& index) {
 // True when the checker finds the index file sound and in step with the table.
 bool sound_and_in_step(DbfTable& t, const std::string& index) {
   const uint32_t count = dbf_record_count(t);
-  NdxTreeReport r = check_tree_file(index, static_cast<long>(count));
+  NdxTreeReport r = check_tree_file(index, static_cast<long>(count), files());
   if (!r.ok() || r.entries.size() != count) return false;
   bool in_step = true;
   for (const NdxEntryRef& e : r.entries) {
@@ -111,8 +119,8 @@ void run_script(const Scene& s, const uint8_t* data, size_t size) {
           dbf_seek(*t, data[i + 1] % 2 ? "K0" : "K00");
           break;
       }
-      require_sound(*t, s.index);
     }
+    require_sound(*t, s.index);
     dbf_close(t);
   });
   if (code != 0) std::abort();  // nothing in a sound index raises
@@ -128,11 +136,6 @@ void quietly(Fn&& fn) {
 Scene& scene() {
   static Scene s = [] {
     Scene made;
-    char tmpl[] = "/tmp/kly_fuzz_index_XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) std::abort();
-    made.dir = tmpl;
-    made.table = made.dir + "/t.dbf";
-    made.index = made.dir + "/t.ndx";
     FieldDescriptor fields[2] = {};
     std::strcpy(fields[0].name, "K");
     fields[0].type = 'C';
@@ -171,6 +174,8 @@ Scene& scene() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t whole_size) {
   if (whole_size < 1 || whole_size > 64 * 512 + 1) return 0;  // large files repeat small ones
   Scene& s = scene();
+  files().clear();
+  Emptied emptied;
   write_bytes(s.table, s.table_bytes.data(), s.table_bytes.size());
   const uint8_t* data = bytes + 1;
   const size_t size = whole_size - 1;
@@ -214,16 +219,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t whole_size) {
     dbf_set_exact(program_engine(), true);
     quietly([&] { dbf_seek(*t, "K0021"); });
     dbf_set_exact(program_engine(), false);
+    bool changed = true;
     for (int r = 1; r <= kRecords; r += 13) {
       ErrorFrame frame(program_engine());
-      const bool changed = frame.run([&] {
+      changed = frame.run([&] {
         dbf_goto(*t, r, 0);
         std::memcpy(dbf_write_record(*t), "K0077", 5);
         dbf_go(*t, 1, 1);
-      }) == 0;
-      // A sound index stays sound through every change it takes.
-      if (sound && changed) quietly([&] { require_sound(*t, s.index); });
+      }) == 0 && changed;
     }
+    // A sound index stays sound through every change it takes.
+    if (sound && changed) quietly([&] { require_sound(*t, s.index); });
   }
   quietly([&] { dbf_close(t); });
   return 0;

@@ -7,15 +7,15 @@
 // bytes are stored; the database is closed, opened again, and both must read back as stored
 // (the database must also open again without a word of mending). Every other outcome must be an
 // engine error or success: a crash, a sanitizer report, a leak or a hang is a finding.
-#include <stdlib.h>
-#include <unistd.h>
-
+// The files live in a file system held in memory, whose syncs are durable. The first byte's
+// upper bits (its value divided by four) choose a power cut: none for 0, else the power goes at
+// that changing file call of the storing and the closing, with a part of the unsynced writes
+// kept, sector by sector, as the input's bytes choose. The database must then open again (its
+// mends said), the move be either absent or there as stored, with its whole note when it points
+// at one, and after a close it must open once more without a word of mending.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,6 +24,7 @@
 #include "chess/game_state.h"
 #include "chess/move_record.h"
 #include "engine/error.h"
+#include "engine/memory_file_system.h"
 #include "engine/ndx_position.h"
 #include "movedb/database.h"
 #include "movedb/database_files.h"
@@ -37,11 +38,26 @@ namespace {
 
 using namespace kly;
 
-// The table engine of this program.
+// The files every input is played on, and the table engine on them.
+engine::MemoryFileSystem& files() {
+  // A small disk: a file claiming more records than it holds finds it full.
+  static engine::MemoryFileSystem fs(true, 1 << 20);
+  return fs;
+}
+
 kly::engine::Engine& program_engine() {
-  static kly::engine::Engine engine;
+  static kly::engine::Engine engine(files());
   return engine;
 }
+
+// Empties the files and the engine's page cache when an input ends: what the input allocated is
+// freed within it, else libFuzzer runs it again to look for a leak.
+struct Emptied {
+  ~Emptied() {
+    program_engine().drop_shared_cache();
+    files().clear();
+  }
+};
 
 
 
@@ -90,15 +106,9 @@ chess::MoveRecord start_move(const chess::GameState& g, int from, int to) {
 }
 
 std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_bytes(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) std::abort();
-  if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
-  if (std::fclose(f) != 0) std::abort();
+  std::string bytes;
+  if (!files().get(path, bytes)) std::abort();
+  return bytes;
 }
 
 struct Fixture {
@@ -108,11 +118,9 @@ struct Fixture {
 };
 
 Fixture make_fixture() {
-  char tmpl[] = "/tmp/fuzz_movedb_XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) std::abort();
   Fixture fx;
-  const std::string sound_base = std::string(tmpl) + "/SOUND";
-  fx.base = std::string(tmpl) + "/DB";
+  const std::string sound_base = "/fuzz/SOUND";
+  fx.base = "/fuzz/DB";
   {
     Session s(sound_base);
     engine::dbf_set_exact(program_engine(), false);
@@ -148,68 +156,134 @@ const Fixture& fixture() {
   return fx;
 }
 
+// The input's own choice of what a power cut keeps: a generator seeded by its bytes.
+struct Chooser {
+  uint64_t state;
+  explicit Chooser(const uint8_t* data, size_t size) : state(1469598103934665603ull) {
+    for (size_t i = 0; i < size; ++i) state = (state ^ data[i]) * 1099511628211ull;
+    state |= 1;
+  }
+  size_t operator()(size_t n) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return static_cast<size_t>(state % n);
+  }
+};
+
+// After the power went while the move and its note were stored: the database opens (mending
+// what it must), the move is absent or as stored, a note it points at is the whole note; closed,
+// it opens again without a word.
+void check_after_cut(const Fixture& fx, const chess::MoveRecord& mine, const char* note,
+                     size_t note_size) {
+  {
+    Session again(fx.base);
+    engine::ErrorFrame frame(program_engine(), 0);
+    const int code = frame.run([&] {
+      movedb::OPENMOVES(again.db);
+      movedb::OPENNOTES(again.db);
+      char key[70];
+      movedb::move_key(mine, key);
+      if (movedb::SEEKMOVE(again.db, key) == 1) {
+        chess::MoveRecord back;
+        if (movedb::GETMOVE(again.db, back) != 0) std::abort();
+        if (std::strcmp(back.DN, mine.DN) != 0) std::abort();
+        if (std::strncmp(back.NOTENUM, "00000", 5) != 0) {
+          movedb::Note loaded;
+          movedb::LOADNOTE(again.db, back, loaded);
+          if (std::memcmp(loaded.lines, note, note_size) != 0) std::abort();
+        }
+      }
+      movedb::CLOSEDB(again.db);
+    });
+    if (code != 0) std::abort();
+  }
+  Session third(fx.base);
+  engine::ErrorFrame frame(program_engine(), 0);
+  const int code = frame.run([&] {
+    movedb::OPENMOVES(third.db);
+    movedb::OPENNOTES(third.db);
+    if (third.messages.notices != 0) std::abort();  // the opening after the cut mended everything
+    movedb::CLOSEDB(third.db);
+  });
+  if (code != 0) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const Fixture& fx = fixture();
   const size_t chosen = data[0] % 4;
+  const long cut_at = data[0] / 4;
+  files().clear();
+  Emptied emptied;
   for (size_t i = 0; i < 4; ++i) {
-    const std::string& bytes = fx.sound[i];
     if (i == chosen) {
-      write_bytes(fx.paths[i], data + 1, size - 1);
+      files().put(fx.paths[i], data + 1, size - 1);
     } else {
-      write_bytes(fx.paths[i], reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+      files().put(fx.paths[i], fx.sound[i]);
     }
   }
-  // Files the mends of an earlier input left beside the database.
-  for (const char* side : {".new", ".bad", ".part", ".tmp"}) {
-    for (const std::string& path : fx.paths) std::remove((path + side).c_str());
-  }
 
-  Session s(fx.base);
-  engine::dbf_set_exact(program_engine(), false);
-  bool opened = false;
-  {
-    engine::ErrorFrame frame(program_engine(), 0);
-    opened = frame.run([&] {
-      movedb::OPENMOVES(s.db);
-      movedb::OPENNOTES(s.db);
-      movedb::CLEARSTORED(s.game);
-      movedb::LOADHEADERS(s.db, s.game);
-    }) == 0;
-  }
-  if (!opened) return 0;
   bool stored = false;
-  chess::MoveRecord mine = start_move(s.game, 86, 66);  // f2-f4: not in the sound database
+  chess::MoveRecord mine;
   char note[movedb::kNoteLines][movedb::kNoteWidth];
   {
-    engine::ErrorFrame frame(program_engine(), 0);
-    frame.run([&] {
-      const int count = movedb::SCANALTS(s.db, s.game);
-      chess::MoveRecord r;
-      chess::clear_record(r);
-      chess::set_field(r.NOTENUM, 5, "00001");
-      movedb::Note loaded;
-      movedb::LOADNOTE(s.db, count > 0 ? s.game.alternates[0] : r, loaded);
-      // The move's notation and its note come from the input's last bytes, as printable text.
-      std::memset(note, ' ', sizeof note);
-      for (size_t i = 0; i < sizeof note && i + 1 < size; ++i)
-        (&note[0][0])[i] = static_cast<char>(' ' + data[size - 1 - i] % 95);
-      char dn[11];
-      for (int i = 0; i < 10; ++i) dn[i] = (&note[0][0])[i] == ' ' ? 'x' : (&note[0][0])[i];
-      dn[10] = '\0';
-      chess::set_field(mine.DN, 10, dn);
-      if (movedb::ADDAMOVE(s.db, mine) != 0) return;
-      movedb::Note saved;
-      std::memcpy(saved.lines, note, sizeof note);
-      stored = movedb::SAVENOTE(s.db, mine, saved) == 0;
-    });
+    Session s(fx.base);
+    engine::dbf_set_exact(program_engine(), false);
+    bool opened = false;
+    {
+      engine::ErrorFrame frame(program_engine(), 0);
+      opened = frame.run([&] {
+        movedb::OPENMOVES(s.db);
+        movedb::OPENNOTES(s.db);
+        movedb::CLEARSTORED(s.game);
+        movedb::LOADHEADERS(s.db, s.game);
+      }) == 0;
+    }
+    if (!opened) return 0;
+    mine = start_move(s.game, 86, 66);  // f2-f4: not in the sound database
+    std::memset(note, ' ', sizeof note);
+    if (cut_at > 0) {
+      files().keep_unsynced_by(Chooser(data, size));
+      files().cut_power_at(cut_at);
+    }
+    {
+      engine::ErrorFrame frame(program_engine(), 0);
+      frame.run([&] {
+        const int count = movedb::SCANALTS(s.db, s.game);
+        chess::MoveRecord r;
+        chess::clear_record(r);
+        chess::set_field(r.NOTENUM, 5, "00001");
+        movedb::Note loaded;
+        movedb::LOADNOTE(s.db, count > 0 ? s.game.alternates[0] : r, loaded);
+        // The move's notation and its note come from the input's last bytes, as printable text.
+        for (size_t i = 0; i < sizeof note && i + 1 < size; ++i)
+          (&note[0][0])[i] = static_cast<char>(' ' + data[size - 1 - i] % 95);
+        char dn[11];
+        for (int i = 0; i < 10; ++i) dn[i] = (&note[0][0])[i] == ' ' ? 'x' : (&note[0][0])[i];
+        dn[10] = '\0';
+        chess::set_field(mine.DN, 10, dn);
+        if (movedb::ADDAMOVE(s.db, mine) != 0) return;
+        movedb::Note saved;
+        std::memcpy(saved.lines, note, sizeof note);
+        stored = movedb::SAVENOTE(s.db, mine, saved) == 0;
+      });
+    }
+    {
+      engine::ErrorFrame closing(program_engine(), 0);
+      if (closing.run([&] { movedb::CLOSEDB(s.db); }) != 0) stored = false;
+    }
+  }  // with the power gone, nothing after the cut reaches the files
+  if (!files().powered()) {
+    files().restore_power();
+    files().keep_unsynced_by(nullptr);
+    check_after_cut(fx, mine, &note[0][0], sizeof note);
+    return 0;
   }
-  {
-    engine::ErrorFrame closing(program_engine(), 0);
-    if (closing.run([&] { movedb::CLOSEDB(s.db); }) != 0) stored = false;
-  }
+  files().restore_power();  // a cut past the last call is not made
+  files().keep_unsynced_by(nullptr);
   if (!stored) return 0;
 
   // What was stored reads back after closing and opening again.

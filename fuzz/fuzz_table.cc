@@ -3,10 +3,8 @@
 // close. Every engine error is caught; a crash, a sanitizer report or a hang is a finding. When
 // the changes were all taken, the table is opened again and must give back exactly what was
 // written (the changed record, the appended one and its deletion flag) and the record count.
-#include <unistd.h>
-
+// The file lives in a file system held in memory.
 #include <cstdint>
-#include <cstdio>
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -18,25 +16,35 @@
 #include "engine/engine.h"
 #include "engine/error.h"
 #include "engine/field_value.h"
+#include "engine/memory_file_system.h"
 
 using namespace kly::engine;
 
-// The table engine of this program.
+// The files every input is played on, and the table engine on them.
+MemoryFileSystem& files() {
+  // A small disk (a file claiming more records than it holds finds it full), whose syncs are
+  // not durable: no power is cut here, and the tables need no journals.
+  static MemoryFileSystem fs(false, 1 << 20);
+  return fs;
+}
+
 kly::engine::Engine& program_engine() {
-  static kly::engine::Engine engine;
+  static kly::engine::Engine engine(files());
   return engine;
 }
 
+// Empties the files and the engine's page cache when an input ends: what the input allocated is
+// freed within it, else libFuzzer runs it again to look for a leak.
+struct Emptied {
+  ~Emptied() {
+    program_engine().drop_shared_cache();
+    files().clear();
+  }
+};
+
 namespace {
 
-const std::string& scratch_path() {
-  static const std::string path = [] {
-    char tmpl[] = "/tmp/fuzz_table_XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) std::abort();
-    return std::string(tmpl) + "/t.dbf";
-  }();
-  return path;
-}
+const std::string kPath = "/fuzz/t.dbf";
 
 template <class Fn>
 void quietly(Fn&& fn) {
@@ -120,11 +128,10 @@ void read_back(const std::string& path, const Written& w) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const std::string& path = scratch_path();
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  const std::string& path = kPath;
+  files().clear();
+  Emptied emptied;
+  files().put(path, data, size);
   Table t;
   quietly([&] { t = dbf_open(program_engine(), path.c_str(), 0); });
   if (!t) return 0;
