@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
-#if defined(__linux__)
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <sys/syscall.h>
 #endif
 
@@ -31,7 +31,7 @@ std::atomic<bool> installed{false};
 
 // Removes the folder's entries (one level: the copies hold files only) and the folder.
 void remove_folder(const char* folder) {
-#if defined(__linux__)
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
   const int dir = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     // getdents64 and unlinkat are plain system calls; readdir may allocate.
