@@ -23,6 +23,12 @@ std::string fen_text(const Position& pos, int move_number) {
 
 namespace {
 
+// A field as an error quotes it: a long one is cut (a message never echoes a page of input).
+std::string quoted(const std::string& field) {
+  constexpr size_t kLongest = 60;
+  return field.size() <= kLongest ? field : field.substr(0, kLongest) + "...";
+}
+
 bool parse_placement(const std::string& text, Board& board, std::string& error) {
   int rank = 8, file = 1;
   for (char c : text) {
@@ -80,7 +86,7 @@ bool parse_fen(const std::string& text, Position& pos, std::string& error) {
   } else if (fields[1] == "b") {
     p.side = kBlack;
   } else {
-    error = "the side to move is \"" + fields[1] + "\", not w or b";
+    error = "the side to move is \"" + quoted(fields[1]) + "\", not w or b";
     return false;
   }
   p.castling = 0;
@@ -91,7 +97,7 @@ bool parse_fen(const std::string& text, Position& pos, std::string& error) {
       else if (c == 'k') p.castling |= kBlackKingSide;
       else if (c == 'q') p.castling |= kBlackQueenSide;
       else {
-        error = "\"" + fields[2] + "\" is no castling field";
+        error = "\"" + quoted(fields[2]) + "\" is no castling field";
         return false;
       }
     }
@@ -102,7 +108,7 @@ bool parse_fen(const std::string& text, Position& pos, std::string& error) {
     const std::string& ep = fields[3];
     const char want = p.side == kWhite ? '6' : '3';
     if (ep.size() != 2 || ep[0] < 'a' || ep[0] > 'h' || ep[1] != want) {
-      error = "\"" + ep + "\" is no en passant square for the side to move";
+      error = "\"" + quoted(ep) + "\" is no en passant square for the side to move";
       return false;
     }
     p.ep_landing = static_cast<uint8_t>(square_of(ep[0] - 'a' + 1, ep[1] - '0'));

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <system_error>
 #include <utility>
+#include <vector>
 
+#include "exchange/copy_cleanup.h"
 #include "movedb/clean_close.h"
 #include "movedb/database_files.h"
 #include "movedb/database_open.h"
@@ -121,6 +123,7 @@ bool DbSession::open_copy(const std::string& name, std::string& error) {
     return false;
   }
   copy_folder_ = folder;
+  copy_guard_ = guard_copy_folder(folder);
   // A table and index pair the notebook's clean-close mark describes before and after the copy
   // is copied whole and consistent: its copy gets a mark of its own, so that opening the copy
   // trusts the index as opening the notebook would, instead of walking it.
@@ -131,13 +134,16 @@ bool DbSession::open_copy(const std::string& name, std::string& error) {
     clean[i] = movedb::clean_mark_matches(db_.engine, *pairs[i].first, *pairs[i].second);
   movedb::DatabasePaths copy;
   movedb::DbError failure;
+  std::vector<std::string> cut;
   if (!movedb::guarded(
-          db_, [&] { copy = movedb::copy_database_files(db_.engine, paths, folder); }, &failure)) {
+          db_, [&] { copy = movedb::copy_database_files(db_.engine, paths, folder, &cut); },
+          &failure)) {
     error = "cannot read " + name + ": " + movedb::describe(failure);
     std::string ignored;
     close(ignored);
     return false;
   }
+  for (const std::string& line : cut) messages_.show_notice(line.c_str());
   const std::pair<const std::string*, const std::string*> copies[] = {
       {&copy.moves, &copy.moves_index}, {&copy.notes, &copy.notes_index}};
   for (int i = 0; i < 2; ++i) {
@@ -175,6 +181,7 @@ bool DbSession::open_copy(const std::string& name, std::string& error) {
 
 bool DbSession::close(std::string& error) {
   if (!copy_folder_.empty() && db_.moves == nullptr && db_.notes == nullptr) {
+    release_copy_folder(std::exchange(copy_guard_, -1));
     std::error_code ec;
     std::filesystem::remove_all(copy_folder_, ec);
     copy_folder_.clear();
@@ -183,6 +190,7 @@ bool DbSession::close(std::string& error) {
   movedb::DbError failure;
   const bool closed = movedb::close_database(db_, &failure);
   if (!copy_folder_.empty()) {
+    release_copy_folder(std::exchange(copy_guard_, -1));
     std::error_code ec;
     std::filesystem::remove_all(copy_folder_, ec);
     copy_folder_.clear();

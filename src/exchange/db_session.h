@@ -33,7 +33,8 @@ class DbSession {
   // Opens the database of the name; with create, makes a missing one first. False with the
   // reason in error (a missing database, or one whose files cannot be read as a database).
   bool open(const std::string& name, bool create, std::string& error);
-  // Opens a copy of the database's files taken now, in a private folder removed by close.
+  // Opens a copy of the database's files taken now, in a private folder removed by close (or
+  // when the program is stopped by SIGINT, SIGTERM or SIGHUP).
   // The notebook itself is only read. False with the reason, as open.
   bool open_copy(const std::string& name, std::string& error);
   // Whether open(name, ...) would find the database.
@@ -51,6 +52,7 @@ class DbSession {
   std::unique_ptr<chess::MoveRecord[]> alternates_;
   chess::GameState game_;
   std::string copy_folder_;  // the private folder of open_copy, "" when none
+  int copy_guard_ = -1;      // its slot among the folders removed on a stop (copy_cleanup.h)
 };
 
 }  // namespace kly::exchange

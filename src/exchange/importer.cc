@@ -119,8 +119,7 @@ bool Importer::import_text(const std::string& name, const std::string& text, std
   long games_in_file = 0;
   auto skip_game = [&] {
     ++stats_.games_skipped;
-    std::fprintf(report_, "kly-pgn: %s:%d: game skipped: %s\n", name.c_str(), perr.line,
-                 perr.message.c_str());
+    std::fprintf(report_, "%s\n", pgn::skipped_game_report(name, perr).c_str());
   };
   for (;;) {
     int got = reader.next(game, perr);
@@ -143,8 +142,9 @@ bool Importer::import_text(const std::string& name, const std::string& text, std
     }
     ++stats_.games;
     ++games_in_file;
+    const bool set_up = game.tag("FEN") != nullptr;  // its FEN and SetUp tags are kept
     for (const auto& t : game.tags)
-      if (!(game.tag("FEN") && (t.first == "FEN" || t.first == "SetUp"))) ++stats_.tags;
+      if (!(set_up && (t.first == "FEN" || t.first == "SetUp"))) ++stats_.tags;
     if (!game.result.empty() && game.result != "*") ++stats_.results;
     stats_.lead_comments += counts.lead_comments;
     for (const auto& c : counts.commands) stats_.commands[c.first] += c.second;

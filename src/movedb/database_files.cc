@@ -1,8 +1,11 @@
 #include "movedb/database_files.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "engine/dbf_sync.h"
 #include "engine/engine.h"
@@ -183,8 +186,62 @@ bool moves_file_exists(engine::Engine& engine, const DatabasePaths& paths) {
   return engine.files().status(paths.moves, st) == 0 && st.regular;
 }
 
+namespace {
+
+// A run of zero bytes this long ends what a private copy takes of a file: no record or index
+// page of this program holds one (fields are text or digits padded with blanks), so it is what
+// the disk never received, e.g. a sparse file whose header claims records nobody wrote.
+constexpr uint64_t kUnwrittenRun = 1024 * 1024;
+
+// Copies from into to up to the first kUnwrittenRun zero bytes (the whole file when there are
+// none), so that the copy holds the file's written bytes and never gigabytes of nothing. Returns
+// the bytes copied; the file's size is in size.
+uint64_t copy_written_part(engine::FileSystem& fs, const std::string& from, const std::string& to,
+                           uint64_t& size) {
+  const int in = fs.open_read(from);
+  if (in < 0) engine::raise_errno(from.c_str());
+  int out = -1;
+  uint64_t kept = 0;
+  try {
+    out = engine::engine_create(fs, to);
+    if (out < 0) engine::raise_errno(to.c_str());
+    size = engine::file_size(fs, in);
+    std::vector<uint8_t> chunk(64 * 1024);
+    uint64_t zeros_from = 0, at = 0;  // the zero run that ends the bytes read so far
+    while (at < size && at - zeros_from < kUnwrittenRun) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), size - at));
+      engine::read_exact_at(fs, in, at, chunk.data(), n);
+      size_t last = n;  // one past the chunk's last byte that is not zero
+      while (last > 0 && chunk[last - 1] == 0) --last;
+      if (last > 0) {
+        if (zeros_from < at) {  // a shorter zero run is written back as it was
+          const std::vector<uint8_t> run(static_cast<size_t>(at - zeros_from), 0);
+          engine::write_exact_at(fs, out, zeros_from, run.data(), run.size());
+        }
+        engine::write_exact_at(fs, out, at, chunk.data(), last);
+        zeros_from = at + last;
+      }
+      at += n;
+      kept = at - zeros_from < kUnwrittenRun ? at : zeros_from;
+    }
+    if (kept > zeros_from) {  // the file ends in a zero run too short to end the copy
+      const std::vector<uint8_t> run(static_cast<size_t>(kept - zeros_from), 0);
+      engine::write_exact_at(fs, out, zeros_from, run.data(), run.size());
+    }
+  } catch (...) {
+    if (out >= 0) engine::engine_close(fs, out);
+    engine::engine_close(fs, in);
+    throw;
+  }
+  engine::engine_close(fs, in);
+  engine::close_file(fs, out, to.c_str());
+  return kept;
+}
+
+}  // namespace
+
 DatabasePaths copy_database_files(engine::Engine& engine, const DatabasePaths& paths,
-                                  const std::string& folder) {
+                                  const std::string& folder, std::vector<std::string>* notes) {
   engine::FileSystem& fs = engine.files();
   DatabasePaths copy;
   const std::pair<const std::string*, std::string*> files[] = {
@@ -197,7 +254,13 @@ DatabasePaths copy_database_files(engine::Engine& engine, const DatabasePaths& p
     const size_t slash = real.find_last_of('/');
     *to = folder + "/" + (slash == std::string::npos ? real : real.substr(slash + 1));
     // A file that is not there is not copied: opening the copy reports what is missing.
-    if (engine::file_exists(fs, *from)) engine::copy_file(fs, real, *to, false);
+    if (!engine::file_exists(fs, *from)) continue;
+    uint64_t size = 0;
+    const uint64_t kept = copy_written_part(fs, real, *to, size);
+    if (kept < size && notes != nullptr)
+      notes->push_back(*from + ": only its first " + std::to_string(kept) + " of " +
+                       std::to_string(size) +
+                       " bytes were ever written (the rest reads as zeros): the copy ends there");
   }
   // A table's journal goes along: a copy taken after a stop, before the notebook was opened
   // again, gets the changes only the journal holds when the copy is opened.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "chess/game_state.h"
 #include "movedb/database.h"
@@ -24,11 +25,15 @@ DatabasePaths database_paths(const std::string& name);
 // raises, before it makes anything).
 bool moves_file_exists(engine::Engine& engine, const DatabasePaths& paths);
 // Copies the notebook's files that exist into folder under their names on disk (a private copy
-// to read from; not synced), the tables' journals included. Returns the four paths of the copy (a file that was not there is
-// not made); raises the file error (errno with the file's name) of a file that cannot be read
-// or written.
+// to read from; not synced), the tables' journals included. A file is copied up to its first
+// megabyte of zero bytes, which the program never writes: a sparse table claiming millions of
+// records nobody wrote costs a copy of what was written, and opening the copy mends its count at
+// once; each file so cut adds a line to notes. Returns the four paths of the copy (a file that
+// was not there is not made); raises the file error (errno with the file's name) of a file that
+// cannot be read or written.
 DatabasePaths copy_database_files(engine::Engine& engine, const DatabasePaths& paths,
-                                  const std::string& folder);
+                                  const std::string& folder,
+                                  std::vector<std::string>* notes = nullptr);
 
 // The name the notebook of the paths goes by in messages: its moves table's without the extension.
 std::string notebook_name(const DatabasePaths& paths);

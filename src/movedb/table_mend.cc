@@ -144,6 +144,29 @@ uint64_t counted_whole(const std::vector<uint8_t>& header, uint64_t size) {
 
 constexpr uint64_t kRecordsPerRead = 512;
 
+// A run of zero bytes this long is what the disk never received (no record of this program holds
+// a zero byte), e.g. a sparse file whose header claims millions of records nobody wrote: records
+// from its start on are not walked, kept aside or taken in, and the file is cut there.
+constexpr uint64_t kUnwrittenRun = 1024 * 1024;
+
+// Where the bytes from..end stop being written: the start of the first run of kUnwrittenRun zero
+// bytes, else end. Reads no further than that run.
+uint64_t written_end(engine::FileSystem& fs, int fd, uint64_t from, uint64_t end,
+                     const std::string& path) {
+  std::vector<uint8_t> chunk(64 * 1024);
+  uint64_t zeros_from = from;
+  for (uint64_t at = from; at < end;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), end - at));
+    read_at(fs, fd, at, chunk.data(), n, path);
+    size_t last = n;
+    while (last > 0 && chunk[last - 1] == 0) --last;
+    if (last > 0) zeros_from = at + last;
+    at += n;
+    if (at - zeros_from >= kUnwrittenRun) return zeros_from;
+  }
+  return end;
+}
+
 // Appends the bytes to the side file (made when it is not there) and puts them on the disk.
 void keep_aside(engine::FileSystem& fs, const std::string& side, const std::vector<uint8_t>& bytes) {
   const bool there = engine::file_exists(fs, side);
@@ -197,7 +220,9 @@ std::vector<std::string> mend_table(engine::FileSystem& fs, const std::string& p
   }
   if (new_count > 0xFFFFFFFFull) refuse(path, "more records than a table can count");
   const uint64_t kept_end = header_length + new_count * record_length;
-  std::vector<uint8_t> tail(static_cast<size_t>(size - kept_end));
+  // The bytes after the records go aside up to where they stop being written.
+  const uint64_t tail_end = written_end(fs, f.fd, kept_end, size, path);
+  std::vector<uint8_t> tail(static_cast<size_t>(tail_end - kept_end));
   if (!tail.empty()) read_at(fs, f.fd, kept_end, tail.data(), tail.size(), path);
   const bool only_end_mark = tail.size() == 1 && tail[0] == kEndOfFile;
 
@@ -214,8 +239,13 @@ std::vector<std::string> mend_table(engine::FileSystem& fs, const std::string& p
     keep_aside(fs, side, tail);
     done += std::string(done.empty() ? "" : ";") + " " + std::to_string(tail.size()) +
             " bytes after the last record moved to " + side;
-    engine::file_truncate(fs, f.fd, kept_end, path);
   }
+  if (tail_end < size)
+    done += std::string(done.empty() ? "" : ";") + " " + std::to_string(size - tail_end) +
+            " bytes from byte " + std::to_string(tail_end) +
+            " on were never written (zeros) and are cut off";
+  if (kept_end < size && !(only_end_mark && tail_end == size))
+    engine::file_truncate(fs, f.fd, kept_end, path);
   uint8_t count_bytes[4];
   engine::put_le32(count_bytes, static_cast<uint32_t>(new_count));
   write_at(fs, f.fd, engine::kOffRecordCount, count_bytes, sizeof count_bytes, path);
@@ -273,17 +303,45 @@ std::vector<std::string> mend_flags(engine::FileSystem& fs, const std::string& p
   const uint64_t count = counted_whole(header, static_cast<uint64_t>(end));
   std::vector<uint64_t> damaged;
   std::vector<uint8_t> kept, rows;
-  for (uint64_t first = 1; first <= count; first += kRecordsPerRead) {
+  // The record that begins the run of zero records being read (0: none), and the first record
+  // of a run long enough to be what the disk never received (0: none).
+  uint64_t zeros_from = 0, unwritten = 0;
+  for (uint64_t first = 1; first <= count && unwritten == 0; first += kRecordsPerRead) {
     const uint64_t n = std::min(kRecordsPerRead, count - first + 1);
     read_records(fs, f.fd, header_length, record_length, first, n, rows, path);
     for (uint64_t i = 0; i < n; ++i) {
       const uint8_t* r = rows.data() + i * record_length;
+      if (std::all_of(r, r + record_length, [](uint8_t b) { return b == 0; })) {
+        if (zeros_from == 0) zeros_from = first + i;
+        if ((first + i - zeros_from + 1) * record_length >= kUnwrittenRun) {
+          unwritten = zeros_from;
+          break;
+        }
+      } else {
+        zeros_from = 0;
+      }
       if (record_flag(r[0])) continue;
       damaged.push_back(first + i);
       kept.insert(kept.end(), r, r + record_length);
     }
   }
-  if (damaged.empty()) return {};
+  std::vector<std::string> lines;
+  if (unwritten != 0) {
+    // The run's records were taken as damaged above: they are nothing to keep.
+    while (!damaged.empty() && damaged.back() >= unwritten) damaged.pop_back();
+    kept.resize(static_cast<size_t>(damaged.size() * record_length));
+    const uint64_t new_count = unwritten - 1;
+    uint8_t count_bytes[4];
+    engine::put_le32(count_bytes, static_cast<uint32_t>(new_count));
+    write_at(fs, f.fd, engine::kOffRecordCount, count_bytes, sizeof count_bytes, path);
+    engine::file_truncate(fs, f.fd, header_length + new_count * record_length, path);
+    if (fs.sync(f.fd) != 0) engine::raise_errno(path.c_str());
+    lines.push_back(path + " mended: records " + std::to_string(unwritten) + " to " +
+                    std::to_string(count) +
+                    " were never written (zeros): the record count set to " +
+                    std::to_string(new_count) + " and the file cut there.");
+  }
+  if (damaged.empty()) return lines;
   // Kept whole on the disk first; then each becomes a free row, which nothing shows or walks
   // and a later change takes over.
   const std::string side = cut_record_file(path);
@@ -296,9 +354,10 @@ std::vector<std::string> mend_flags(engine::FileSystem& fs, const std::string& p
   for (size_t i = 0; i < damaged.size() && i < 10; ++i)
     numbers += (i == 0 ? "" : ", ") + std::to_string(damaged[i]);
   if (damaged.size() > 10) numbers += ", ...";
-  return {path + " mended: " + std::to_string(damaged.size()) +
-          (damaged.size() == 1 ? " record" : " records") + " (" + numbers +
-          ") with a flag that is not a record's moved to " + side + " and freed."};
+  lines.push_back(path + " mended: " + std::to_string(damaged.size()) +
+                  (damaged.size() == 1 ? " record" : " records") + " (" + numbers +
+                  ") with a flag that is not a record's moved to " + side + " and freed.");
+  return lines;
 }
 
 std::vector<std::string> remove_leftovers(engine::FileSystem& fs, const std::string& table,

@@ -98,8 +98,7 @@ std::string convert_text(const std::string& name, const std::string& text, Notat
     ReadCounts counts;
     if (got < 0 || !read_game(game, ws, keep, read, stops, counts, error)) {
       ++stats.games_skipped;
-      std::fprintf(report, "kly-pgn: %s:%d: game skipped: %s\n", name.c_str(), error.line,
-                   error.message.c_str());
+      std::fprintf(report, "%s\n", skipped_game_report(name, error).c_str());
       continue;
     }
     for (const LineStop& s : stops) {

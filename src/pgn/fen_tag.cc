@@ -4,6 +4,7 @@
 
 #include "chess/board.h"
 #include "chess/full_rules.h"
+#include "pgn/text_codec.h"
 
 namespace kly::pgn {
 
@@ -25,7 +26,7 @@ bool read_fen(const std::string& fen, ReadPoint& at, std::string& error) {
     } else {
       const uint8_t code = chess::PIECECODE(c);
       if (code == chess::kEmpty || file > 8) {
-        error = "FEN \"" + fen + "\" is not a position";
+        error = "FEN \"" + excerpt(fen) + "\" is not a position";
         return false;
       }
       if ((code & 0x0F) == chess::kKing) ++kings[code == chess::kKing ? 0 : 1];
@@ -35,11 +36,11 @@ bool read_fen(const std::string& fen, ReadPoint& at, std::string& error) {
     if (file > 9) break;
   }
   if (rank != 1 || file != 9 || (side != "w" && side != "b")) {
-    error = "FEN \"" + fen + "\" is not a position";
+    error = "FEN \"" + excerpt(fen) + "\" is not a position";
     return false;
   }
   if (kings[0] != 1 || kings[1] != 1) {
-    error = "FEN \"" + fen + "\" does not have one king of each side";
+    error = "FEN \"" + excerpt(fen) + "\" does not have one king of each side";
     return false;
   }
   pos.side = side == "b" ? chess::kBlack : chess::kWhite;

@@ -4,6 +4,7 @@
 
 #include "pgn/fen_tag.h"
 #include "pgn/note_text.h"
+#include "pgn/text_codec.h"
 
 namespace kly::pgn {
 
@@ -56,7 +57,7 @@ struct Replay {
                                         : read_move(at, ws, written, rm.rec, rm.move, why);
       if (!ok) {
         out.stopped = true;
-        out.stop = LineStop{written.line, move_number(ply) + " " + written.text, why};
+        out.stop = LineStop{written.line, move_number(ply) + " " + excerpt(written.text), why};
         stops.push_back(out.stop);
         for (const PgnLine& v : written.variations) {
           out.stop_variations.emplace_back();

@@ -2,8 +2,11 @@
 
 #include "pgn/text_codec.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace kly::pgn {
@@ -96,7 +99,11 @@ bool split_move_marks(const std::string& symbol, PgnMove& move) {
   return !s.empty();
 }
 
-PgnReader::PgnReader(std::string text) : text_(utf8_from_file_text(text)) {
+PgnReader::PgnReader(std::string text) {
+  // Text that is all ASCII is taken as it is, without a second copy.
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  text_ = ascii ? std::move(text) : utf8_from_file_text(text);
   if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) text_.erase(0, 3);  // a byte-order mark
   // A zero byte is no character of a game file; it is read as a blank, so that the end of the
   // text stays the only place where peek() answers '\0'.
@@ -139,31 +146,40 @@ void PgnReader::read_tag(PgnGame& game) {
   int start = line_;
   advance();  // '['
   skip_blanks();
+  if (game.tags.size() >= kMaxTags)
+    throw Failure{start, "more than " + std::to_string(kMaxTags) + " tags", false, true, true};
+  const auto too_long = [&](const std::string& what) {
+    return Failure{start, what + " longer than " + std::to_string(kMaxTagLength) + " characters",
+                   false, true, true};
+  };
   std::string name;
   while (std::isalnum(static_cast<unsigned char>(peek())) || peek() == '_') {
+    if (name.size() == kMaxTagLength) throw too_long("a tag name");
     name += peek();
     advance();
   }
   if (name.empty()) throw Failure{start, "tag without a name", false};
+  const std::string quoted = excerpt(name);
   skip_blanks();
-  if (peek() != '"') throw Failure{start, "tag " + name + " has no quoted value", false};
+  if (peek() != '"') throw Failure{start, "tag " + quoted + " has no quoted value", false};
   advance();
   std::string value;
   for (;;) {
     char c = peek();
-    if (c == '\0' || c == '\n') throw Failure{start, "tag " + name + " is not closed", false};
+    if (c == '\0' || c == '\n') throw Failure{start, "tag " + quoted + " is not closed", false};
     advance();
     if (c == '"') break;
     if (c == '\\' && (peek() == '"' || peek() == '\\')) {
       c = peek();
       advance();
     }
+    if (value.size() == kMaxTagLength) throw too_long("tag " + quoted + " is");
     value += c;
   }
   skip_blanks();
-  if (peek() != ']') throw Failure{start, "tag " + name + " is not closed", false};
+  if (peek() != ']') throw Failure{start, "tag " + quoted + " is not closed", false};
   advance();
-  game.tags.emplace_back(name, value);
+  game.tags.emplace_back(std::move(name), std::move(value));
 }
 
 std::string PgnReader::read_comment() {
@@ -191,7 +207,7 @@ std::string PgnReader::read_comment() {
 std::string PgnReader::read_symbol() {
   std::string s;
   while (!is_delimiter(peek())) {
-    s += peek();
+    if (s.size() < kMaxSymbolLength) s += peek();
     advance();
   }
   return s;
@@ -223,24 +239,25 @@ void PgnReader::take_symbol(const std::string& symbol, PgnLine& line, PgnMove*& 
   }
   int l = line_;
   if (int nag = glyph_nag(s)) {
-    if (last == nullptr) throw Failure{l, "annotation " + s + " before any move", true};
+    if (last == nullptr) throw Failure{l, "annotation " + excerpt(s) + " before any move", true};
     last->nags.push_back(nag);
     return;
   }
   std::string low = lower(s);
   for (const char* w : kEpWords) {
     if (low == w) {
-      if (last == nullptr) throw Failure{l, "\"" + s + "\" before any move", true};
+      if (last == nullptr) throw Failure{l, "\"" + excerpt(s) + "\" before any move", true};
       last->ep_mark = true;
       return;
     }
   }
   for (const char* w : kMarkWords) {
     if (low == w) {
-      if (last == nullptr) throw Failure{l, "\"" + s + "\" before any move", true};
+      if (last == nullptr) throw Failure{l, "\"" + excerpt(s) + "\" before any move", true};
       return;
     }
   }
+  count_move();
   PgnMove move;
   move.line = l;
   if (s == "--" || s == "Z0") {
@@ -250,17 +267,29 @@ void PgnReader::take_symbol(const std::string& symbol, PgnLine& line, PgnMove*& 
     last = &line.moves.back();
     return;
   }
-  if (!split_move_marks(s, move)) throw Failure{l, "\"" + symbol + "\" is not a move", true};
+  if (!split_move_marks(s, move))
+    throw Failure{l, "\"" + excerpt(symbol) + "\" is not a move", true};
   line.moves.push_back(std::move(move));
   last = &line.moves.back();
 }
 
+void PgnReader::count_move() {
+  if (++game_moves_ > kMaxGameMoves)
+    throw Failure{line_,
+                  "more than " + std::to_string(kMaxGameMoves) +
+                      " moves in its main line and variations together",
+                  true, true, true};
+}
+
 int PgnReader::next(PgnGame& game, PgnError& error) {
   game = PgnGame{};
+  error = PgnError{};
   try {
     skip_blanks();
     if (pos_ >= text_.size()) return 0;
     game.line = line_;
+    ++games_;
+    game_moves_ = 0;
     while (peek() == '[') {
       read_tag(game);
       skip_blanks();
@@ -305,7 +334,7 @@ int PgnReader::next(PgnGame& game, PgnError& error) {
         advance();
         std::string n = read_symbol();
         if (n.empty() || n.size() > 3 || n.find_first_not_of("0123456789") != std::string::npos)
-          throw Failure{l, "bad annotation $" + n, true};
+          throw Failure{l, "bad annotation $" + excerpt(n), true};
         if (last == nullptr) throw Failure{l, "annotation $" + n + " before any move", true};
         last->nags.push_back(std::stoi(n));
       } else if (c == '"' || c == ']' || c == '}') {
@@ -322,26 +351,30 @@ int PgnReader::next(PgnGame& game, PgnError& error) {
       }
     }
   } catch (const Failure& f) {
-    error.line = f.line;
+    error.line = f.too_large ? game.line : f.line;
     error.message = f.message;
-    recover(Failure{f.line, f.message, f.in_moves || f.malformed, f.malformed});
-    if (!f.in_moves || f.malformed) return -1;
+    error.game = games_;
+    error.too_large = f.too_large;
+    // A game refused among its tags is skipped past its move text, as a tag that cannot be
+    // read; one refused in its moves, from the failing line on.
+    recover(f, f.in_moves || (f.malformed && !f.too_large));
+    if (!f.in_moves || f.malformed) {
+      game = PgnGame{};  // what was held of it goes at once
+      return -1;
+    }
     game.damage_line = f.line;
     game.damage = f.message;
     return 1;
   }
 }
 
-void PgnReader::recover(const Failure& f) {
-  // Go back to the start of the failing line, then skip to the first line that opens with "["
-  // after the failing game's move text has been seen.
-  bool seen_moves = f.in_moves;
-  if (line_ > f.line) {
-    pos_ = 0;
-    line_ = 1;
-    while (line_ < f.line && pos_ < text_.size()) advance();
-  } else {
-    while (pos_ > 0 && text_[pos_ - 1] != '\n') --pos_;
+void PgnReader::recover(const Failure& f, bool seen_moves) {
+  // Go back to the start of the failing line (back over what was read, never from the start of
+  // the text), then skip to the first line that opens with "[" after the failing game's move
+  // text has been seen.
+  while (pos_ > 0 && (line_ > f.line || text_[pos_ - 1] != '\n')) {
+    --pos_;
+    if (text_[pos_] == '\n') --line_;
   }
   skip_line();
   while (pos_ < text_.size()) {
@@ -352,6 +385,12 @@ void PgnReader::recover(const Failure& f) {
     if (c != '[' && c != '\n' && c != '\r' && c != '\0') seen_moves = true;
     skip_line();
   }
+}
+
+std::string skipped_game_report(const std::string& file, const PgnError& error) {
+  const std::string game = error.too_large ? "game " + std::to_string(error.game) : "game";
+  return "kly-pgn: " + file + ":" + std::to_string(error.line) + ": " + game +
+         " skipped: " + error.message;
 }
 
 }  // namespace kly::pgn

@@ -55,4 +55,14 @@ std::string utf8_from_cp437(const std::string& cp437) {
   return out;
 }
 
+std::string excerpt(const std::string& text) {
+  size_t end = 0;
+  for (size_t characters = 0; end < text.size() && characters < kExcerptLength; ++characters) {
+    ++end;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+  }
+  if (end == text.size()) return text;
+  return text.substr(0, end) + "...";
+}
+
 }  // namespace kly::pgn

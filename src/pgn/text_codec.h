@@ -6,6 +6,7 @@
 // (platform/cp437).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace kly::pgn {
@@ -19,5 +20,13 @@ std::string cp437_from_utf8(const std::string& utf8, long& unmapped);
 
 // Code page 437 text as UTF-8 (a zero byte is a blank, 255 a no-break space).
 std::string utf8_from_cp437(const std::string& cp437);
+
+// Input quoted in a message is cut to this many characters.
+inline constexpr size_t kExcerptLength = 60;
+
+// The text as a message quotes it: whole when it has at most kExcerptLength characters, else
+// its first kExcerptLength characters (never half a UTF-8 sequence) and "...". A line of
+// garbage is never echoed whole.
+std::string excerpt(const std::string& text);
 
 }  // namespace kly::pgn

@@ -382,5 +382,47 @@ TEST_F(RoundTrip, DeepNestingEndsCleanly) {
   EXPECT_EQ(ok.games, 1);
 }
 
+// Hostile input costs a bounded amount: a game past a limit is refused with one line naming its
+// number and first line, the games after it are stored, and no report line echoes more than a
+// short excerpt of the input.
+TEST_F(RoundTrip, HostileGamesAreRefusedInOneShortLine) {
+  std::string long_game = "[Event \"long\"]\n\n";
+  for (int i = 0; i < 3000; ++i) long_game += "Nf3 Nf6 Ng1 Ng8\n";
+  std::string many_tags;
+  for (int i = 0; i < 5000; ++i) many_tags += "[T" + std::to_string(i) + " \"v\"]\n";
+  const std::string garbage(1 << 20, 'x');
+  const std::string cut = std::string(60, 'x') + "...";
+  struct Case {
+    const char* name;
+    std::string game;    // the second game of three
+    long skipped;        // games skipped
+    long moves;          // moves stored of the three games
+    std::string report;  // a line of the report
+  } cases[] = {
+      {"a game of 12,000 moves", long_game + "*", 1, 4,
+       "h.pgn:5: game 2 skipped: more than 10000 moves in its main line and variations together\n"},
+      {"5,000 tags", many_tags + "\n1. e4 *", 1, 4,
+       "h.pgn:5: game 2 skipped: more than 256 tags\n"},
+      {"a tag a megabyte long", "[Event \"" + garbage + "\"]\n\n1. e4 *", 1, 4,
+       "h.pgn:5: game 2 skipped: tag Event is longer than 1000 characters\n"},
+      {"a megabyte of garbage for a move", "1. e4 " + garbage + " *", 0, 5,
+       "h.pgn:5: 1... " + cut + ": not a move; 1 moves of this game stored\n"},
+      {"a FEN tag of garbage", "[SetUp \"1\"]\n[FEN \"" + std::string(900, 'x') + "\"]\n\n1. e4 *",
+       1, 4, "h.pgn:5: game skipped: FEN \"" + cut + "\" is not a position\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "H" + std::to_string(&c - cases);
+    Notebook nb(name);
+    const ImportStats s = nb.import(
+        "[Event \"one\"]\n\n1. d4 d5 *\n\n" + c.game + "\n\n[Event \"three\"]\n\n1. c4 c5 *\n",
+        "h.pgn");
+    EXPECT_EQ(s.games_skipped, c.skipped);
+    EXPECT_EQ(s.moves_stored, c.moves);
+    EXPECT_NE(nb.report_text.find("kly-pgn: " + c.report), std::string::npos) << nb.report_text;
+    EXPECT_LT(nb.report_text.size(), 400u);
+  }
+}
+
 }  // namespace
 }  // namespace kly::exchange

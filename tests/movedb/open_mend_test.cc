@@ -81,10 +81,14 @@ TEST_F(OpenMendTest, WhatAStopLeavesIsMendedWithOneLineEach) {
     std::string part;                       // bytes expected in GAMES.DBF.part
     bool no_links = false;  // opened where files get no second name (the old index is copied)
   } cases[] = {
-      {"count one ahead of the records", [] { count_plus("GAMES.DBF", 1); },
+      {"count one ahead of the records",
+       [] { count_plus("GAMES.DBF", 1); },
        {"GAMES.DBF mended after a stop: record count 7 set to the 6 whole records the file "
         "holds."},
-       6, 3, {}, ""},
+       6,
+       3,
+       {},
+       ""},
       {"count ahead with half a record written",
        [] {
          count_plus("GAMES.DBF", 1);
@@ -92,12 +96,18 @@ TEST_F(OpenMendTest, WhatAStopLeavesIsMendedWithOneLineEach) {
        },
        {"GAMES.DBF mended after a stop: record count 7 set to the 6 whole records the file "
         "holds; 49 bytes after the last record moved to GAMES.DBF.part."},
-       6, 3, {"GAMES.DBF.part"}, std::string(kMovesRecord / 2, ' ')},
+       6,
+       3,
+       {"GAMES.DBF.part"},
+       std::string(kMovesRecord / 2, ' ')},
       {"a whole record past the count",
        [] { record_past_count("GAMES.DBF"); },
        {"GAMES.DBF mended after a stop: record count 6 set to the 7 whole records the file holds.",
         "GAMES.NDX did not match GAMES.DBF: rebuilt from it, the old file kept as GAMES.NDX.bad."},
-       7, 3, {"GAMES.NDX.bad"}, ""},
+       7,
+       3,
+       {"GAMES.NDX.bad"},
+       ""},
       {"the last record inside the count never written (zeros)",
        [] {
          std::string b = bytes_of("GAMES.DBF");
@@ -107,7 +117,10 @@ TEST_F(OpenMendTest, WhatAStopLeavesIsMendedWithOneLineEach) {
        {"GAMES.DBF mended after a stop: record count 6 set to 5, record 6 never written whole; "
         "98 bytes after the last record moved to GAMES.DBF.part.",
         "GAMES.NDX did not match GAMES.DBF: rebuilt from it, the old file kept as GAMES.NDX.bad."},
-       5, 3, {"GAMES.DBF.part", "GAMES.NDX.bad"}, std::string(kMovesRecord, '\0')},
+       5,
+       3,
+       {"GAMES.DBF.part", "GAMES.NDX.bad"},
+       std::string(kMovesRecord, '\0')},
       {"a record inside the count torn, the one after it whole",
        [] {
          std::string b = bytes_of("GAMES.DBF");
@@ -118,37 +131,66 @@ TEST_F(OpenMendTest, WhatAStopLeavesIsMendedWithOneLineEach) {
        {"GAMES.DBF mended after a stop: record count 6 set to 4, record 5 never written whole; "
         "196 bytes after the last record moved to GAMES.DBF.part.",
         "GAMES.NDX did not match GAMES.DBF: rebuilt from it, the old file kept as GAMES.NDX.bad."},
-       4, 3, {"GAMES.DBF.part", "GAMES.NDX.bad"}, ""},
+       4,
+       3,
+       {"GAMES.DBF.part", "GAMES.NDX.bad"},
+       ""},
       {"a record past the count with its flag but not the rest",
        [] {
          std::string b = bytes_of("GAMES.DBF");
          write_bytes("GAMES.DBF", b + " " + std::string(kMovesRecord - 1, '\0'));
        },
        {"GAMES.DBF mended after a stop: 98 bytes after the last record moved to GAMES.DBF.part."},
-       6, 3, {"GAMES.DBF.part"}, ""},
-      {"a cut record after the last one", [&] { append_bytes("GAMES.DBF", gone_part); },
+       6,
+       3,
+       {"GAMES.DBF.part"},
+       ""},
+      {"a cut record after the last one",
+       [&] { append_bytes("GAMES.DBF", gone_part); },
        {"GAMES.DBF mended after a stop: 40 bytes after the last record moved to GAMES.DBF.part."},
-       6, 3, {"GAMES.DBF.part"}, gone_part},
+       6,
+       3,
+       {"GAMES.DBF.part"},
+       gone_part},
       {"a cut record after one an earlier stop left",
        [&] {
          write_bytes("GAMES.DBF.part", "earlier");
          append_bytes("GAMES.DBF", gone_part);
        },
        {"GAMES.DBF mended after a stop: 40 bytes after the last record moved to GAMES.DBF.part."},
-       6, 3, {"GAMES.DBF.part"}, "earlier" + gone_part},
-      {"a cut notes row", [] { append_bytes("GAMES.TXT", "00009"); },
+       6,
+       3,
+       {"GAMES.DBF.part"},
+       "earlier" + gone_part},
+      {"a cut notes row",
+       [] { append_bytes("GAMES.TXT", "00009"); },
        {"GAMES.TXT mended after a stop: 5 bytes after the last record moved to GAMES.TXT.part."},
-       6, 3, {"GAMES.TXT.part"}, ""},
-      {"index header claims two pages more", [] { index_pages_plus("GAMES.NDX", 2); },
+       6,
+       3,
+       {"GAMES.TXT.part"},
+       ""},
+      {"index header claims two pages more",
+       [] { index_pages_plus("GAMES.NDX", 2); },
        {"GAMES.NDX did not match GAMES.DBF: rebuilt from it, the old file kept as GAMES.NDX.bad."},
-       6, 3, {"GAMES.NDX.bad"}, ""},
-      {"notes index header claims a page more", [] { index_pages_plus("GAMES.NTX", 1); },
+       6,
+       3,
+       {"GAMES.NDX.bad"},
+       ""},
+      {"notes index header claims a page more",
+       [] { index_pages_plus("GAMES.NTX", 1); },
        {"GAMES.NTX did not match GAMES.TXT: rebuilt from it, the old file kept as GAMES.NTX.bad."},
-       6, 3, {"GAMES.NTX.bad"}, ""},
+       6,
+       3,
+       {"GAMES.NTX.bad"},
+       ""},
       {"an index rebuilt where files get no second name",
        [] { index_pages_plus("GAMES.NDX", 2); },
        {"GAMES.NDX did not match GAMES.DBF: rebuilt from it, the old file kept as GAMES.NDX.bad."},
-       6, 3, {"GAMES.NDX.bad"}, "", true},
+       6,
+       3,
+       {"GAMES.NDX.bad"},
+       "",
+       true},
       {"temporary files of a stopped rebuild and creation",
        [] {
          write_bytes("GAMES.NDX.new", "half an index");
@@ -158,9 +200,44 @@ TEST_F(OpenMendTest, WhatAStopLeavesIsMendedWithOneLineEach) {
        {"GAMES.DBF.tmp: temporary file left by a stopped program removed.",
         "GAMES.NDX.new: temporary file left by a stopped program removed.",
         "GAMES.NTX.new: temporary file left by a stopped program removed."},
-       6, 3, {}, ""},
+       6,
+       3,
+       {},
+       ""},
       {"an end-of-file byte another program wrote is no damage",
-       [] { append_bytes("GAMES.DBF", "\x1a"); }, {}, 6, 3, {}, ""},
+       [] { append_bytes("GAMES.DBF", "\x1a"); },
+       {},
+       6,
+       3,
+       {},
+       ""},
+      // A sparse file of the size 100M records take, its header counting them: the window the
+      // open reads finds zeros, and the walk for bad flags stops a megabyte into them instead of
+      // taking 100M records aside.
+      {"a sparse table claiming 100M records nobody wrote",
+       [] {
+         std::string b = bytes_of("GAMES.DBF");
+         put_le32(b, 4, 100'000'000);
+         write_bytes("GAMES.DBF", b);
+         fs::resize_file("GAMES.DBF", kMovesHeader + uint64_t{100'000'000} * kMovesRecord);
+       },
+       {"GAMES.DBF mended after a stop: record count 100000000 set to 99999331, record 99999332 "
+        "never written whole; 65562 bytes after the last record moved to GAMES.DBF.part.",
+        "GAMES.DBF mended: records 7 to 99999331 were never written (zeros): the record count set "
+        "to 6 and the file cut there."},
+       6,
+       3,
+       {"GAMES.DBF.part"},
+       std::string(65562, '\0')},
+      {"two megabytes of zeros after the records",
+       [] { fs::resize_file("GAMES.DBF", fs::file_size("GAMES.DBF") + 2 * 1024 * 1024); },
+       {"GAMES.DBF mended after a stop: 2097152 bytes from byte " +
+        std::to_string(kMovesHeader + 6 * kMovesRecord) +
+        " on were never written (zeros) and are cut off."},
+       6,
+       3,
+       {},
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

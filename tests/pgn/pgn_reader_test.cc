@@ -1,4 +1,5 @@
 #include "pgn/pgn_reader.h"
+#include "pgn/text_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,105 @@ TEST(PgnReader, NestingBeyondTheLimitIsMalformed) {
       EXPECT_EQ(r.games.size(), 1u);
     }
   }
+}
+
+// A game is held whole while it is read, so its size is bounded: one past a limit is refused at
+// once, named by its number and first line, and the next game is read as usual. Each case ends
+// with a good game after the refused one (and one before it, so the number is not always 1).
+TEST(PgnReader, GamesPastTheLimitsAreRefused) {
+  const std::string before = "[Event \"first\"]\n\n1. d4 d5 *\n\n";
+  const std::string after = "\n\n[Event \"next\"]\n\n1. c4 *\n";
+  auto moves = [](size_t plies, const char* between) {
+    std::string text;
+    for (size_t i = 0; i < plies; i += 4) text += "Nf3 Nf6 Ng1 Ng8" + std::string(between);
+    return text;
+  };
+  auto tags = [](size_t n) {
+    std::string text;
+    for (size_t i = 0; i < n; ++i) text += "[T" + std::to_string(i) + " \"v\"]\n";
+    return text + "\n";
+  };
+  // A variation on every other move of the main line: the limit counts both.
+  std::string branching;
+  for (size_t i = 0; i < kMaxGameMoves / 4 + 1; ++i) branching += "Nf3 (e4 e5) Nf6 Ng1 Ng8 ";
+  struct Case {
+    const char* name;
+    std::string game;
+    std::string message;  // "" when the game is read
+  } cases[] = {
+      {"the longest game read", "[Event \"long\"]\n" + moves(kMaxGameMoves, "\n") + "*", ""},
+      {"one move more", "[Event \"long\"]\n" + moves(kMaxGameMoves, "\n") + "Nf3 *",
+       "more than 10000 moves in its main line and variations together"},
+      {"a long game on one line, no result", "1. " + moves(kMaxGameMoves * 3, " "),
+       "more than 10000 moves in its main line and variations together"},
+      {"variations count", "[Event \"branching\"]\n" + branching + "*",
+       "more than 10000 moves in its main line and variations together"},
+      {"the most tags read", tags(kMaxTags) + "1. e4 *", ""},
+      {"one tag more", tags(kMaxTags + 1) + "1. e4 *", "more than 256 tags"},
+      {"many more tags", tags(20000) + "1. e4 *", "more than 256 tags"},
+      {"the longest tag value read", "[Event \"" + std::string(kMaxTagLength, 'v') + "\"]\n1. e4 *",
+       ""},
+      {"a longer tag value", "[Event \"" + std::string(kMaxTagLength + 1, 'v') + "\"]\n1. e4 *",
+       "tag Event is longer than 1000 characters"},
+      {"a tag value of a megabyte, not closed",
+       "[Event \"" + std::string(1 << 20, 'v') + "\n1. e4 *",
+       "tag Event is longer than 1000 characters"},
+      {"a longer tag name", "[" + std::string(kMaxTagLength + 1, 'N') + " \"v\"]\n1. e4 *",
+       "a tag name longer than 1000 characters"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Read r = read_all(before + c.game + after);
+    ASSERT_FALSE(r.games.empty());
+    EXPECT_EQ(render(r.games.front().main), "d4 d5");
+    EXPECT_EQ(render(r.games.back().main), "c4");
+    if (c.message.empty()) {
+      EXPECT_TRUE(r.errors.empty());
+      ASSERT_EQ(r.games.size(), 3u);
+      EXPECT_EQ(r.games[1].line, 5);
+      continue;
+    }
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(r.games.size(), 2u);
+    EXPECT_EQ(r.errors[0].message, c.message);
+    EXPECT_TRUE(r.errors[0].too_large);
+    EXPECT_EQ(r.errors[0].game, 2);
+    EXPECT_EQ(r.errors[0].line, 5);  // the refused game's first line
+    EXPECT_EQ(skipped_game_report("f.pgn", r.errors[0]),
+              "kly-pgn: f.pgn:5: game 2 skipped: " + c.message);
+  }
+}
+
+// Input quoted in a message is cut to a short excerpt: a line of garbage is never echoed whole.
+TEST(PgnReader, MessagesQuoteAnExcerpt) {
+  const std::string garbage(1 << 20, 'x');
+  const std::string cut = std::string(kExcerptLength, 'x') + "...";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"a symbol that is no move", "1. e4 " + std::string(1 << 20, '!') + " *",
+       "\"" + std::string(kExcerptLength, '!') + "...\" is not a move"},
+      {"a bad annotation", "1. e4 $" + garbage + " *", "bad annotation $" + cut},
+      {"a tag without its value", "[" + std::string(500, 'N') + " " + garbage + "]\n1. e4 *",
+       "tag " + std::string(kExcerptLength, 'N') + "... has no quoted value"},
+      {"a short quote stays whole", "1. e4 $12345 *", "bad annotation $12345"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Read r = read_all(c.text);
+    std::string message;
+    for (const PgnGame& g : r.games)
+      if (g.damage_line != 0) message = g.damage;
+    for (const PgnError& e : r.errors) message = e.message;
+    EXPECT_EQ(message, c.message);
+  }
+  // A symbol is kept to kMaxSymbolLength characters, however long it is written.
+  Read r = read_all("1. e4 " + garbage + " *");
+  ASSERT_EQ(r.games.size(), 1u);
+  ASSERT_EQ(r.games[0].main.moves.size(), 2u);
+  EXPECT_EQ(r.games[0].main.moves[1].text, std::string(kMaxSymbolLength, 'x'));
 }
 
 TEST(PgnReader, NullMovesAndLatin1) {
