@@ -147,7 +147,8 @@ std::string line_text(const chess::Board& board, uint8_t to_move, const chess::M
   return out;
 }
 
-std::string game_end_text(const chess::Board& board, uint8_t to_move, const chess::MoveRecord* last) {
+std::string game_end_text(const chess::Board& board, uint8_t to_move,
+                          const chess::MoveRecord* last) {
   if (!chess::standard_position_problem(board).empty()) return "";
   if (chess::has_legal_move(chess::position_of_board(board, to_move, last))) return "";
   const char* side = to_move == chess::kWhite ? "White" : "Black";
@@ -159,8 +160,8 @@ std::string game_end_text(const chess::Board& board, uint8_t to_move, const ches
 
 void show_analysis(UiContext& ctx, const std::vector<const chess::MoveRecord*>& made, uint8_t to_move) {
   // A game that has ended needs no engine: the position's own moves tell.
-  if (const std::string end = game_end_text(ctx.game.board, to_move, made.empty() ? nullptr : made.back());
-      !end.empty()) {
+  const chess::MoveRecord* before = made.empty() ? nullptr : made.back();
+  if (const std::string end = game_end_text(ctx.game.board, to_move, before); !end.empty()) {
     CLRMSGS(ctx);
     SETCURSOR(ctx, kEvalRow, 0);
     PRINTCLR(ctx, ctx.settings.messages, "%.79s", end.c_str());

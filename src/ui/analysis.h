@@ -38,8 +38,10 @@ void show_analysis(UiContext& ctx, const std::vector<const chess::MoveRecord*>& 
 
 // What a position in which the side to move has no legal move is, in words ("Checkmate: Black is
 // mated, White wins", "Stalemate: White has no legal move, a draw"); "" while the game goes on or
-// for a board that is no standard position. `last` is the move before the board's position, or null.
-std::string game_end_text(const chess::Board& board, uint8_t to_move, const chess::MoveRecord* last);
+// for a board that is no standard position. `last` is the move before the board's position, or
+// null.
+std::string game_end_text(const chess::Board& board, uint8_t to_move,
+                          const chess::MoveRecord* last);
 
 // "+0.35", "-1.20", "+M3" (White mates in 3), "-M2": the score seen from White's side.
 std::string evaluation_text(const AnalysisReport& report, uint8_t to_move);

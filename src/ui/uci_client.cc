@@ -49,7 +49,8 @@ bool read_info_line(const std::string& line, AnalysisReport& report) {
   }
   if (!scored) return false;
   r.scored = true;
-  const bool shorter_same_start = pv.size() < r.line.size() && std::equal(pv.begin(), pv.end(), r.line.begin());
+  const bool shorter_same_start =
+      pv.size() < r.line.size() && std::equal(pv.begin(), pv.end(), r.line.begin());
   if (!pv.empty() && !shorter_same_start) r.line = pv;
   report = r;
   return true;

@@ -1,11 +1,11 @@
 // SDL2 window, renderer and events. Printable characters arrive as text input events (so the
 // keyboard layout is the user's, and é or ß typed on it arrive as their code page 437 codes); the
 // other keys the program knows come from key-down events.
-// Alt-Enter toggles full screen (asked of the window manager); Left Alt with a letter gives the BIOS's Alt key words (Alt-I
-// 0x1700), while Right Alt is left to the layout (AltGr) for typing characters. The picture is
-// scaled sharply (platform/front/sharp_scale.h): the screen is enlarged by whole factors here, nearest
-// neighbour, and the renderer's linear filter takes up the rest. The pointer and its buttons go
-// to the PC's mouse.
+// Alt-Enter toggles full screen (asked of the window manager where there is one); Left Alt with
+// a letter gives the BIOS's Alt key words (Alt-I 0x1700), while Right Alt is left to the layout
+// (AltGr) for typing characters. The picture is scaled sharply (platform/front/sharp_scale.h):
+// the screen is enlarged by whole factors here, nearest neighbour, and the renderer's linear
+// filter takes up the rest. The pointer and its buttons go to the PC's mouse.
 #include "platform/front/sdl_front.h"
 
 #include <SDL.h>

@@ -78,7 +78,8 @@ TEST(SharpScale, FirstWindowPlaceWithItsFrame) {
       {"Xvfb without a window manager", {0, 0, 1280, 1024}, {}, {0, 32, 1280, 960}},
       {"full HD under a 40-pixel top panel, a 30-pixel title bar",
        {0, 40, 1920, 1040}, {30, 2, 2, 2}, {288, 70, 1344, 1008}},
-      {"a second display to the right", {1920, 0, 1280, 1024}, {24, 1, 1, 1}, {1922, 45, 1276, 957}},
+      {"a second display to the right",
+       {1920, 0, 1280, 1024}, {24, 1, 1, 1}, {1922, 45, 1276, 957}},
       {"a panel on the left", {64, 0, 1856, 1080}, {28, 0, 0, 0}, {292, 29, 1400, 1050}},
   };
   for (const Case& c : cases) {
