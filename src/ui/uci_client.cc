@@ -57,7 +57,8 @@ bool read_info_line(const std::string& line, AnalysisReport& report) {
 }
 
 int shown_depth(const AnalysisReport& report) {
-  return report.seldepth > 0 && report.seldepth < report.depth ? report.seldepth : report.depth;
+  return report.mate && report.seldepth > 0 && report.seldepth < report.depth ? report.seldepth
+                                                                             : report.depth;
 }
 
 bool UciClient::send_greeting() { return child_.write_line("uci"); }

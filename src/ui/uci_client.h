@@ -29,9 +29,9 @@ struct AnalysisReport {
 // on a bound or when stopped) keeps the longer line.
 bool read_info_line(const std::string& line, AnalysisReport& report);
 
-// The depth worth showing: the completed depth, or the deepest ply reached when that is less.
-// Once a search has proved a mate, engines go on completing empty iterations up to their
-// limit (a mate in one reports depth 245 with a line two plies deep).
+// The depth worth showing: the completed depth, or for a mate the deepest ply reached when that
+// is less. Once a search has proved a mate, engines go on completing empty iterations up to
+// their limit (a mate in one reports depth 245 with a line two plies deep).
 int shown_depth(const AnalysisReport& report);
 
 class UciClient {
