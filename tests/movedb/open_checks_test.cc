@@ -74,10 +74,11 @@ class OpenChecks : public ::testing::Test {
       chess::MoveRecord r = move_on(game, m.substr(0, 2).c_str(), m.substr(2).c_str());
       ASSERT_EQ(ADDAMOVE(db, r), 0);
     }
-    std::memset(db.note_space, ' ', sizeof db.note_space);
-    std::memcpy(db.note_space[0], "kept", 4);
+    Note note;
+    std::memset(note.lines, ' ', sizeof note.lines);
+    std::memcpy(note.lines[0], "kept", 4);
     chess::MoveRecord e4 = move_on(game, "e2", "e4");
-    ASSERT_EQ(SAVENOTE(db, e4), 0);
+    ASSERT_EQ(SAVENOTE(db, e4, note), 0);
     ASSERT_TRUE(close_database(db));
     messages.notices.clear();
   }
