@@ -8,7 +8,7 @@ pkgs=(
   libsdl2-dev libpng-dev
   googletest libgtest-dev libgmock-dev
   clang libclang-rt-dev
-  xvfb xdotool x11-utils x11-xserver-utils
+  xvfb xdotool x11-utils x11-xserver-utils openbox
   x11-apps
   python3 python3-dbfread libdbd-xbase-perl
   libsqlite3-dev

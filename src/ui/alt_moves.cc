@@ -285,7 +285,8 @@ std::vector<uint16_t> click_keys(const UiContext& ctx, const AltState& st,
                                  const platform::MouseEvent& ev) {
   if (ev.kind != platform::MouseEvent::Kind::kPress || ev.button != 1) return {};
   if (ev.row() < 1 || ev.row() > kUpperLastRow || ev.col() < kListColumn) return {};
-  const int k = 2 * (ev.row() - 1) + (ev.col() >= kHiliteRightColumn ? 1 : 0);
+  // The pane shows the page that begins at alternate st.first.
+  const int k = st.first + 2 * (ev.row() - 1) + (ev.col() >= kHiliteRightColumn ? 1 : 0);
   if (k >= count_alternates(ctx)) return {};
   if (k == st.selection) return {key::kEnter};
   return std::vector<uint16_t>(static_cast<size_t>(std::abs(k - st.selection)),

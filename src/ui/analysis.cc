@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "chess/fen.h"
+#include "chess/full_rules.h"
 #include "chess/make_move.h"
 #include "notation/workspace.h"
 #include "notation/write_alg.h"
@@ -84,7 +85,7 @@ void show(UiContext& ctx, const AnalysisReport& r, uint8_t to_move, const std::s
   CLRMSGS(ctx);
   SETCURSOR(ctx, kEvalRow, 0);
   std::string head = "Engine (White's view): ";
-  if (r.scored) head += evaluation_text(r, to_move) + "  depth " + std::to_string(r.depth);
+  if (r.scored) head += evaluation_text(r, to_move) + "  depth " + std::to_string(shown_depth(r));
   else head += running ? "thinking" : "stopped before an evaluation";
   if (running) head += "   any key stops";
   PRINTCLR(ctx, ctx.settings.messages, "%.79s", head.c_str());
@@ -146,7 +147,26 @@ std::string line_text(const chess::Board& board, uint8_t to_move, const chess::M
   return out;
 }
 
+std::string game_end_text(const chess::Board& board, uint8_t to_move,
+                          const chess::MoveRecord* last) {
+  if (!chess::standard_position_problem(board).empty()) return "";
+  if (chess::has_legal_move(chess::position_of_board(board, to_move, last))) return "";
+  const char* side = to_move == chess::kWhite ? "White" : "Black";
+  const char* other = to_move == chess::kWhite ? "Black" : "White";
+  if (chess::in_check(board, to_move))
+    return std::string("Checkmate: ") + side + " is mated, " + other + " wins";
+  return std::string("Stalemate: ") + side + " has no legal move, a draw";
+}
+
 void show_analysis(UiContext& ctx, const std::vector<const chess::MoveRecord*>& made, uint8_t to_move) {
+  // A game that has ended needs no engine: the position's own moves tell.
+  const chess::MoveRecord* before = made.empty() ? nullptr : made.back();
+  if (const std::string end = game_end_text(ctx.game.board, to_move, before); !end.empty()) {
+    CLRMSGS(ctx);
+    SETCURSOR(ctx, kEvalRow, 0);
+    PRINTCLR(ctx, ctx.settings.messages, "%.79s", end.c_str());
+    return;
+  }
   if (ctx.analysis.path.empty()) {
     error_line(ctx, kNoAnalysisProgramText);
     return;

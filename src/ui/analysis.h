@@ -5,7 +5,8 @@
 // ENGINE line, when the analysis program cannot be started or does not answer, or when the board
 // is no position it takes (a king taken, a pawn on its last rank), one line in the error colour
 // says so and nothing else changes. The analysis program runs as a child process for the one
-// question.
+// question. A position in which the side to move is checkmated or stalemated is said so in words
+// on row 23, without asking any analysis program.
 //
 // The waits, kept by the context's clock (AnalysisSettings gives each length): the greeting's
 // answer up to greeting_ms (a key meanwhile: key_grace_ms after it at most, then the search is
@@ -34,6 +35,13 @@ inline constexpr const char* kNoAnalysisProgramText =
 // position, in order (entries 2 .. of the move list, then an alternate shown made); `to_move`
 // is the side to move.
 void show_analysis(UiContext& ctx, const std::vector<const chess::MoveRecord*>& made, uint8_t to_move);
+
+// What a position in which the side to move has no legal move is, in words ("Checkmate: Black is
+// mated, White wins", "Stalemate: White has no legal move, a draw"); "" while the game goes on or
+// for a board that is no standard position. `last` is the move before the board's position, or
+// null.
+std::string game_end_text(const chess::Board& board, uint8_t to_move,
+                          const chess::MoveRecord* last);
 
 // "+0.35", "-1.20", "+M3" (White mates in 3), "-M2": the score seen from White's side.
 std::string evaluation_text(const AnalysisReport& report, uint8_t to_move);

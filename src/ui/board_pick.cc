@@ -1,12 +1,21 @@
 #include "ui/board_pick.h"
 
+#include <algorithm>
+
 #include "chess/board.h"
 #include "ui/board_picture.h"
 
 namespace kly::ui {
 namespace {
 
-constexpr int kFrameWidth = 2;  // pixels of the mark around a picked square
+// How far apart two palette colours look: the differences of red, green and blue weighted as
+// the eye weighs them.
+int colour_distance(uint8_t a, uint8_t b) {
+  const platform::Rgb& p = platform::kEgaPalette[a & 15];
+  const platform::Rgb& q = platform::kEgaPalette[b & 15];
+  const int dr = p.r - q.r, dg = p.g - q.g, db = p.b - q.b;
+  return 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+}
 
 bool is_movers_piece(const UiContext& ctx, int square) {
   const uint8_t code = ctx.game.board[square];
@@ -20,21 +29,37 @@ bool castles_onto(const UiContext& ctx, int from, int to) {
          b[to] == (chess::kRook | ctx.game.side);
 }
 
-// The frame: every pixel of the square's outer band in the opposite colour, so it shows on any
-// square and piece colours.
+// The frame: the square's outer band in the frame colour.
 void draw_frame(UiContext& ctx, int square) {
   const SquareOrigin o = square_origin(square, ctx.orientation);
   platform::EgaMemory& ega = ctx.pc.ega;
+  const uint8_t colour = pick_frame_colour(ctx.settings);
   for (int y = 0; y < kSquareHeight; ++y) {
     for (int x = 0; x < kSquareWidth; ++x) {
-      const bool band = x < kFrameWidth || y < kFrameWidth || x >= kSquareWidth - kFrameWidth ||
-                        y >= kSquareHeight - kFrameWidth;
-      if (band) ega.set_pixel(o.x + x, o.y + y, ega.pixel(o.x + x, o.y + y) ^ 15);
+      const bool band = x < kPickFrameWidth || y < kPickFrameWidth ||
+                        x >= kSquareWidth - kPickFrameWidth || y >= kSquareHeight - kPickFrameWidth;
+      if (band) ega.set_pixel(o.x + x, o.y + y, colour);
     }
   }
 }
 
 }  // namespace
+
+uint8_t pick_frame_colour(const DisplaySettings& settings) {
+  // Yellow, light red, light cyan, light green, light magenta, white, light blue, then the rest.
+  static constexpr uint8_t kOrder[16] = {14, 12, 11, 10, 13, 15, 9, 0, 4, 2, 1, 3, 5, 6, 7, 8};
+  uint8_t best = kOrder[0];
+  int best_distance = -1;
+  for (uint8_t c : kOrder) {
+    const int d = std::min(colour_distance(c, settings.light_squares),
+                           colour_distance(c, settings.dark_squares));
+    if (d > best_distance) {
+      best = c;
+      best_distance = d;
+    }
+  }
+  return best;
+}
 
 int square_at(int x, int y, int orientation) {
   if (x < kBoardLeft || y < kBoardTop) return 0;

@@ -3,8 +3,9 @@
 // marks its square); releasing it on another square (a drag), or pressing another square after
 // the click, gives the move's two squares. A press on another piece of the mover picks that one
 // instead, except a king onto its own rook (castling); a second click on the picked square, a
-// press off the board or the right button puts the piece back. The frame is drawn over the
-// square's picture and taken away by drawing the square again.
+// press off the board or the right button puts the piece back. The frame, kPickFrameWidth pixels
+// wide in one colour that stands out on both square colours, is drawn over the square's picture
+// and taken away by drawing the square again.
 #pragma once
 
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "platform/pc/bios_mouse.h"
 #include "platform/pc/pc.h"
+#include "ui/display_settings.h"
 #include "ui/ui_context.h"
 
 namespace kly::ui {
@@ -25,6 +27,12 @@ platform::ScreenPoint square_centre(int square, int orientation);
 int shown_orientation(const platform::Pc& pc);
 // Where a square named like "e2" is shown on the screen now; nullopt for another name.
 std::optional<platform::ScreenPoint> locate_square(const platform::Pc& pc, const std::string& name);
+
+inline constexpr int kPickFrameWidth = 3;  // pixels of the frame around a picked square
+
+// The frame's colour for the square colours set: of the 16 colours the one farthest from the
+// nearer of the two (so it is neither and stands out on both), bright colours first on a tie.
+uint8_t pick_frame_colour(const DisplaySettings& settings);
 
 struct SquarePair {
   int from, to;

@@ -1,5 +1,6 @@
 #include "ui/uci_client.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -22,12 +23,15 @@ bool read_info_line(const std::string& line, AnalysisReport& report) {
   std::string word;
   if (!(in >> word) || word != "info") return false;
   AnalysisReport r = report;
+  r.seldepth = 0;  // belongs to the depth of its own line
   bool scored = false;
   std::vector<std::string> pv;
   while (in >> word) {
     std::string value;
     if (word == "depth") {
       if (!(in >> value) || !to_int(value, r.depth)) return false;
+    } else if (word == "seldepth") {
+      if (!(in >> value) || !to_int(value, r.seldepth)) return false;
     } else if (word == "multipv") {
       if (!(in >> value) || value != "1") return false;
     } else if (word == "score") {
@@ -45,9 +49,16 @@ bool read_info_line(const std::string& line, AnalysisReport& report) {
   }
   if (!scored) return false;
   r.scored = true;
-  if (!pv.empty()) r.line = pv;
+  const bool shorter_same_start =
+      pv.size() < r.line.size() && std::equal(pv.begin(), pv.end(), r.line.begin());
+  if (!pv.empty() && !shorter_same_start) r.line = pv;
   report = r;
   return true;
+}
+
+int shown_depth(const AnalysisReport& report) {
+  return report.mate && report.seldepth > 0 && report.seldepth < report.depth ? report.seldepth
+                                                                             : report.depth;
 }
 
 bool UciClient::send_greeting() { return child_.write_line("uci"); }

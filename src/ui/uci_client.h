@@ -18,13 +18,21 @@ struct AnalysisReport {
   bool mate = false;     // score is moves to mate (negative: the side to move is mated)
   int score = 0;         // centipawns or moves to mate, from the side to move
   int depth = 0;
+  int seldepth = 0;      // the deepest ply the search reached, 0 when not told
   std::vector<std::string> line;  // the best line in UCI long algebraic ("e2e4", "e7e8q")
   std::string best;               // the bestmove, once the search has ended
 };
 
 // Takes what an info line says into the report (lines without a score, and lines of other
 // principal variations than the first, change nothing). Returns true when it changed the report.
+// A line whose moves are only the first moves of the line kept (engines cut their line short
+// on a bound or when stopped) keeps the longer line.
 bool read_info_line(const std::string& line, AnalysisReport& report);
+
+// The depth worth showing: the completed depth, or for a mate the deepest ply reached when that
+// is less. Once a search has proved a mate, engines go on completing empty iterations up to
+// their limit (a mate in one reports depth 245 with a line two plies deep).
+int shown_depth(const AnalysisReport& report);
 
 class UciClient {
  public:

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Alt-E with Debian's stockfish as the analysis program, through kly-play: a mate in one is found and shown
-# from White's side with the mating move in the notation shown; a key stops a search given ten
+# from White's side with the mating move in the notation shown and the depth it was seen at; the
+# checkmate after it is said in words; a key stops a search given ten
 # minutes; a missing analysis program and a missing ENGINE line each give their one-line message. Skipped
 # (exit 77) when stockfish is not installed.
 # Usage: analysis_stockfish.sh BUILD_DIR SOURCE_DIR
@@ -33,6 +34,13 @@ printf 'ENGINE = %s\nENGINETIME = 1000\nDISPLAYNOTATION = ENGLISHALGEBRAIC\n' "$
 play_keys "$line Alt-E pause shot:mate Esc" || fail "mate: kly-play failed"
 row mate 24 | grep -q "^Engine (White's view): +M1  depth [0-9]" || fail "mate: evaluation row: $(row mate 24)"
 row mate 25 | grep -q "^4\. Qxf7" || fail "mate: line row: $(row mate 25)"
+# Stockfish goes on to depth 245 once it has proved the mate; the depth shown is the ply it saw.
+depth=$(row mate 24 | sed -n 's/.*depth \([0-9]*\).*/\1/p')
+[ -n "$depth" ] && [ "$depth" -le 10 ] || fail "mate: depth $depth shown for a mate in one: $(row mate 24)"
+
+# After 4. Qxf7 Black is checkmated: said in words, with or without the engine.
+play_keys "$line Down \"Qxf7\" Enter Enter Alt-E shot:mated Esc" || fail "mated: kly-play failed"
+row mated 24 | grep -q "^Checkmate: Black is mated, White wins" || fail "mated: $(row mated 24)"
 
 # The same position in descriptive notation, asked on the alternates screen of Black's last move
 # with that move taken back (Black to move; White's view of Black's best is still positive).

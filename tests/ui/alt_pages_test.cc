@@ -4,6 +4,7 @@
 // fewer stored the pane is the plain list it always was.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,74 @@ TEST_F(AltPagesTest, PagesOfTwelveReachEveryStoredMove) {
       EXPECT_FALSE(entry(2).stored);
     }
     EXPECT_EQ(stored_first_moves(), c.stored_after);
+  }
+}
+
+// A click on a listed move selects it and a second click takes it, on whichever page is shown:
+// the place clicked counts from the first move of that page. A click on a place of the last page
+// that lists nothing does nothing.
+TEST_F(AltPagesTest, AClickActsOnTheMoveListedWhereItLands) {
+  struct Place {
+    int row;
+    bool right;
+  };
+  struct Case {
+    const char* name;
+    int downs;                  // before the first click
+    std::vector<Place> clicks;  // each a press of the left button
+    std::string mark_after;     // the page mark once the clicks are done but the last
+    std::string bars_after;     // the bar then
+    const char* accepted_dn;
+  };
+  // 25 stored: page 1 the five result words and a4-d4, page 2 d3-Nf3, page 3 Nh3 alone.
+  const Case cases[] = {
+      {"page 1, left column", 0, {{6, false}, {6, false}}, "1/3  ", "6:L ", "P-QB3     "},
+      {"page 1, right column", 0, {{4, true}, {4, true}}, "1/3  ", "4:R ", "P-QN4     "},
+      {"page 2, left column", 12, {{3, false}, {3, false}}, "2/3  ", "3:L ", "P-KB3     "},
+      {"page 2, right column, last row", 12, {{6, true}, {6, true}}, "2/3  ", "6:R ", "N-KB3     "},
+      {"page 2, its first move, clicked once", 12, {{1, false}}, "", "", "P-Q3      "},
+      {"page 2, the first move after a later one", 15, {{1, false}, {1, false}}, "2/3  ", "1:L ",
+       "P-Q3      "},
+      {"last page, an empty place and then its one move", 24, {{1, true}, {1, false}}, "3/3  ",
+       "1:L ", "N-KR3     "},
+      {"last page, a row below its one move", 24, {{5, false}, {1, false}}, "3/3  ", "1:L ",
+       "N-KR3     "},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh_database("CLICK" + std::to_string(n++), 20, 5);
+    std::deque<Place> pending(c.clicks.begin(), c.clicks.end());
+    feed.on_click = [&] {
+      ASSERT_FALSE(pending.empty());
+      const Place p = pending.front();
+      pending.pop_front();
+      const int col = p.right ? kHiliteRightColumn + 2 : kHiliteLeftColumn + 2;
+      pc.mouse.press(1, col * 8 + 4, p.row * 14 + 7);
+      pc.mouse.release(1, col * 8 + 4, p.row * 14 + 7);
+    };
+    std::string mark, bars;
+    feed.on_shot = [&] {
+      mark = text(1, 50, 5);
+      for (int row = 0; row <= 6; ++row) {
+        if (bar_at(row, 0)) bars += std::to_string(row) + ":L ";
+        if (bar_at(row, 0x80)) bars += std::to_string(row) + ":R ";
+      }
+    };
+    std::vector<uint16_t> steps = downs(c.downs);
+    for (size_t i = 0; i < c.clicks.size(); ++i) {
+      if (i + 1 == c.clicks.size() && i > 0) steps.push_back(kShot);
+      steps.push_back(kClick);
+    }
+    feed.add(steps);
+    press(key::kDown);
+    feed.on_click = nullptr;
+    EXPECT_TRUE(pending.empty());
+    EXPECT_EQ(mark, c.mark_after);
+    EXPECT_EQ(bars, c.bars_after);
+    EXPECT_EQ(ctx.game.current, 2);
+    EXPECT_EQ(dn(2), c.accepted_dn);
+    EXPECT_EQ(stored_first_moves(), 25);
   }
 }
 

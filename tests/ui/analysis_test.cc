@@ -252,6 +252,139 @@ TEST_F(AnalysisTest, OneLineWhenThereIsNoAnalysisProgram) {
   EXPECT_EQ(pc.video.cell(23, 0).colour, kColourError);
 }
 
+// What Alt-E shows for positions an engine answers oddly: a proved mate (engines then complete
+// empty iterations up to their limit), a line cut short by the last report, a line longer than
+// the row, and positions with no legal move, which are said in words without any engine.
+TEST_F(AnalysisTest, MatesEndedGamesAndLongLines) {
+  // The line of knight moves back and forth as far as it fits in 79 columns.
+  std::vector<std::string> knights;
+  std::string knights_shown;
+  for (int i = 0; i < 40; ++i) {
+    static const char* const kUci[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    static const char* const kAlg[] = {"Nf3", "Nf6", "Ng1", "Ng8"};
+    knights.emplace_back(kUci[i % 4]);
+    const std::string piece = (i % 2 ? "" : std::to_string(i / 2 + 1) + ". ") + kAlg[i % 4];
+    if (!knights_shown.empty() && knights_shown.size() + 1 + piece.size() > 79) break;
+    knights_shown += (knights_shown.empty() ? "" : " ") + piece;
+  }
+  std::string knight_info = "info depth 20 seldepth 31 score cp 0 pv";
+  for (const std::string& m : knights) knight_info += " " + m;
+  struct Case {
+    const char* name;
+    std::vector<const char*> played;  // from the start, algebraic
+    std::string path;                 // the ENGINE line
+    std::vector<std::string> search;  // the engine's lines after go
+    std::string row23, row24;         // the message rows, trailing blanks dropped
+    bool engine_asked;
+  };
+  const std::vector<const char*> to_mate = {"e4", "e5", "Bc4", "Nc6", "Qh5", "Nf6"};
+  const std::vector<const char*> mated = {"f3", "e5", "g4", "Qh4"};
+  const Case cases[] = {
+      {"a mate in one: the ply the mate was seen at, not the iterations after it",
+       to_mate,
+       "/usr/games/scripted",
+       {"info depth 1 seldepth 2 multipv 1 score mate 1 nodes 40 pv h5f7",
+        "info depth 245 seldepth 2 multipv 1 score mate 1 nodes 10539 nps 458217 pv h5f7"},
+       "Engine (White's view): +M1  depth 2",
+       "4. Qxf7",
+       true},
+      {"the depth reached as told when the search went deeper than it",
+       {"e4"},
+       "/usr/games/scripted",
+       {"info depth 11 seldepth 16 multipv 1 score cp 20 pv e7e5"},
+       "Engine (White's view): -0.20  depth 11",
+       "1... e5",
+       true},
+      {"a last report on a bound with the first two moves keeps the whole line",
+       {"e4", "e5", "Bc4", "Nc6", "Qf3", "Nf6"},
+       "/usr/games/scripted",
+       {"info depth 10 seldepth 11 multipv 1 score cp -4 pv g1e2 c6a5 d2d3 c7c6 b1c3 d7d6",
+        "info depth 11 seldepth 11 multipv 1 score cp -9 upperbound pv g1e2 c6a5"},
+       "Engine (White's view): -0.09  depth 11",
+       "4. Ne2 Na5 5. d3 c6 6. Nbc3 d6",
+       true},
+      {"no mate: the depth as told even when the deepest ply is less",
+       {"e4"},
+       "/usr/games/scripted",
+       {"info depth 30 seldepth 12 multipv 1 score cp 5 pv e7e5"},
+       "Engine (White's view): -0.05  depth 30",
+       "1... e5",
+       true},
+      {"a new first move replaces the line however short",
+       {"e4"},
+       "/usr/games/scripted",
+       {"info depth 10 score cp -4 pv c7c5 g1f3 d7d6", "info depth 11 score cp 15 lowerbound pv e7e5"},
+       "Engine (White's view): -0.15  depth 11",
+       "1... e5",
+       true},
+      {"a long line fills the row", {}, "/usr/games/scripted", {knight_info},
+       "Engine (White's view): +0.00  depth 20", knights_shown, true},
+      {"checkmated, White to move", mated, "/usr/games/scripted", {"info depth 0 score mate 0"},
+       "Checkmate: White is mated, Black wins", "", false},
+      {"checkmated, without an ENGINE line", mated, "", {}, "Checkmate: White is mated, Black wins", "",
+       false},
+      {"not mate: the king can take the checking piece",
+       {"e4", "f5", "Qh5"},
+       "/usr/games/scripted",
+       {"info depth 4 score cp -300 pv g7g6"},
+       "Engine (White's view): +3.00  depth 4",
+       "2... g6",
+       true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    movedb::CLOSEDB(db);
+    open(("MATE" + std::to_string(n++)).c_str(), true);
+    ctx.settings.display_notation = kNotationAlgebraic;
+    if (c.played.empty()) press(key::kDown);
+    for (const char* m : c.played) play_line({m});
+    ctx.analysis.path = c.path;
+    launcher.started.clear();
+    launcher.script->search = c.search;
+    const std::vector<std::string> before = screen_text();
+    alt_e();
+    EXPECT_EQ(!launcher.started.empty(), c.engine_asked);
+    const auto trimmed_row = [&](int row) {
+      std::string t = text(row, 0, 80);
+      return t.substr(0, t.find_last_not_of(' ') + 1);
+    };
+    EXPECT_EQ(trimmed_row(23), c.row23);
+    EXPECT_EQ(trimmed_row(24), c.row24);
+    EXPECT_EQ(pc.video.cell(23, 0).colour, ctx.settings.messages);
+    const std::vector<std::string> now = screen_text();
+    for (int row = 0; row < kMessageFirstRow; ++row) EXPECT_EQ(now[row], before[row]) << row;
+  }
+}
+
+TEST(AnalysisReports, GamesThatHaveEnded) {
+  struct Case {
+    const char* name;
+    const char* board;  // rank 8 first
+    uint8_t to_move;
+    const char* text;
+  };
+  const std::string empty8(8, ' ');
+  const std::string stalemate = "k       " + empty8 + " Q      " + empty8 + empty8 + empty8 + empty8 + "    K   ";
+  const std::string back_rank = "R     k      ppp" + empty8 + empty8 + empty8 + empty8 + empty8 + "      K ";
+  const std::string rook_only = "R     k      p p" + empty8 + empty8 + empty8 + empty8 + empty8 + "      K ";
+  const std::string no_king = "R            ppp" + empty8 + empty8 + empty8 + empty8 + empty8 + "      K ";
+  const Case cases[] = {
+      {"stalemate, Black to move", stalemate.c_str(), chess::kBlack, "Stalemate: Black has no legal move, a draw"},
+      {"the same board, White to move", stalemate.c_str(), chess::kWhite, ""},
+      {"back-rank mate", back_rank.c_str(), chess::kBlack, "Checkmate: Black is mated, White wins"},
+      {"a flight square on g7", rook_only.c_str(), chess::kBlack, ""},
+      {"the starting position", chess::kInitialBoardString, chess::kWhite, ""},
+      {"no black king: not a position", no_king.c_str(), chess::kBlack, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    chess::Board b;
+    chess::board_from_string(b, c.board);
+    EXPECT_EQ(game_end_text(b, c.to_move, nullptr), c.text);
+  }
+}
+
 // The waits of Alt-E on the test clock: how long the program may take to greet, what a key does
 // meanwhile, and when a search that does not end is stopped and then given up. The question is
 // about the starting position, White to move, on a context without a database.

@@ -125,6 +125,68 @@ TEST_F(BoardPickTest, PicksAndPutsDown) {
   }
 }
 
+// The frame of a picked piece, read back from the EGA planes: a band kPickFrameWidth pixels wide
+// all round the square, every pixel of it unlike the square colour (or piece pixel) under it and
+// unlike both square colours, so it shows as a frame and not as a square of the other colour;
+// inside the band nothing changes. On light and dark squares, for several colour settings.
+TEST_F(BoardPickTest, TheFrameStandsOutOnBothSquareColours) {
+  struct Case {
+    const char* name;
+    uint8_t light, dark;
+  };
+  const Case cases[] = {
+      {"the default greys", 7, 8},        {"white and green", 15, 2},
+      {"yellow and brown", 14, 6},        {"light cyan and blue", 11, 1},
+      {"light red and black", 12, 0},     {"white and black", 15, 0},
+  };
+  ASSERT_GE(kPickFrameWidth, 3) << "thick enough to see at a glance";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ctx.settings.light_squares = c.light;
+    ctx.settings.dark_squares = c.dark;
+    pick.drop(ctx);
+    DRAWBOARD(ctx, ctx.orientation);
+    const std::vector<int> before = pixels();
+    const uint8_t frame = pick_frame_colour(ctx.settings);
+    EXPECT_NE(frame, c.light);
+    EXPECT_NE(frame, c.dark);
+    // a1 is a dark square, h1 a light one; both hold a white rook.
+    for (const char* square : {"a1", "h1"}) {
+      SCOPED_TRACE(square);
+      pick.drop(ctx);
+      ASSERT_EQ(feed({std::string("p:") + square, std::string("r:") + square}), "");
+      ASSERT_EQ(pick.picked(), sq(square));
+      const SquareOrigin o = square_origin(sq(square), ctx.orientation);
+      const uint8_t under = square[0] == 'a' ? c.dark : c.light;
+      int band_pixels = 0;
+      for (int y = 0; y < kSquareHeight; ++y) {
+        for (int x = 0; x < kSquareWidth; ++x) {
+          const int px = o.x + x, py = o.y + y;
+          const int now = pc.ega.pixel(px, py);
+          const int was = before[static_cast<size_t>(py * 640 + px)];
+          const bool band = x < kPickFrameWidth || y < kPickFrameWidth ||
+                            x >= kSquareWidth - kPickFrameWidth || y >= kSquareHeight - kPickFrameWidth;
+          if (!band) {
+            ASSERT_EQ(now, was) << "inside the frame at " << x << "," << y;
+            continue;
+          }
+          ++band_pixels;
+          ASSERT_NE(now, was) << "frame pixel " << x << "," << y << " is the colour under it";
+          ASSERT_NE(now, under) << x << "," << y;
+          ASSERT_NE(now, c.light) << x << "," << y;
+          ASSERT_NE(now, c.dark) << x << "," << y;
+        }
+      }
+      EXPECT_EQ(band_pixels, 2 * kPickFrameWidth * (kSquareWidth + kSquareHeight) -
+                                 4 * kPickFrameWidth * kPickFrameWidth);
+    }
+    pick.drop(ctx);
+    EXPECT_EQ(pixels(), before) << "no frame is left behind";
+  }
+  ctx.settings = DisplaySettings{};
+  DRAWBOARD(ctx, ctx.orientation);
+}
+
 TEST_F(BoardPickTest, TheTurnedBoardAndItsLabels) {
   EXPECT_EQ(shown_orientation(pc), 0);
   ctx.orientation = 1;

@@ -36,14 +36,26 @@ namespace key = platform::key;
 // Stands in a key sequence for "look at the screen now": no key word has this value.
 inline constexpr uint16_t kShot = 0xFFFF;
 
+// Stands in a key sequence for "the mouse acts now": on_click is called (it gives the mouse its
+// press or release) and no key is ready this time the program looks.
+inline constexpr uint16_t kClick = 0xFFFE;
+
 // Keys handed out one by one; closed while none is queued, open again once more are fed. A kShot
-// in the queue calls on_shot when the program asks for the key after it.
+// in the queue calls on_shot when the program asks for the key after it; a kClick calls on_click
+// and answers that no key is ready.
 class FeedKeys : public platform::KeySource {
  public:
   std::optional<uint16_t> next_key(bool /*wait*/) override {
+    clicked_ = false;
     while (!keys_.empty() && keys_.front() == kShot) {
       keys_.pop_front();
       if (on_shot) on_shot();
+    }
+    if (!keys_.empty() && keys_.front() == kClick) {
+      keys_.pop_front();
+      if (on_click) on_click();
+      clicked_ = true;  // open until the program has looked again, so the click is taken first
+      return std::nullopt;
     }
     if (keys_.empty()) return std::nullopt;
     const uint16_t k = keys_.front();
@@ -51,12 +63,14 @@ class FeedKeys : public platform::KeySource {
     return k;
   }
   std::function<void()> on_shot;
-  bool closed() const override { return keys_.empty(); }
+  std::function<void()> on_click;
+  bool closed() const override { return keys_.empty() && !clicked_; }
   void add(const std::vector<uint16_t>& keys) { keys_.insert(keys_.end(), keys.begin(), keys.end()); }
   size_t left() const { return keys_.size(); }
 
  private:
   std::deque<uint16_t> keys_;
+  bool clicked_ = false;
 };
 
 // Records the database's error lines instead of waiting for a key.

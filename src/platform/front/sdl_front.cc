@@ -1,11 +1,11 @@
 // SDL2 window, renderer and events. Printable characters arrive as text input events (so the
 // keyboard layout is the user's, and é or ß typed on it arrive as their code page 437 codes); the
 // other keys the program knows come from key-down events.
-// Alt-Enter toggles full screen; Left Alt with a letter gives the BIOS's Alt key words (Alt-I
-// 0x1700), while Right Alt is left to the layout (AltGr) for typing characters. The picture is
-// scaled sharply (platform/front/sharp_scale.h): the screen is enlarged by whole factors here, nearest
-// neighbour, and the renderer's linear filter takes up the rest. The pointer and its buttons go
-// to the PC's mouse.
+// Alt-Enter toggles full screen (asked of the window manager where there is one); Left Alt with
+// a letter gives the BIOS's Alt key words (Alt-I 0x1700), while Right Alt is left to the layout
+// (AltGr) for typing characters. The picture is scaled sharply (platform/front/sharp_scale.h):
+// the screen is enlarged by whole factors here, nearest neighbour, and the renderer's linear
+// filter takes up the rest. The pointer and its buttons go to the PC's mouse.
 #include "platform/front/sdl_front.h"
 
 #include <SDL.h>
@@ -19,6 +19,10 @@
 #include "platform/pc/cp437.h"
 
 namespace kly::platform {
+
+namespace {
+constexpr int kFrameWaitMs = 300;  // for the window manager to frame the first window
+}  // namespace
 
 struct SdlFront::Impl {
   Pc* pc = nullptr;
@@ -36,6 +40,7 @@ struct SdlFront::Impl {
   int max_factor = 16;        // the renderer's texture size limit, in screen sizes
   std::vector<uint32_t> big;  // the screen enlarged by the whole factors
   SDL_Rect windowed{0, 0, 0, 0};  // the window's place and size before full screen
+  bool placed_by_hand = false;    // full screen was made by placing and sizing the window
 
   ~Impl() {
     if (texture) SDL_DestroyTexture(texture);
@@ -120,25 +125,42 @@ struct SdlFront::Impl {
     }
   }
 
-  // Full screen: the window without its frame over the whole display (window managers take such
-  // a window for a full-screen one), and back to its frame, place and size. Done by placing and
-  // sizing the window, which works with and without a window manager alike.
+  // Whether a window manager has framed the window (SDL tells a frame only when one has).
+  bool framed() const {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    return SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0 &&
+           top + left + bottom + right > 0;
+  }
+
+  // Full screen under a window manager is asked of it (SDL's full screen on the desktop's own
+  // mode): it takes the frame away, covers the display above its panels, and gives the window
+  // back its frame, place and size. Without one (no frame), or where SDL cannot ask, the window
+  // is placed and sized by hand over the display's bounds and put back where it was: with no
+  // frame there is nothing for the place to drift by.
   void toggle_fullscreen() {
     if (!fullscreen) {
-      SDL_Rect bounds;
-      const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
-      if (SDL_GetDisplayBounds(display, &bounds) != 0) return;
       SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
       SDL_GetWindowSize(window, &windowed.w, &windowed.h);
-      SDL_SetWindowBordered(window, SDL_FALSE);
-      SDL_SetWindowPosition(window, bounds.x, bounds.y);
-      SDL_SetWindowSize(window, bounds.w, bounds.h);
-      SDL_RaiseWindow(window);
+      placed_by_hand =
+          !framed() || SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+      if (placed_by_hand) {
+        SDL_Rect bounds;
+        const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
+        if (SDL_GetDisplayBounds(display, &bounds) != 0) return;
+        SDL_SetWindowBordered(window, SDL_FALSE);
+        SDL_SetWindowPosition(window, bounds.x, bounds.y);
+        SDL_SetWindowSize(window, bounds.w, bounds.h);
+        SDL_RaiseWindow(window);
+      }
       fullscreen = true;
     } else {
-      SDL_SetWindowBordered(window, SDL_TRUE);
-      SDL_SetWindowSize(window, windowed.w, windowed.h);
-      SDL_SetWindowPosition(window, windowed.x, windowed.y);
+      if (placed_by_hand) {
+        SDL_SetWindowBordered(window, SDL_TRUE);
+        SDL_SetWindowSize(window, windowed.w, windowed.h);
+        SDL_SetWindowPosition(window, windowed.x, windowed.y);
+      } else {
+        SDL_SetWindowFullscreen(window, 0);
+      }
       fullscreen = false;
     }
     dirty = true;
@@ -318,23 +340,16 @@ std::unique_ptr<SdlFront> SdlFront::open(Pc& pc, std::string* error) {
   }
   auto impl = std::make_unique<Impl>();
   impl->pc = &pc;
-  // The window: the largest 4:3 size that fits the desktop's usable area, frame included.
+  // The window: the largest 4:3 size that fits the desktop's usable area with its frame, in the
+  // middle of that area. The frame is known once the window manager has framed the window, a
+  // moment after it is shown; without a window manager it never comes, and the wait is short.
   SDL_Rect usable{0, 0, 1280, 960};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
     usable = SDL_Rect{0, 0, 1280, 960};
   }
-  Rect size = window_size_for(usable.w, usable.h);
-  impl->window = SDL_CreateWindow("KLY", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
-                                  size.h, SDL_WINDOW_RESIZABLE);
-  int top = 0, left = 0, bottom = 0, right = 0;
-  if (impl->window && SDL_GetWindowBordersSize(impl->window, &top, &left, &bottom, &right) == 0 &&
-      top + bottom + left + right > 0) {
-    const Rect framed = window_size_for(usable.w - left - right, usable.h - top - bottom);
-    if (framed.w != size.w) {
-      SDL_SetWindowSize(impl->window, framed.w, framed.h);
-      SDL_SetWindowPosition(impl->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    }
-  }
+  const Rect area{usable.x, usable.y, usable.w, usable.h};
+  Rect place = first_window_place(area, FrameBorders{});
+  impl->window = SDL_CreateWindow("KLY", place.x, place.y, place.w, place.h, SDL_WINDOW_RESIZABLE);
   if (impl->window) impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
   if (impl->renderer) {
     SDL_RendererInfo info;
@@ -350,6 +365,23 @@ std::unique_ptr<SdlFront> SdlFront::open(Pc& pc, std::string* error) {
     *error = std::string("cannot open a window (") + SDL_GetError() +
              "); use kly-play to run without a window";
     return nullptr;
+  }
+  // After the renderer, which may make the window anew.
+  FrameBorders frame;
+  for (int waited = 0; waited < kFrameWaitMs; waited += 10) {
+    SDL_PumpEvents();
+    if (SDL_GetWindowBordersSize(impl->window, &frame.top, &frame.left, &frame.bottom,
+                                 &frame.right) == 0 &&
+        frame.top + frame.left + frame.bottom + frame.right > 0) {
+      break;
+    }
+    frame = FrameBorders{};
+    SDL_Delay(10);
+  }
+  if (frame.top + frame.left + frame.bottom + frame.right > 0) {
+    place = first_window_place(area, frame);
+    SDL_SetWindowSize(impl->window, place.w, place.h);
+    SDL_SetWindowPosition(impl->window, place.x, place.y);
   }
   SDL_SetWindowMinimumSize(impl->window, 320, 240);
   SDL_StartTextInput();

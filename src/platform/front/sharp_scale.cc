@@ -36,6 +36,17 @@ Rect window_size_for(int width, int height) {
   return Rect{0, 0, w, w * 3 / 4};
 }
 
+Rect first_window_place(const Rect& usable, const FrameBorders& frame) {
+  const int room_w = usable.w - frame.left - frame.right;
+  const int room_h = usable.h - frame.top - frame.bottom;
+  Rect r = window_size_for(room_w, room_h);
+  // A window larger than the room (the smallest window on a tiny desktop) keeps its frame's top
+  // left corner on the usable area.
+  r.x = usable.x + frame.left + std::max(0, (room_w - r.w) / 2);
+  r.y = usable.y + frame.top + std::max(0, (room_h - r.h) / 2);
+  return r;
+}
+
 std::optional<ScreenPoint> screen_point(const Rect& picture, int x, int y) {
   if (picture.w <= 0 || picture.h <= 0) return std::nullopt;
   if (x < picture.x || y < picture.y || x >= picture.x + picture.w || y >= picture.y + picture.h) {

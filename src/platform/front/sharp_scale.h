@@ -30,6 +30,16 @@ SharpScale sharp_scale(int width, int height, int max_factor = 16);
 // usable area less the window frame); at least 320 x 240.
 Rect window_size_for(int width, int height);
 
+// The widths of a window's frame as the window manager draws it (all 0 without one).
+struct FrameBorders {
+  int top = 0, left = 0, bottom = 0, right = 0;
+};
+
+// The first window's inside, place and size on the desktop: the size window_size_for gives for
+// the usable area (the display less panels and docks) less the frame, placed so that the window
+// with its frame stands in the middle of that area. x and y are the inside's top-left corner.
+Rect first_window_place(const Rect& usable, const FrameBorders& frame);
+
 // The screen pixel under window pixel (x, y) of a picture rectangle; nullopt on the borders.
 std::optional<ScreenPoint> screen_point(const Rect& picture, int x, int y);
 

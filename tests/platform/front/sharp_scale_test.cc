@@ -65,6 +65,44 @@ TEST(SharpScale, WindowSizeForADesktop) {
   }
 }
 
+// The first window with its frame in the middle of the usable area and wholly inside it (no
+// title bar under a panel or above the display), its inside 4:3.
+TEST(SharpScale, FirstWindowPlaceWithItsFrame) {
+  struct Case {
+    const char* name;
+    Rect usable;
+    FrameBorders frame;
+    Rect want;  // the inside: top-left corner and size
+  };
+  const Case cases[] = {
+      {"Xvfb without a window manager", {0, 0, 1280, 1024}, {}, {0, 32, 1280, 960}},
+      {"full HD under a 40-pixel top panel, a 30-pixel title bar",
+       {0, 40, 1920, 1040}, {30, 2, 2, 2}, {288, 70, 1344, 1008}},
+      {"a second display to the right",
+       {1920, 0, 1280, 1024}, {24, 1, 1, 1}, {1922, 45, 1276, 957}},
+      {"a panel on the left", {64, 0, 1856, 1080}, {28, 0, 0, 0}, {292, 29, 1400, 1050}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Rect r = first_window_place(c.usable, c.frame);
+    EXPECT_EQ(r.x, c.want.x);
+    EXPECT_EQ(r.y, c.want.y);
+    EXPECT_EQ(r.w, c.want.w);
+    EXPECT_EQ(r.h, c.want.h);
+    EXPECT_EQ(r.w * 3, r.h * 4);
+    // The frame inside the usable area.
+    EXPECT_GE(r.x - c.frame.left, c.usable.x);
+    EXPECT_GE(r.y - c.frame.top, c.usable.y);
+    EXPECT_LE(r.x + r.w + c.frame.right, c.usable.x + c.usable.w);
+    EXPECT_LE(r.y + r.h + c.frame.bottom, c.usable.y + c.usable.h);
+  }
+  // On a desktop smaller than the smallest window the frame's top left stays on it.
+  const Rect tiny = first_window_place({10, 20, 300, 200}, {20, 3, 3, 3});
+  EXPECT_EQ(tiny.w, 320);
+  EXPECT_EQ(tiny.x, 13);
+  EXPECT_EQ(tiny.y, 40);
+}
+
 TEST(SharpScale, ScreenPointUnderTheWindowPoint) {
   const Rect picture{83, 0, 933, 700};
   struct Case {
