@@ -407,6 +407,27 @@ TEST_F(RoundTrip, EveryNagComesBack) {
   EXPECT_EQ(got, want);
 }
 
+// The summary names each ambiguous move the rest of its line settled, with its line; a comment
+// before a line's first move is that move's note, before its own comment.
+TEST_F(RoundTrip, SettledMovesAndLeadCommentsInTheSummary) {
+  Notebook nb("SETTLE");
+  ImportStats s = nb.import("{Queen's pawn} 1. d4 {solid} d5 2. Nf3 Nf6\n3. Nd2 e6 4. Nc3 *\n");
+  EXPECT_FALSE(s.moves_lost());
+  EXPECT_EQ(s.moves_stored, 7);
+  EXPECT_EQ(s.lead_comments, 0);
+  const std::string summary = import_summary(s);
+  EXPECT_NE(summary.find("1 ambiguous moves read as the only one that lets the rest of their "
+                         "line be played:\n  games.pgn:2: 3. Nd2 read as Nfd2 (KN-Q2)\n"),
+            std::string::npos)
+      << summary;
+  EXPECT_NE(nb.report_text.find("games.pgn:2: 3. Nd2: ambiguous as written; read as Nfd2"),
+            std::string::npos)
+      << nb.report_text;
+  ExportStats es;
+  EXPECT_EQ(testing::move_texts(nb.export_text(Notation::kAlgebraic, es)),
+            "1. d4 {Queen's pawn solid} 1... d5 2. Nf3 Nf6 3. Nfd2 e6 4. Nc3 *");
+}
+
 // A set-up game comes back with the castling rights its stored moves use: the notebook keeps
 // none, so a right no stored move uses is not claimed ("-" stays "-").
 TEST_F(RoundTrip, SetUpGamesKeepTheirCastling) {
