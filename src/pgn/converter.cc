@@ -64,13 +64,13 @@ struct LineWriter {
       for (size_t v = 0; v < m.variations.size(); ++v)
         variations.emplace_back(&m.variations[v], &m.written->variations[v]);
       if (i == 0) variations.insert(variations.end(), more.begin(), more.end());
+      // A variation of which nothing can be written is left out: an empty "()" would make
+      // other readers refuse the file. Its comments are kept with the move's own, before the
+      // variations, where reading the output back puts them.
+      for (const Line& v : variations)
+        if (!writes_a_move(*v.first)) orphan_comments(*v.first, *v.second);
       for (const Line& v : variations) {
-        if (!writes_a_move(*v.first)) {
-          // Nothing of it can be written: an empty "()" would make other readers refuse the
-          // file, so only its comments are kept, after the move.
-          orphan_comments(*v.first, *v.second);
-          continue;
-        }
+        if (!writes_a_move(*v.first)) continue;
         out.open_variation();
         write_line(*v.first, *v.second, {});
         out.close_variation();

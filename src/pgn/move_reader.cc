@@ -191,7 +191,10 @@ bool read_move(const ReadPoint& at, notation::Workspace& ws, const PgnMove& writ
   if (candidates.empty()) {
     // The forms move entry does not take, read on the board.
     candidates = lenient_moves(at.pos, written.text);
-    if (candidates.size() == 1) return read_move_as(at, ws, written, candidates[0], rec, move, error);
+    if (candidates.size() == 1) {
+      if (ambiguous != nullptr) ambiguous->clear();
+      return read_move_as(at, ws, written, candidates[0], rec, move, error);
+    }
     if (candidates.size() > 1) error = "ambiguous here";
   }
   if (ambiguous != nullptr) *ambiguous = candidates;

@@ -28,8 +28,8 @@ struct ReadPoint {
 ReadPoint start_point();
 
 // Fills rec and move from the written move, or returns false with a reason in error. A text move
-// entry refuses is then read in the forms of pgn/move_forms. When the text fits more than one
-// legal move, those moves are put in ambiguous (when given; else it is emptied).
+// entry refuses is then read in the forms of pgn/move_forms. On failure, ambiguous (when given)
+// gets the legal moves the text fits when it fits two or more, and is emptied otherwise.
 bool read_move(const ReadPoint& at, notation::Workspace& ws, const PgnMove& written,
                chess::MoveRecord& rec, chess::Move& move, std::string& error,
                std::vector<chess::Move>* ambiguous = nullptr);

@@ -259,6 +259,9 @@ void PgnReader::take_symbol(const std::string& symbol, PgnLine& line, PgnMove*& 
     s.erase(0, s.find_first_not_of('.'));
     if (s.empty()) return;
   }
+  // A stop after a move or a word ("Nf3.", "mate.") is no part of it; "e.p." keeps its own.
+  if (s.size() > 1 && s.back() == '.' && !ends_with(lower(s), "e.p."))
+    s.erase(s.find_last_not_of('.') + 1);
   int l = line_;
   if (int nag = glyph_nag(s)) {
     if (last == nullptr) throw Failure{l, "annotation " + s + " before any move", true};
@@ -316,8 +319,6 @@ void PgnReader::take_symbol(const std::string& symbol, PgnLine& line, PgnMove*& 
       for (size_t k = 0; k < length; ++k) advance();
     s = wing == 'Q' ? "O-O-O" : "O-O";
   }
-  // A stop after the move ("Nf3.") is no part of it; "e.p." keeps its own.
-  if (s.size() > 1 && s.back() == '.' && !ends_with(low, "e.p.")) s.erase(s.find_last_not_of('.') + 1);
   if (!split_move_marks(s, move)) throw Failure{l, "\"" + symbol + "\" is not a move", true};
   line.moves.push_back(std::move(move));
   last = &line.moves.back();

@@ -89,6 +89,8 @@ TEST(Convert, UnreadableVariationsWriteNothing) {
        "1. e4 e5 2. Nf3 Nc6 {bad} 3. g3 *\n", 1},
       {"beside a good one", "1. e4 e5 2. Nf3 Nc6 (2... Kf7) (2... d6) 3. g3 *",
        "1. e4 e5 2. Nf3 Nc6 (2... d6) 3. g3 *\n", 1},
+      {"its comment before the good ones", "1. e4 e5 2. Nf3 Nc6 {own} (2... d6) (2... {bad} Kf7) 3. g3 *",
+       "1. e4 e5 2. Nf3 Nc6 {own} {bad} (2... d6) 3. g3 *\n", 1},
       {"first of a black move's", "1. e4 (1. Ke2) 1... e5 *", "1. e4 e5 *\n", 1},
   };
   for (const Case& c : cases) {
@@ -112,6 +114,10 @@ TEST(Convert, UnreadableVariationsWriteNothing) {
     ReadCounts counts;
     ASSERT_TRUE(read_game(game, ws, ReadOptions{}, read, stops, counts, error));
     EXPECT_TRUE(stops.empty());
+    ConvertStats again;
+    sink = std::fopen("/dev/null", "w");
+    EXPECT_EQ(convert_text("out.pgn", out, Notation::kAlgebraic, sink, again), out);
+    std::fclose(sink);
   }
 }
 
