@@ -289,7 +289,9 @@ class HeaderFaults final : public FileSystem {
   }
   int sync_folder(const std::string& f) override { return in_.sync_folder(f); }
   void start_writeback(int fd) override { in_.start_writeback(fd); }
+  bool durable_sync() const override { return in_.durable_sync(); }
   int lock(int fd, uint64_t o, uint64_t l, bool u) override { return in_.lock(fd, o, l, u); }
+  int hold_file(int fd) override { return in_.hold_file(fd); }
   int rename(const std::string& f, const std::string& t) override { return in_.rename(f, t); }
   int link(const std::string& f, const std::string& t) override { return in_.link(f, t); }
   int remove(const std::string& n) override {

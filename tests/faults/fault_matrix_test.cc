@@ -13,10 +13,12 @@
 //     absent; for an import, whole games), and exactly the latter when the routine said it was
 //     done; so a note whose save failed keeps its earlier text and no other note is touched.
 // And once more with the power gone the moment the routine reports it is done: what it reported
-// done is all there (a change whose bytes or names were not yet synced would be lost). The close
-// of a session that committed a move (each table synced itself and its journal's new round
-// begun, whose header may fail) runs twice more, followed by a stop and by a power cut whatever
-// it reported: a journal whose round could not begin must not replay older bytes afterwards.
+// done is all there (a change whose bytes or names were not yet synced would be lost). Each way a
+// journal begins a new round (the table synced itself and the journal's header rewritten, which
+// may fail) -- the close of a session that committed a move, a move that fills the journal, a
+// batch commit too large for it -- runs twice more, followed by a stop and by a power cut
+// whatever it reported: a journal whose round could not begin must not replay older bytes
+// afterwards.
 // Every case starts from a copy of fixtures built once.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -162,6 +164,9 @@ struct Routine {
   // What follows the routine: the program goes on (and closes the notebook), or it stops, or
   // the power goes, whatever the routine reported.
   enum class Then { kGoesOn, kStop, kPowerCut } then = Then::kGoesOn;
+  // The prepared work is durable before the window (committed change by change), so the
+  // notebook before the routine holds it.
+  bool prepared_before = false;
 };
 
 // The close of a notebook whose session committed a move: the close syncs each table itself and
@@ -230,6 +235,83 @@ Outcome screen_result(const Notebook& nb, int result) {
   return nb.messages.errors.empty() ? Outcome::kSilent : Outcome::kRefused;
 }
 
+// The i-th of 4,032 distinct moves of the start position (any square to any other), stored to
+// fill a journal or a large commit.
+chess::MoveRecord filler_move(Notebook& nb, int i) {
+  const int from = (i / 63) % 64;
+  int to = i % 63;
+  if (to >= from) ++to;
+  auto name = [](int square, char* out) {
+    out[0] = static_cast<char>('a' + square % 8);
+    out[1] = static_cast<char>('1' + square / 8);
+    out[2] = 0;
+  };
+  char f[3], t[3];
+  name(from, f);
+  name(to, t);
+  return start_move(nb, f, t, "P-K4", "e4");
+}
+
+// The round a table's journal is in (its header's bytes 16-23); none without a journal.
+std::optional<uint64_t> journal_round(const char* table) {
+  std::ifstream in(std::string(table) + ".journal", std::ios::binary);
+  uint8_t bytes[8] = {};
+  in.seekg(16);
+  if (!in.read(reinterpret_cast<char*>(bytes), sizeof bytes)) return std::nullopt;
+  uint64_t round = 0;
+  for (int i = 7; i >= 0; --i) round = round << 8 | bytes[i];
+  return round;
+}
+
+// How many moves one session of the base notebook stores, one commit each, until the moves
+// table's journal is full and a new round begins (found when the fixtures are built).
+int g_moves_to_fill_the_journal = 0;
+
+// Moves stored one by one until the next one fills the journal; the counted window stores that
+// one, whose commit syncs the table itself and begins a new round (whose header may fail).
+Routine store_into_a_full_journal(const char* name, Routine::Then then) {
+  Routine r{name, "base", true,
+            [](Notebook& nb) {
+              for (int i = 0; i + 1 < g_moves_to_fill_the_journal; ++i) {
+                chess::MoveRecord m = filler_move(nb, i);
+                ASSERT_EQ(movedb::ADDAMOVE(nb.db, m), 0);
+              }
+            },
+            [](Notebook& nb) {
+              chess::MoveRecord m = filler_move(nb, g_moves_to_fill_the_journal - 1);
+              return screen_result(nb, movedb::ADDAMOVE(nb.db, m));
+            }};
+  r.then = then;
+  r.prepared_before = true;
+  return r;
+}
+
+// More moves than a journal entry copies, stored in one batch (as an import stores them): its
+// commit puts the records on the disk before the header that counts them, syncs the table
+// itself and begins a new round.
+constexpr int kMovesOfALargeCommit = 900;
+
+Routine a_large_commit(const char* name, Routine::Then then) {
+  Routine r{name, "base", true,
+            [](Notebook& nb) {
+              nb.batch.emplace(nb.db);
+              for (int i = 0; i < kMovesOfALargeCommit; ++i) {
+                chess::MoveRecord m = filler_move(nb, i);
+                ASSERT_EQ(movedb::ADDAMOVE(nb.db, m), 0);
+              }
+            },
+            [](Notebook& nb) {
+              nb.batch->commit();
+              nb.batch.reset();
+              return Outcome::kDone;
+            }};
+  r.then = then;
+  // The engine's caches wrote part of the batch's rows before the commit; a stop takes in the
+  // whole ones past the count, as after a stopped import: every move whole, none torn.
+  r.whole_parts = true;
+  return r;
+}
+
 // The record count in a table file's header, moved by delta.
 void move_record_count(const char* table, int delta) {
   std::fstream f(table, std::ios::in | std::ios::out | std::ios::binary);
@@ -266,6 +348,27 @@ void build_fixtures(const fs::path& root) {
     nb.write_note({"the queen's pawn"});
     ASSERT_EQ(movedb::SAVENOTE(nb.db, nb.alternate("d2", "d4"), nb.note), 0);
   }
+  // How many moves fill the journal of a session of base (on a copy, thrown away).
+  fs::create_directories(root / "filling");
+  for (const char* f : kFiles) fs::copy_file(root / "base" / f, root / "filling" / f);
+  fs::current_path(root / "filling");
+  {
+    Notebook nb;
+    ASSERT_TRUE(nb.open());
+    chess::MoveRecord first_move = filler_move(nb, 0);
+    ASSERT_EQ(movedb::ADDAMOVE(nb.db, first_move), 0);
+    const std::optional<uint64_t> first = journal_round("GAMES.DBF");
+    ASSERT_TRUE(first.has_value()) << "the session has a journal";
+    int stored = 1;
+    while (journal_round("GAMES.DBF") == first) {
+      ASSERT_LT(stored, 4000) << "the journal never filled";
+      chess::MoveRecord m = filler_move(nb, stored++);
+      ASSERT_EQ(movedb::ADDAMOVE(nb.db, m), 0);
+    }
+    g_moves_to_fill_the_journal = stored;
+  }
+  fs::current_path(root);
+  fs::remove_all(root / "filling");
   fs::create_directories(root / "stale");
   for (const char* f : kFiles) fs::copy_file(root / "base" / f, root / "stale" / f);
   // The stale index: the moves index of the notebook before its last move was stored.
@@ -370,6 +473,16 @@ std::vector<Routine> routines() {
        true},
       close_after_a_commit("CLOSEDB after a commit, then a stop", Routine::Then::kStop),
       close_after_a_commit("CLOSEDB after a commit, then a power cut", Routine::Then::kPowerCut),
+      store_into_a_full_journal("ADDAMOVE into a full journal, then a stop", Routine::Then::kStop),
+      store_into_a_full_journal("ADDAMOVE into a full journal, then a power cut",
+                                Routine::Then::kPowerCut),
+      // The rebuilt index is put in place after a full sync of its table.
+      {"index mend at open, then a stop", "stale", false, nullptr, open_notebook, false, true,
+       false, Routine::Then::kStop},
+      {"index mend at open, then a power cut", "stale", false, nullptr, open_notebook, false, true,
+       false, Routine::Then::kPowerCut},
+      a_large_commit("a large batch commit, then a stop", Routine::Then::kStop),
+      a_large_commit("a large batch commit, then a power cut", Routine::Then::kPowerCut),
       {"open after a clean close", "base", false, nullptr, open_notebook, false, true},
       {"open after a kill", "unclean", false, nullptr, open_notebook, false, true},
       {"open after a power cut, the journals replayed", "journaled", false, nullptr, open_notebook,
@@ -463,6 +576,12 @@ TEST_F(FaultMatrix, EveryStepOfEveryStoringRoutineUnderEveryFault) {
   for (const Routine& r : routines()) {
     SCOPED_TRACE(r.name);
     fresh_copy(r.fixture);
+    if (r.prepared_before) {
+      Notebook nb;
+      ASSERT_TRUE(nb.open());
+      r.prepare(nb);
+      ASSERT_TRUE(movedb::close_database(nb.db));
+    }
     const std::string before = contents();
     fresh_copy(r.fixture);
     FaultyFileSystem counting;

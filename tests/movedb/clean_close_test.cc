@@ -20,14 +20,6 @@ using kly::test::FaultyFileSystem;
 using kly::test::FileCall;
 using kly::test::FilesInPlace;
 
-std::string bytes_of(const std::string& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-void write_bytes(const std::string& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 bool told_rebuilt(const std::vector<std::string>& notices, const std::string& index) {
   for (const std::string& n : notices)
     if (n.rfind(index + " did not match", 0) == 0) return true;

@@ -362,10 +362,7 @@ long log_lines(const fs::path& log) {
 // A line the kill cut short (the kernel may stop a write at a page boundary when the signal
 // comes) was not logged: it is cut off, so the next child's first line starts a line of its own.
 void drop_torn_line(const fs::path& log) {
-  const std::string text = [&] {
-    std::ifstream in(log, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }();
+  const std::string text = bytes_of(log);
   if (text.empty() || text.back() == '\n') return;
   const size_t end = text.rfind('\n');
   fs::resize_file(log, end == std::string::npos ? 0 : end + 1);
@@ -426,12 +423,6 @@ TEST(CrashTest, NothingLoggedIsLostWhenTheProgramIsKilled) {
               "an index out of step, %d mends told\n", kRounds, cut_notes, changes, mended, notices);
   // The kills must land in note saves often enough for the test to mean something.
   EXPECT_GE(cut_notes, kRounds / 10);
-}
-
-// The files of the database "NEW" in the current folder, each as bytes ("" when missing).
-std::string bytes_of(const char* file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Creates NEW as the C answer does and stops.

@@ -1,12 +1,14 @@
 // Test vocabulary for the move database: a fresh folder with a new database in it, the move list
 // and alternates of a game, error lines recorded instead of shown, move records of the board's
-// pieces, and the rows of a table read back in record order and in key order.
+// pieces, the rows of a table read back in record order and in key order, and files as bytes.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,15 @@ class RecordedMessages : public DbMessages {
   std::vector<std::string> notices;
   int clears = 0;
 };
+
+// A file's bytes ("" when it is missing), and a file made to hold exactly the bytes given.
+inline std::string bytes_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+inline void write_bytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
 
 // A square by its name: "e2" -> 85.
 inline int sq(const char* name) { return chess::square_of(name[0] - 'a' + 1, name[1] - '0'); }

@@ -19,13 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string bytes_of(const std::string& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-void write_bytes(const std::string& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
 void put_le16(std::string& b, size_t at, uint16_t v) {
   b[at] = static_cast<char>(v & 0xFF);
   b[at + 1] = static_cast<char>(v >> 8);
@@ -74,10 +67,11 @@ class OpenChecks : public ::testing::Test {
       chess::MoveRecord r = move_on(game, m.substr(0, 2).c_str(), m.substr(2).c_str());
       ASSERT_EQ(ADDAMOVE(db, r), 0);
     }
-    std::memset(db.note_space, ' ', sizeof db.note_space);
-    std::memcpy(db.note_space[0], "kept", 4);
+    Note note;
+    std::memset(note.lines, ' ', sizeof note.lines);
+    std::memcpy(note.lines[0], "kept", 4);
     chess::MoveRecord e4 = move_on(game, "e2", "e4");
-    ASSERT_EQ(SAVENOTE(db, e4), 0);
+    ASSERT_EQ(SAVENOTE(db, e4, note), 0);
     ASSERT_TRUE(close_database(db));
     messages.notices.clear();
   }
@@ -170,7 +164,10 @@ TEST_F(OpenChecks, ARefusedNotebookIsLeftAsItWasFound) {
 
 // A record of the count whose flag is none of " ", "*", "+", "-" is kept whole in NAME.part,
 // freed (it shows as no move or note, and export walks no such row), and told in one line; the
-// index is rebuilt to match, and the next open finds nothing. Valid flags are left alone.
+// index is rebuilt to match, and the next open finds nothing. Valid flags are left alone. A zero
+// byte within the last commit's reach is a record the disk never received (a power cut): the
+// count ends before it, and it and the records after it (of the same unfinished commit) go to
+// NAME.part together.
 TEST_F(OpenChecks, ARecordWithAFlagNoRecordHasIsKeptAsideAndFreed) {
   struct Case {
     const char* name;
@@ -180,12 +177,15 @@ TEST_F(OpenChecks, ARecordWithAFlagNoRecordHasIsKeptAsideAndFreed) {
     char flag;
     size_t moves, notes;  // rows that show as moves (not free, not header rows) and notes after
     std::vector<std::string> notices;
+    bool cut = false;  // the count cut before the record, it and the rest kept aside
   };
   const Case cases[] = {
-      {"a zero flag on a move", "GAMES.DBF", kMovesHeader, kMovesRecord, 4, '\0', 2, 1,
-       {"GAMES.DBF mended: 1 record (4) with a flag that is not a record's moved to "
-        "GAMES.DBF.part and freed.",
-        "GAMES.NDX did not match GAMES.DBF: rebuilt from it, the old file kept as GAMES.NDX.bad."}},
+      {"a zero flag on a move: never written", "GAMES.DBF", kMovesHeader, kMovesRecord, 4, '\0',
+       1, 1,
+       {"GAMES.DBF mended after a stop: record count 5 set to 3, record 4 never written whole; " +
+            std::to_string(2 * kMovesRecord) + " bytes after the last record moved to GAMES.DBF.part.",
+        "GAMES.NDX did not match GAMES.DBF: rebuilt from it, the old file kept as GAMES.NDX.bad."},
+       true},
       {"an end-of-file byte as a move's flag", "GAMES.DBF", kMovesHeader, kMovesRecord, 3, '\x1A',
        2, 1,
        {"GAMES.DBF mended: 1 record (3) with a flag that is not a record's moved to "
@@ -228,6 +228,11 @@ TEST_F(OpenChecks, ARecordWithAFlagNoRecordHasIsKeptAsideAndFreed) {
     if (c.notices.empty()) {
       EXPECT_FALSE(fs::exists(part));
       EXPECT_EQ(bytes_of(c.table).substr(at, c.record_length), damaged);
+    } else if (c.cut) {
+      EXPECT_TRUE(bytes_of(part) == b.substr(at)) << "the records from it on are kept whole";
+      const std::string now = bytes_of(c.table);
+      EXPECT_EQ(now.size(), at) << "the table ends before the record";
+      EXPECT_EQ(now.substr(8), b.substr(8, at - 8)) << "only the count (bytes 4-7) changed";
     } else {
       EXPECT_TRUE(bytes_of(part) == damaged) << "the record is kept whole";
       const std::string now = bytes_of(c.table);
