@@ -154,6 +154,9 @@ int run_import_book(engine::Engine& engine, const std::vector<std::string>& oper
   std::printf("%ld positions, %ld moves stored, %ld moves already present\n", stats.positions,
               stats.stored, stats.present);
   if (stats.refused > 0) std::printf("%ld book entries that are no legal move left out\n", stats.refused);
+  if (stats.unreached > 0)
+    std::printf("%ld book entries not reached from the %s position%s\n", stats.unreached,
+                fen.empty() ? "starting" : "given", depth >= 0 ? " within --depth" : "");
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "exchange/book.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <deque>
 #include <unordered_set>
 
@@ -160,6 +161,7 @@ bool import_book(movedb::Database& db, const std::vector<BookEntry>& book, const
   notation::Workspace ws;
   std::string failure;
   movedb::DbError db_error;
+  std::ptrdiff_t reached = 0;  // entries of the positions visited
   movedb::Batch batch(db);
   const bool ok = movedb::guarded(
       db,
@@ -174,6 +176,7 @@ bool import_book(movedb::Database& db, const std::vector<BookEntry>& book, const
             auto [lo, hi] = std::equal_range(book.begin(), book.end(), probe, by_key);
             if (lo == hi) continue;
             ++stats.positions;
+            reached += hi - lo;
             std::vector<BookEntry> here(lo, hi);
             std::stable_sort(here.begin(), here.end(), [](const BookEntry& a, const BookEntry& b) {
               return a.weight > b.weight;
@@ -218,6 +221,7 @@ bool import_book(movedb::Database& db, const std::vector<BookEntry>& book, const
     error = failure;
     return false;
   }
+  stats.unreached = static_cast<long>(book.size()) - static_cast<long>(reached);
   return true;
 }
 

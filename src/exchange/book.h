@@ -48,6 +48,7 @@ struct BookImportStats {
   long stored = 0;      // new rows
   long present = 0;     // moves already in the notebook
   long refused = 0;     // entries that are no legal move of their position
+  long unreached = 0;   // entries of positions the walk from the start did not reach
 };
 
 // Stores the book's moves reachable from `start` in at most `depth` moves (-1: no limit). Every

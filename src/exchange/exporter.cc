@@ -123,8 +123,11 @@ class Exporter {
 
   // Writes the game that grows from `start` through positions not yet claimed (head first),
   // unless it has nothing to write and `always` is false; false when it wrote nothing.
+  // head gives the game's tag section, told the castling rights its stored moves use.
   bool game(const ReadPoint& start, int first_ply, bool always,
-            const std::function<void(std::string_view)>& out, const std::string& head) {
+            const std::function<void(std::string_view)>& out,
+            const std::function<std::string(uint8_t castling_used)>& head) {
+    castling_used_ = 0;
     const std::string key = key_of(start.pos);
     const std::vector<movedb::StoredRow> rows = movedb::position_rows(db_, key, options_.order);
     claims_.claim(key, Claim{0, !rows.empty()});
@@ -136,7 +139,7 @@ class Exporter {
       ++stats_.positions;
       claim_walk(root);
     }
-    out(head);
+    out(head(castling_used_));
     results_of(root.rows, true);
     write_walk(std::move(root), lead, first_ply, out);
     return true;
@@ -189,6 +192,10 @@ class Exporter {
         continue;
       }
       out[i].kind = kMove;
+      if (r.rec.flags & chess::kCastleKingSide)
+        castling_used_ |= pos.side == chess::kWhite ? chess::kWhiteKingSide : chess::kBlackKingSide;
+      if (r.rec.flags & chess::kCastleQueenSide)
+        castling_used_ |= pos.side == chess::kWhite ? chess::kWhiteQueenSide : chess::kBlackQueenSide;
     }
     return out;
   }
@@ -385,6 +392,7 @@ class Exporter {
   static constexpr size_t kSpillBuffer = 64 * 1024;
   std::string pending_;   // rows not yet written to it
   uint64_t spilled_ = 0;  // bytes written to it
+  uint8_t castling_used_ = 0;  // the castling rights the moves of the game being walked use
 };
 
 std::string roster(const std::string& name, Notation notation, const std::string* fen) {
@@ -409,7 +417,8 @@ std::string roster(const std::string& name, Notation notation, const std::string
 void export_tree(movedb::Database& db, const ExportOptions& options, const std::string& name,
                  ExportStats& stats, const std::function<void(std::string_view)>& out) {
   Exporter ex(db, options, stats);
-  ex.game(start_point(), 0, true, out, roster(name, options.notation, nullptr));
+  const std::string first_head = roster(name, options.notation, nullptr);
+  ex.game(start_point(), 0, true, out, [&first_head](uint8_t) { return first_head; });
   ++stats.games;
   // What the tree from the start does not reach, from the position stored first on: a position
   // not yet claimed when the walk over the records meets it is met at its first record.
@@ -432,10 +441,16 @@ void export_tree(movedb::Database& db, const ExportOptions& options, const std::
         at.before.PM[0] = white_moved ? 'P' : 'p';
       }
     }
-    const std::string fen = chess::fen_text(at.pos, 1);
-    if (ex.game(at, at.pos.side == chess::kBlack ? 1 : 0, false, out,
-                "\n" + roster(name, options.notation, &fen)))
-      ++stats.games;
+    // The notebook keeps no castling rights: the FEN gives those of the board (king and rook
+    // at home) that a stored move of the game uses, so that a set-up game imported with "-"
+    // comes back with "-".
+    auto head = [&](uint8_t castling_used) {
+      chess::Position shown = at.pos;
+      shown.castling &= castling_used;
+      const std::string fen = chess::fen_text(shown, 1);
+      return "\n" + roster(name, options.notation, &fen);
+    };
+    if (ex.game(at, at.pos.side == chess::kBlack ? 1 : 0, false, out, head)) ++stats.games;
   }
 }
 

@@ -1,6 +1,7 @@
 // Export: the tree of stored moves that grows from the starting position, written as one game,
 // then every stored move that tree does not reach, as further games from their own positions
-// (SetUp and FEN tags), so that nothing stored is left out. At each position the moves are taken
+// (SetUp and FEN tags; the FEN's castling rights are those of its board that its stored moves
+// use), so that nothing stored is left out. At each position the moves are taken
 // in the order they were stored (or in key order on request): the first is the main
 // continuation, the others follow it as variations. A position is expanded where it is first
 // met, main lines before variations; where another path reaches it again the move is followed by

@@ -148,6 +148,12 @@ bool Importer::import_text(const std::string& name, const std::string& text, std
     if (!game.result.empty() && game.result != "*") ++stats_.results;
     stats_.lead_comments += counts.lead_comments;
     for (const auto& c : counts.commands) stats_.commands[c.first] += c.second;
+    for (const pgn::Resolved& r : counts.resolved) {
+      std::fprintf(report_, "kly-pgn: %s:%d: %s: %s\n", name.c_str(), r.line, r.move.c_str(),
+                   pgn::resolved_text(r).c_str());
+      stats_.resolved.push_back(name + ":" + std::to_string(r.line) + ": " + r.move +
+                                " read as " + r.taken);
+    }
     const long moves = count_moves(read);
     for (const LineStop& s : stops) {
       ++stats_.lines_stopped;
@@ -230,6 +236,11 @@ std::string import_summary(const ImportStats& s) {
   if (s.lines_stopped > 0 || s.games_damaged > 0)
     out += std::to_string(s.lines_stopped) + " lines ended at a move that could not be read, " +
            std::to_string(s.games_damaged) + " games cut where their text broke off\n";
+  if (!s.resolved.empty()) {
+    out += std::to_string(s.resolved.size()) +
+           " ambiguous moves read as the only one that lets the rest of their line be played:\n";
+    for (const std::string& r : s.resolved) out += "  " + r + "\n";
+  }
   if (s.notes_cut > 0) out += std::to_string(s.notes_cut) + " comments cut to fit a note\n";
   std::string lost;
   auto add = [&](long n, const std::string& what) {
@@ -239,7 +250,7 @@ std::string import_summary(const ImportStats& s) {
   add(s.tags, "tags");
   add(s.results, "game results");
   for (const auto& c : s.commands) add(c.second, "[" + c.first + "] commands");
-  add(s.lead_comments, "comments before a line's first move");
+  add(s.lead_comments, "comments before a line that has no move read");
   add(s.comments_unused, "comments of moves that already had a note");
   if (!lost.empty()) out += "not kept (no place in a notebook): " + lost + "\n";
   if (s.characters_replaced > 0)

@@ -37,10 +37,13 @@ struct ImportStats {
   // Not kept, by kind.
   long tags = 0;                         // tag pairs (a game's SetUp and FEN are kept)
   long results = 0;                      // game results 1-0, 0-1, 1/2-1/2
-  long lead_comments = 0;                // comments before a line's first move
+  long lead_comments = 0;                // comments before a line with no move read
   long comments_unused = 0;              // comments of moves that already had a note
   long characters_replaced = 0;          // characters code page 437 has no glyph for ("?")
   std::map<std::string, long> commands;  // "[%clk ...]" -> "%clk"
+  // Ambiguous moves read as the one candidate that lets the rest of the line be played:
+  // "rep.pgn:45: 12. Nd7 read as Nbd7 (QN-Q2)".
+  std::vector<std::string> resolved;
 
   // Whether anything of the games' moves was not stored.
   bool moves_lost() const { return games_skipped > 0 || lines_stopped > 0 || games_damaged > 0; }

@@ -12,6 +12,7 @@
 #include "movedb/stored_positions.h"
 #include "notation/write_alg.h"
 #include "notation/write_desc.h"
+#include "pgn/game_replay.h"
 #include "pgn/move_reader.h"
 #include "pgn/move_writer.h"
 #include "pgn/note_text.h"
@@ -35,9 +36,7 @@ using pgn::note_comment;
 using chess::play;
 using movedb::position_key;
 using movedb::position_rows;
-using pgn::read_move;
 using chess::san_text;
-using pgn::split_move_marks;
 using pgn::start_point;
 using chess::start_position;
 using pgn::std_move_of;
@@ -165,34 +164,35 @@ void find_lines(movedb::Database& db, const std::string& target,
 
 bool position_of_line(const std::string& moves, chess::Position& pos,
                       std::vector<chess::MoveRecord>& line, std::string& error) {
-  ReadPoint at = start_point();
-  notation::Workspace ws;
-  std::istringstream in(moves);
+  // Read as a game's move text is: move numbers, marks and the forms of hand-typed files.
+  pgn::PgnReader reader(moves);
+  pgn::PgnGame game;
+  pgn::PgnError perr;
   line.clear();
-  int ply = 0;
-  for (std::string text; in >> text;) {
-    // Move numbers ("1.", "1...", "12.") are skipped; "1.e4" keeps its move.
-    size_t digits = 0;
-    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
-    if (digits > 0 && digits < text.size() && text[digits] == '.') {
-      text.erase(0, text.find_first_not_of('.', digits));
-      if (text.empty()) continue;
-    }
-    PgnMove m;
-    split_move_marks(text, m);
-    chess::MoveRecord rec;
-    chess::Move move;
-    std::string why;
-    if (!read_move(at, ws, m, rec, move, why)) {
-      error = "move " + std::to_string(ply / 2 + 1) + (ply % 2 ? "..." : ".") + " " + text +
-              ": " + why;
-      return false;
-    }
-    line.push_back(rec);
-    at = next_point(at, rec, move);
-    ++ply;
+  pos = chess::start_position();
+  const int got = reader.next(game, perr);
+  if (got == 0) return true;
+  if (got < 0 || game.damage_line != 0) {
+    error = got < 0 ? perr.message : game.damage;
+    return false;
   }
-  pos = at.pos;
+  notation::Workspace ws;
+  pgn::ReadLine read;
+  std::vector<pgn::LineStop> stops;
+  pgn::ReadCounts counts;
+  if (!pgn::read_game(game, ws, pgn::ReadOptions{}, read, stops, counts, perr)) {
+    error = perr.message;
+    return false;
+  }
+  if (read.stopped) {
+    error = "move " + read.stop.move + ": " + read.stop.reason;
+    return false;
+  }
+  for (const pgn::ReadMove& m : read.moves) line.push_back(m.rec);
+  if (!read.moves.empty()) {
+    const pgn::ReadMove& last = read.moves.back();
+    pos = next_point(last.at, last.rec, last.move).pos;
+  }
   return true;
 }
 

@@ -34,8 +34,9 @@ struct LookupResult {
   long more_lines = 0;  // further lines past the limit (the search stops at 1000 lines)
 };
 
-// The position after a line of moves from the start ("1. e4 e5 2. Nf3" or "P-K4 P-K4 N-KB3";
-// move numbers are skipped). False with the reason (the move that cannot be read) in error.
+// The position after a line of moves from the start ("1. e4 e5 2. Nf3" or "P-K4 P-K4 N-KB3"),
+// read as import reads a game's main line (move numbers skipped, the forms of hand-typed files
+// taken). False with the reason (the move that cannot be read) in error.
 bool position_of_line(const std::string& moves, chess::Position& pos,
                       std::vector<chess::MoveRecord>& line, std::string& error);
 

@@ -22,6 +22,23 @@ struct LineWriter {
   // A line to write and the PgnLine it was read from.
   using Line = std::pair<const ReadLine*, const PgnLine*>;
 
+  // Whether writing the line gives a move: its own, or one of the lines written in its place.
+  static bool writes_a_move(const ReadLine& line) {
+    if (!line.moves.empty()) return true;
+    for (const ReadLine& v : line.stop_variations)
+      if (writes_a_move(v)) return true;
+    return false;
+  }
+
+  // The comments of a line that writes no move, its variations' included.
+  void orphan_comments(const ReadLine& line, const PgnLine& written) {
+    for (const std::string& c : written.lead_comments) out.comment(clean_comment(c));
+    if (!line.stopped) return;
+    const PgnMove& stopped = written.moves[line.moves.size()];
+    for (size_t v = 0; v < line.stop_variations.size(); ++v)
+      orphan_comments(line.stop_variations[v], stopped.variations[v]);
+  }
+
   // Writes a line; `more` are lines from the same start, written as variations of its first
   // move. Variations nest at most kMaxVariationDepth deep (the reader refuses deeper games), so
   // this recursion is bounded.
@@ -47,7 +64,13 @@ struct LineWriter {
       for (size_t v = 0; v < m.variations.size(); ++v)
         variations.emplace_back(&m.variations[v], &m.written->variations[v]);
       if (i == 0) variations.insert(variations.end(), more.begin(), more.end());
+      // A variation of which nothing can be written is left out: an empty "()" would make
+      // other readers refuse the file. Its comments are kept with the move's own, before the
+      // variations, where reading the output back puts them.
+      for (const Line& v : variations)
+        if (!writes_a_move(*v.first)) orphan_comments(*v.first, *v.second);
       for (const Line& v : variations) {
+        if (!writes_a_move(*v.first)) continue;
         out.open_variation();
         write_line(*v.first, *v.second, {});
         out.close_variation();
@@ -100,6 +123,11 @@ std::string convert_text(const std::string& name, const std::string& text, Notat
       ++stats.games_skipped;
       std::fprintf(report, "%s\n", skipped_game_report(name, error).c_str());
       continue;
+    }
+    for (const Resolved& r : counts.resolved) {
+      ++stats.resolved;
+      std::fprintf(report, "kly-pgn: %s:%d: %s: %s\n", name.c_str(), r.line, r.move.c_str(),
+                   resolved_text(r).c_str());
     }
     for (const LineStop& s : stops) {
       ++stats.lines_stopped;

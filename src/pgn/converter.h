@@ -21,6 +21,7 @@ struct ConvertStats {
   long games_skipped = 0;
   long lines_stopped = 0;  // lines written only up to a move that could not be read
   long fallbacks = 0;      // descriptive moves written in algebraic
+  long resolved = 0;       // ambiguous moves read by the rest of their line
 };
 
 // The game written with its moves in the notation.

@@ -10,6 +10,12 @@ namespace kly::pgn {
 
 namespace {
 
+std::string trimmed_text(const char* field) {
+  std::string s(field);
+  const size_t end = s.find_last_not_of(' ');
+  return end == std::string::npos ? "" : s.substr(0, end + 1);
+}
+
 struct Replay {
   notation::Workspace& ws;
   const ReadOptions& options;
@@ -19,6 +25,7 @@ struct Replay {
   // Sorts comments into result entries (at point) and note text.
   void sort_comments(const std::vector<std::string>& comments, const ReadPoint& at,
                      std::vector<chess::MoveRecord>& results, std::string* note) {
+    // REQUIRES: note != nullptr.
     for (const std::string& c : comments) {
       std::vector<std::string> words;
       const std::string raw = options.keep_commands ? c : strip_commands(c, &counts.commands);
@@ -31,31 +38,84 @@ struct Replay {
           text = result_part(w) + (text.empty() ? "" : " " + text);  // not a word: plain text
         }
       }
-      if (note == nullptr) {
-        if (!text.empty()) ++counts.lead_comments;
-        continue;
-      }
       if (text.empty()) continue;
       if (!note->empty()) *note += ' ';
       *note += text;
     }
   }
 
+  // Whether the moves of a line from `from` on can all be read from `at`, an ambiguous one
+  // counting when exactly one of its candidates lets the rest be read. Each move read takes one
+  // from budget; an empty budget answers false.
+  bool rest_plays(const std::vector<PgnMove>& moves, size_t from, ReadPoint at, long& budget) {
+    for (size_t i = from; i < moves.size(); ++i) {
+      if (moves[i].null_move || --budget < 0) return false;
+      chess::MoveRecord rec;
+      chess::Move move;
+      std::string why;
+      std::vector<chess::Move> candidates;
+      if (read_move(at, ws, moves[i], rec, move, why, &candidates)) {
+        at = next_point(at, rec, move);
+        continue;
+      }
+      int fits = 0;
+      for (const chess::Move& c : candidates) {
+        if (!read_move_as(at, ws, moves[i], c, rec, move, why)) continue;
+        if (rest_plays(moves, i + 1, next_point(at, rec, move), budget)) ++fits;
+        if (fits > 1 || budget < 0) return false;
+      }
+      return fits == 1;
+    }
+    return true;
+  }
+
+  // The one candidate of an ambiguous move (moves[index]) that lets the rest of the line be
+  // played, read into rm; false when there is none or more than one.
+  bool settle(const std::vector<PgnMove>& moves, size_t index, const ReadPoint& at,
+              const std::vector<chess::Move>& candidates, ReadMove& rm) {
+    long budget = kResolveBudget;
+    const chess::Move* fit = nullptr;
+    for (const chess::Move& c : candidates) {
+      chess::MoveRecord rec;
+      chess::Move move;
+      std::string why;
+      if (!read_move_as(at, ws, moves[index], c, rec, move, why)) continue;
+      if (!rest_plays(moves, index + 1, next_point(at, rec, move), budget)) continue;
+      if (fit != nullptr) return false;
+      fit = &c;
+    }
+    if (fit == nullptr || budget < 0) return false;
+    std::string why;
+    return read_move_as(at, ws, moves[index], *fit, rm.rec, rm.move, why);
+  }
+
   // Variations nest at most kMaxVariationDepth deep (the reader refuses deeper games), so this
   // recursion is bounded; a line's moves are a loop.
   void read_line(const PgnLine& line, const ReadPoint& start, int first_ply, ReadLine& out) {
-    sort_comments(line.lead_comments, start, out.lead_results, nullptr);
+    std::string lead;
+    sort_comments(line.lead_comments, start, out.lead_results, &lead);
     ReadPoint at = start;
     int ply = first_ply;
-    for (const PgnMove& written : line.moves) {
+    for (size_t index = 0; index < line.moves.size(); ++index) {
+      const PgnMove& written = line.moves[index];
       ReadMove rm;
       rm.written = &written;
       rm.at = at;
       rm.ply = ply;
       std::string why;
-      const bool ok = written.null_move ? (why = "a null move ends its line", false)
-                                        : read_move(at, ws, written, rm.rec, rm.move, why);
+      std::vector<chess::Move> candidates;
+      bool ok = written.null_move
+                    ? (why = "a null move ends its line", false)
+                    : read_move(at, ws, written, rm.rec, rm.move, why, &candidates);
+      if (!ok && candidates.size() > 1 && settle(line.moves, index, at, candidates, rm)) {
+        ok = true;
+        counts.resolved.push_back(Resolved{written.line, move_number(ply) + " " + written.text,
+                                           trimmed_text(rm.rec.AN) + " (" +
+                                               trimmed_text(rm.rec.DN) + ")"});
+      }
       if (!ok) {
+        if (index == 0 && !lead.empty())
+          counts.lead_comments += static_cast<long>(line.lead_comments.size());
         out.stopped = true;
         out.stop = LineStop{written.line, move_number(ply) + " " + excerpt(written.text), why};
         stops.push_back(out.stop);
@@ -70,17 +130,24 @@ struct Replay {
         read_line(v, at, ply, rm.variations.back());
       }
       ReadPoint next = next_point(at, rm.rec, rm.move);
-      std::string text;
+      std::string text = index == 0 ? lead : "";
       sort_comments(written.comments, next, rm.results, &text);
       rm.note = note_with_nags(written.nags, text);
       out.moves.push_back(std::move(rm));
       at = next;
       ++ply;
     }
+    if (line.moves.empty() && !lead.empty())
+      counts.lead_comments += static_cast<long>(line.lead_comments.size());
   }
 };
 
 }  // namespace
+
+std::string resolved_text(const Resolved& r) {
+  return "ambiguous as written; read as " + r.taken +
+         ", the only one that lets the rest of the line be played";
+}
 
 std::string move_number(int ply) {
   return std::to_string(ply / 2 + 1) + (ply % 2 == 0 ? "." : "...");

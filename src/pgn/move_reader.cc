@@ -5,6 +5,8 @@
 
 #include "chess/move_match.h"
 #include "notation/move_entry.h"
+#include "pgn/move_forms.h"
+#include "pgn/pgn_reader.h"
 #include "notation/write_alg.h"
 #include "notation/write_desc.h"
 
@@ -92,8 +94,13 @@ chess::GameState game_state_at(const ReadPoint& at, chess::MoveRecord (&list)[2]
   return g;
 }
 
-bool read_move(const ReadPoint& at, notation::Workspace& ws, const PgnMove& written,
-               chess::MoveRecord& rec, chess::Move& move, std::string& error) {
+namespace {
+
+// The written move read as move entry reads a typed one. When the text fits more than one legal
+// move, those moves are given in candidates.
+bool read_as_typed(const ReadPoint& at, notation::Workspace& ws, const PgnMove& written,
+                   chess::MoveRecord& rec, chess::Move& move, std::string& error,
+                   std::vector<chess::Move>& candidates) {
   chess::MoveRecord list[2];
   chess::GameState g = game_state_at(at, list);
   const std::string& text = written.text;
@@ -134,6 +141,7 @@ bool read_move(const ReadPoint& at, notation::Workspace& ws, const PgnMove& writ
         legal_candidates(g, ws.parsed, at.pos, algebraic_pawn ? text[0] : desc_file);
     if (c.size() != 1) {
       error = c.empty() ? "not a legal move" : "ambiguous here";
+      if (c.size() > 1) candidates = c;
       return false;
     }
     ws.parsed.matched_src = c[0].src;
@@ -170,6 +178,42 @@ bool read_move(const ReadPoint& at, notation::Workspace& ws, const PgnMove& writ
   if (by_legality) chess::set_field(ws.parsed.algebraic ? rec.AN : rec.DN, ws.parsed.algebraic ? 6 : 10, "");
   if (blank(rec.DN)) notation::WRITEDESC(g, ws, rec);
   if (blank(rec.AN)) notation::WRITEALG(g, ws, rec);
+  return true;
+}
+
+}  // namespace
+
+bool read_move(const ReadPoint& at, notation::Workspace& ws, const PgnMove& written,
+               chess::MoveRecord& rec, chess::Move& move, std::string& error,
+               std::vector<chess::Move>* ambiguous) {
+  std::vector<chess::Move> candidates;
+  if (read_as_typed(at, ws, written, rec, move, error, candidates)) return true;
+  if (candidates.empty()) {
+    // The forms move entry does not take, read on the board.
+    candidates = lenient_moves(at.pos, written.text);
+    if (candidates.size() == 1) {
+      if (ambiguous != nullptr) ambiguous->clear();
+      return read_move_as(at, ws, written, candidates[0], rec, move, error);
+    }
+    if (candidates.size() > 1) error = "ambiguous here";
+  }
+  if (ambiguous != nullptr) *ambiguous = candidates;
+  return false;
+}
+
+bool read_move_as(const ReadPoint& at, notation::Workspace& ws, const PgnMove& written,
+                  const chess::Move& choice, chess::MoveRecord& rec, chess::Move& move,
+                  std::string& error) {
+  PgnMove standard = written;
+  PgnMove marks;
+  split_move_marks(chess::san_text(at.pos, choice), marks);
+  standard.text = marks.text;  // the promotion piece stays the one written
+  std::vector<chess::Move> candidates;
+  if (!read_as_typed(at, ws, standard, rec, move, error, candidates)) return false;
+  if (move.src != choice.src || move.dst != choice.dst) {
+    error = "not a legal move";  // a standard text reads as its own move; kept as a guard
+    return false;
+  }
   return true;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "chess/full_rules.h"
 #include "chess/game_state.h"
@@ -26,9 +27,18 @@ struct ReadPoint {
 
 ReadPoint start_point();
 
-// Fills rec and move from the written move, or returns false with a reason in error.
+// Fills rec and move from the written move, or returns false with a reason in error. A text move
+// entry refuses is then read in the forms of pgn/move_forms. On failure, ambiguous (when given)
+// gets the legal moves the text fits when it fits two or more, and is emptied otherwise.
 bool read_move(const ReadPoint& at, notation::Workspace& ws, const PgnMove& written,
-               chess::MoveRecord& rec, chess::Move& move, std::string& error);
+               chess::MoveRecord& rec, chess::Move& move, std::string& error,
+               std::vector<chess::Move>* ambiguous = nullptr);
+
+// Reads the written move as `choice`, one of the legal moves read_move found it ambiguous among
+// (its standard text goes through move entry; the written promotion piece is kept).
+bool read_move_as(const ReadPoint& at, notation::Workspace& ws, const PgnMove& written,
+                  const chess::Move& choice, chess::MoveRecord& rec, chess::Move& move,
+                  std::string& error);
 
 // Reads text as a result word (CHECKMATE, STALEMATE, DRAW, RESIGN, FORFEIT as move entry takes
 // them) into a result entry for the position; false when it is none.

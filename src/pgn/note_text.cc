@@ -1,5 +1,7 @@
 #include "pgn/note_text.h"
 
+#include "pgn/text_codec.h"
+
 namespace kly::pgn {
 
 namespace {
@@ -63,8 +65,9 @@ std::string strip_commands(const std::string& comment, std::map<std::string, lon
 }
 
 std::string nag_word(int nag) {
+  // The table's words are code page 437, as notes hold them; note text is still UTF-8 here.
   for (const NagWord& w : kNagWords)
-    if (w.nag == nag) return w.word;
+    if (w.nag == nag) return utf8_from_cp437(w.word);
   return "$" + std::to_string(nag);
 }
 

@@ -44,14 +44,17 @@ std::string clean_comment(const std::string& text);
 // commands["%name"] when commands is given.
 std::string strip_commands(const std::string& comment, std::map<std::string, long>* commands);
 
-// The note word of an annotation glyph: "!" "?" "!!" "??" "!?" "?!" for 1-6, "=" 10, "∞" 13
-// (code page 437 0xEC), "+=" "=+" "+/-" "-/+" "+-" "-+" for 14-19, "$n" for any other.
+// The note word of an annotation glyph, in UTF-8 like the comment text it opens: "!" "?" "!!"
+// "??" "!?" "?!" for 1-6, "=" 10, "∞" 13, "+=" "=+" "+/-" "-/+" "+-" "-+" for 14-19, "$n" for
+// any other. Stored, "∞" is code page 437 0xEC.
 std::string nag_word(int nag);
-// The glyph a note word stands for (also "±" 0xF1 for 16), or 0 for a word that is none.
+// The glyph a word of a stored note (code page 437) stands for (also "±" 0xF1 for 16), or 0 for
+// a word that is none.
 int nag_of_word(const std::string& word);
-// The note text of a move: its glyphs' words, then the comment text.
+// The note text of a move (UTF-8): its glyphs' words, then the comment text.
 std::string note_with_nags(const std::vector<int>& nags, const std::string& text);
-// Takes the leading glyph words off a note text into nags; returns the rest.
+// Takes the leading glyph words off a stored note's text (code page 437) into nags; returns the
+// rest.
 std::string take_nags(const std::string& note, std::vector<int>& nags);
 
 // The note lines of a comment (code page 437; each at most 30 characters, not padded); cut is

@@ -1,5 +1,6 @@
 #include "pgn/pgn_reader.h"
 
+#include "pgn/move_forms.h"
 #include "pgn/text_codec.h"
 
 #include <algorithm>
@@ -13,7 +14,10 @@ namespace kly::pgn {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+// A comma between moves ("1. e4, e5") is read as a blank.
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == ',';
+}
 // Characters that end a symbol.
 bool is_delimiter(char c) { return is_blank(c) || c == '\0' || std::strchr("{}()[];$\"", c); }
 
@@ -41,8 +45,11 @@ constexpr const char* kMarkWords[] = {"ch",  "ch.",  "check",  "dis",  "dis.", "
                                       "dbl", "dbl.", "double", "mate", "+",    "#",    "++"};
 constexpr const char* kEpWords[] = {"e.p.", "ep", "e.p", "ep."};
 
-bool is_result(const std::string& s) {
-  return s == "1-0" || s == "0-1" || s == "1/2-1/2" || s == "*";
+// The game results, and the short draw forms some files use ("1/2", "Â½-Â½").
+std::string result_of(const std::string& s) {
+  if (s == "1-0" || s == "0-1" || s == "1/2-1/2" || s == "*") return s;
+  if (s == "1/2" || s == "\xC2\xBD-\xC2\xBD" || s == "\xC2\xBD") return "1/2-1/2";
+  return "";
 }
 
 bool ends_with(const std::string& s, const char* tail) {
@@ -85,12 +92,14 @@ bool split_move_marks(const std::string& symbol, PgnMove& move) {
       break;
     }
   }
-  if (s.size() > 2 && s[s.size() - 2] == '=' && is_piece_letter(s.back())) {
-    move.promotion = s.back();
+  // The piece may be written in either case ("a8=q", "e7e8q").
+  const char piece = s.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(s.back())));
+  if (s.size() > 2 && s[s.size() - 2] == '=' && is_piece_letter(piece)) {
+    move.promotion = piece;
     s.erase(s.size() - 2);
-  } else if (s.size() > 2 && is_piece_letter(s.back()) &&
+  } else if (s.size() > 2 && is_piece_letter(piece) &&
              (s[s.size() - 2] == '8' || s[s.size() - 2] == '1')) {
-    move.promotion = s.back();
+    move.promotion = piece;
     s.pop_back();
   }
   if (s == "0-0") s = "O-O";
@@ -206,10 +215,36 @@ std::string PgnReader::read_comment() {
 
 std::string PgnReader::read_symbol() {
   std::string s;
-  while (!is_delimiter(peek())) {
-    if (s.size() < kMaxSymbolLength) s += peek();
-    advance();
+  for (;;) {
+    while (!is_delimiter(peek())) {
+      if (s.size() < kMaxSymbolLength) s += peek();
+      advance();
+    }
+    // "N(1)-Q2", "R(K1)xP": a bracketed source mark inside a move is its "/1".
+    if (s.empty() || peek() != '(') return s;
+    std::string inside;
+    size_t i = 1;
+    for (; i <= 3 && peek(i) != ')' && !is_delimiter(peek(i)); ++i) inside += peek(i);
+    if (peek(i) != ')' || !is_source_mark(inside) || is_delimiter(peek(i + 1))) return s;
+    s += "/" + inside;
+    for (size_t k = 0; k <= i; ++k) advance();
   }
+}
+
+std::string PgnReader::peek_symbol(size_t& length) const {
+  size_t i = 0;
+  while (peek(i) == ' ' || peek(i) == '\t') ++i;
+  std::string s;
+  size_t j = i;
+  if (peek(j) == '(') {  // "(QR)"
+    for (; j < i + 12 && peek(j) != ')' && peek(j) != '\0' && peek(j) != '\n'; ++j) s += peek(j);
+    if (peek(j) != ')') return "";
+    s += ')';
+    length = j + 1;
+    return s;
+  }
+  for (; !is_delimiter(peek(j)); ++j) s += peek(j);
+  length = j;
   return s;
 }
 
@@ -227,16 +262,22 @@ bool PgnReader::read_promotion_in_parens(PgnMove* last) {
 }
 
 void PgnReader::take_symbol(const std::string& symbol, PgnLine& line, PgnMove*& last) {
-  std::string s = symbol;
-  // A move number: digits and dots, maybe with the move joined on ("1.e4", "12...Nf6").
+  const bool join = join_next_;
+  join_next_ = false;
+  std::string s = plain_move_symbol(symbol);
+  // A move number: digits and dots, maybe with the move joined on ("1.e4", "12...Nf6"); the
+  // dots may also stand apart ("16. ..Kf8", "12. ... Nf6").
   size_t digits = 0;
   while (digits < s.size() && std::isdigit(static_cast<unsigned char>(s[digits]))) ++digits;
-  if (digits > 0 && (digits == s.size() || s[digits] == '.')) {
-    size_t end = digits;
-    while (end < s.size() && s[end] == '.') ++end;
-    s.erase(0, end);
+  if (digits > 0 && (digits == s.size() || s[digits] == '.')) s.erase(0, digits);
+  else if (digits > 0) digits = 0;
+  if (digits > 0 || (!s.empty() && s[0] == '.')) {
+    s.erase(0, s.find_first_not_of('.'));
     if (s.empty()) return;
   }
+  // A stop after a move or a word ("Nf3.", "mate.") is no part of it; "e.p." keeps its own.
+  if (s.size() > 1 && s.back() == '.' && !ends_with(lower(s), "e.p."))
+    s.erase(s.find_last_not_of('.') + 1);
   int l = line_;
   if (int nag = glyph_nag(s)) {
     if (last == nullptr) throw Failure{l, "annotation " + excerpt(s) + " before any move", true};
@@ -257,20 +298,52 @@ void PgnReader::take_symbol(const std::string& symbol, PgnLine& line, PgnMove*& 
       return;
     }
   }
-  count_move();
   PgnMove move;
   move.line = l;
   if (s == "--" || s == "Z0") {
     move.text = s;
     move.null_move = true;
+    count_move();
     line.moves.push_back(std::move(move));
     last = &line.moves.back();
     return;
   }
+  // Printed books spell a capture or a move apart: "P x P", "Kt - B3", "P xP".
+  const bool connector = s == "x" || s == "X" || s == "-";
+  const bool piece_only = last != nullptr && !last->null_move && !last->text.empty() &&
+                          last->text.find_first_not_of("PNBRQK/12345678") == std::string::npos;
+  if (connector && piece_only) {
+    last->text += static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
+    join_next_ = true;
+    return;
+  }
+  if (join || (piece_only && (s[0] == 'x' || s[0] == 'X') && s.size() > 1)) {
+    PgnMove tail;
+    if (split_move_marks(s, tail)) {
+      if (!join) tail.text[0] = 'x';
+      last->text += tail.text;
+      if (tail.promotion) last->promotion = tail.promotion;
+      last->ep_mark = last->ep_mark || tail.ep_mark;
+      last->nags.insert(last->nags.end(), tail.nags.begin(), tail.nags.end());
+      return;
+    }
+  }
+  // "Castles", "Castles QR", "Castles (K)".
+  if (is_castles_word(s)) {
+    size_t length = 0;
+    const char wing = wing_word(peek_symbol(length));
+    if (wing != 0)
+      for (size_t k = 0; k < length; ++k) advance();
+    s = wing == 'Q' ? "O-O-O" : "O-O";
+  }
   if (!split_move_marks(s, move))
     throw Failure{l, "\"" + excerpt(symbol) + "\" is not a move", true};
+  count_move();
   line.moves.push_back(std::move(move));
   last = &line.moves.back();
+  if (last->text.size() > 1 && (last->text.back() == 'x' || last->text.back() == '-') &&
+      last->text.find_first_not_of("PNBRQK/12345678", 0) == last->text.size() - 1)
+    join_next_ = true;  // "Px P"
 }
 
 void PgnReader::count_move() {
@@ -284,6 +357,7 @@ void PgnReader::count_move() {
 int PgnReader::next(PgnGame& game, PgnError& error) {
   game = PgnGame{};
   error = PgnError{};
+  join_next_ = false;
   try {
     skip_blanks();
     if (pos_ >= text_.size()) return 0;
@@ -309,6 +383,7 @@ int PgnReader::next(PgnGame& game, PgnError& error) {
       }
       PgnLine& line = *lines.back();
       PgnMove*& last = lasts.back();
+      if (c == '{' || c == ';' || c == '(' || c == ')' || c == '$') join_next_ = false;
       if (c == '{' || c == ';') {
         std::string comment = read_comment();
         (last ? last->comments : line.lead_comments).push_back(std::move(comment));
@@ -342,9 +417,9 @@ int PgnReader::next(PgnGame& game, PgnError& error) {
       } else {
         int l = line_;
         std::string symbol = read_symbol();
-        if (is_result(symbol)) {
+        if (const std::string result = result_of(symbol); !result.empty()) {
           if (lines.size() > 1) throw Failure{l, "result inside a variation", true};
-          game.result = symbol;
+          game.result = result;
           return 1;
         }
         take_symbol(symbol, line, last);

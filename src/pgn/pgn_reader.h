@@ -1,6 +1,8 @@
 // Reading game files: tag pairs, move text with move numbers, brace and rest-of-line comments,
 // numeric annotation glyphs and their short forms, variations in parentheses and the game
-// result. Moves are taken apart from their marks (check and mate marks "+" "#" "ch" "mate",
+// result. The forms of hand-typed files and printed books are read too: commas between moves,
+// move numbers with their dots apart ("16. ..Kf8"), a move spelled apart ("P x P"), "Castles QR",
+// a bracketed source mark ("N(1)-Q2"), figurines, and the draw written "1/2" (pgn/move_forms). Moves are taken apart from their marks (check and mate marks "+" "#" "ch" "mate",
 // "e.p.", promotion suffixes "=Q" "(Q)") but not checked against a board. The file is read as
 // UTF-8 (Latin-1 for bytes that are not). Where the move text stops making sense (an unclosed
 // comment, a stray bracket) the game is what was read before, marked damaged; a game whose tags
@@ -65,6 +67,8 @@ class PgnReader {
   void read_tag(PgnGame& game);
   std::string read_comment();
   std::string read_symbol();
+  // The next symbol (or bracketed word) on the line, not taken; length is how far it reaches.
+  std::string peek_symbol(size_t& length) const;
   bool read_promotion_in_parens(PgnMove* last);
   void take_symbol(const std::string& symbol, PgnLine& line, PgnMove*& last);
   void count_move();
@@ -75,6 +79,7 @@ class PgnReader {
   int line_ = 1;
   int games_ = 0;          // games begun in the text
   size_t game_moves_ = 0;  // moves of the game being read
+  bool join_next_ = false;  // the last move ended in its connector: the next symbol completes it
 };
 
 // The report of a skipped game, without its line end: "kly-pgn: FILE:LINE: game skipped: REASON";

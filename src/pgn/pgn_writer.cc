@@ -16,6 +16,15 @@ std::string tag_line(const std::string& name, const std::string& value) {
 }
 
 void MoveTextWriter::word(const std::string& w) {
+  // Variations opened with nothing in them yet get their "(" now.
+  for (; opens_pending_ > 0; --opens_pending_) {
+    place("(");
+    glue_ = true;
+  }
+  place(w);
+}
+
+void MoveTextWriter::place(const std::string& w) {
   const bool first = text_.size() == line_start_;
   if (!first && text_.size() - line_start_ + 1 + w.size() > kLineWidth) {
     text_ += '\n';
@@ -63,13 +72,16 @@ void MoveTextWriter::comment(const std::string& text) {
 }
 
 void MoveTextWriter::open_variation() {
-  word("(");
-  glue_ = true;
+  ++opens_pending_;
   need_number_ = true;
 }
 
 void MoveTextWriter::close_variation() {
-  text_ += ')';
+  if (opens_pending_ > 0) {
+    --opens_pending_;  // an empty variation is not written
+  } else {
+    text_ += ')';
+  }
   need_number_ = true;
 }
 

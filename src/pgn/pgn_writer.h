@@ -1,6 +1,7 @@
 // Writing game files: the tag section and the move text, wrapped into lines of at most 79
 // characters. Move numbers are added as a reader expects them: before each White move, and
-// before a Black move that follows a comment or a variation or opens a line ("12...").
+// before a Black move that follows a comment or a variation or opens a line ("12..."). A
+// variation closed with nothing written in it is left out whole (other readers refuse "()").
 #pragma once
 
 #include <functional>
@@ -31,12 +32,14 @@ class MoveTextWriter {
 
  private:
   void word(const std::string& w);
+  void place(const std::string& w);
 
   std::function<void(std::string_view)> sink_;
   std::string text_;
   size_t line_start_ = 0;
   bool need_number_ = true;
   bool glue_ = false;  // the next word follows "(" without a blank
+  int opens_pending_ = 0;  // variations opened whose "(" waits for their first word
 };
 
 }  // namespace kly::pgn

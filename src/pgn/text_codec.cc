@@ -21,6 +21,42 @@ std::string utf8_from_file_text(const std::string& bytes) {
   return out;
 }
 
+namespace {
+
+// The plain form of typographic punctuation code page 437 has no glyph for: quotes, dashes,
+// the ellipsis and the odd spaces (the no-break space has a code, 255, and keeps it); nullptr
+// for any other character.
+const char* plain_punctuation(char32_t c) {
+  switch (c) {
+    case U'\u2002': case U'\u2003': case U'\u2004': case U'\u2005':
+    case U'\u2006': case U'\u2007': case U'\u2008': case U'\u2009': case U'\u200A':
+    case U'\u202F': case U'\u205F': case U'\u3000':
+      return " ";
+    case U'\u2018': case U'\u2019': case U'\u201A': case U'\u201B': case U'\u2032':
+      return "'";
+    case U'\u201C': case U'\u201D': case U'\u201E': case U'\u201F': case U'\u2033':
+      return "\"";
+    case U'\u2010': case U'\u2011': case U'\u2012': case U'\u2013': case U'\u2014':
+    case U'\u2015': case U'\u2212':
+      return "-";
+    case U'\u2026':
+      return "...";
+    case U'\u2039':
+      return "<";
+    case U'\u203A':
+      return ">";
+    case U'\u2044':
+      return "/";
+    case U'\u00AD': case U'\u200B': case U'\u200C': case U'\u200D': case U'\u2060':
+    case U'\uFEFF':
+      return "";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
 std::string cp437_from_utf8(const std::string& utf8, long& unmapped) {
   std::string out;
   out.reserve(utf8.size());
@@ -32,6 +68,10 @@ std::string cp437_from_utf8(const std::string& utf8, long& unmapped) {
       continue;
     }
     const char32_t c = platform::next_utf8(utf8, i);
+    if (const char* plain = plain_punctuation(c)) {
+      out += plain;
+      continue;
+    }
     const uint8_t code = c == platform::kBadUtf8 ? 0 : platform::cp437_text_code(c);
     if (code == 0) ++unmapped;
     out += code == 0 ? '?' : static_cast<char>(code);

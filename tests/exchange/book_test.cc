@@ -173,6 +173,7 @@ TEST_F(Book, ImportBookRebuildsTheSameMovesInTheSameOrder) {
   ASSERT_TRUE(import_book(copy.db(), book, chess::start_position(), -1, stats, error)) << error;
   EXPECT_EQ(stats.refused, 0);
   EXPECT_EQ(stats.present, 0);
+  EXPECT_EQ(stats.unreached, 0);
   EXPECT_EQ(stats.stored, static_cast<long>(book.size()));
   std::vector<std::string> got;
   for (const chess::Position& pos : repertoire_positions())
@@ -194,6 +195,7 @@ TEST_F(Book, ImportBookRebuildsTheSameMovesInTheSameOrder) {
   ASSERT_TRUE(import_book(shallow.db(), book, chess::start_position(), 1, one, error)) << error;
   EXPECT_EQ(one.stored, 3);
   EXPECT_EQ(one.positions, 1);
+  EXPECT_EQ(one.unreached, static_cast<long>(book.size()) - 3);  // beyond the first move
   // From a given position: the moves after 1. e4.
   testing::TestNotebook from("FROM");
   BookImportStats after;
@@ -201,6 +203,7 @@ TEST_F(Book, ImportBookRebuildsTheSameMovesInTheSameOrder) {
   ASSERT_TRUE(chess::parse_fen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", e4, error));
   ASSERT_TRUE(import_book(from.db(), book, e4, 1, after, error)) << error;
   EXPECT_EQ(stored_moves(from.db(), e4), (std::vector<std::string>{"e7e5", "c7c5", "f7f6"}));
+  EXPECT_EQ(after.unreached, static_cast<long>(book.size()) - 3);
 }
 
 TEST_F(Book, BooksThatCannotBeRead) {
@@ -221,6 +224,16 @@ TEST_F(Book, BooksThatCannotBeRead) {
   ASSERT_TRUE(import_book(nb.db(), entries, chess::start_position(), -1, stats, error)) << error;
   EXPECT_EQ(stats.stored, 2);  // 1. e4 e5
   EXPECT_EQ(stats.refused, 1);
+  EXPECT_EQ(stats.unreached, 0);
+  // An entry of a position no line from the start reaches is counted, not stored.
+  written.push_back({0x0123456789abcdefULL, 0x031c, 1, 0});
+  ASSERT_TRUE(read_book(book_bytes(written), entries, error));
+  testing::TestNotebook far("FAR");
+  BookImportStats far_stats;
+  ASSERT_TRUE(import_book(far.db(), entries, chess::start_position(), -1, far_stats, error)) << error;
+  EXPECT_EQ(far_stats.stored, 2);
+  EXPECT_EQ(far_stats.refused, 1);
+  EXPECT_EQ(far_stats.unreached, 1);
 }
 
 }  // namespace

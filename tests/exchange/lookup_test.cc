@@ -52,6 +52,9 @@ TEST(Lookup, PositionsByMovesAndFen) {
       {"en passant and promotion on the way", nullptr, "h4 g5 hxg5 h5 gxh6 Nf6 h7 Rg8",
        {"hxg8=N"}, {"PxR=N"}, {""}, {"1. h4 g5 2. hxg5 h5 3. gxh6 Nf6 4. h7 Rg8 *"}},
       {"nothing stored", nullptr, "1. d4", {}, {}, {}, {}},
+      {"hand-typed forms, as import reads them", nullptr, "1. e2e4, e7-e5 2. Kt-KB3 ..Nc6",
+       {"Bb5", "d4"}, {"B-N5", "P-Q4"}, {"", ""},
+       {"1. e4 e5 2. Nf3 Nc6 *", "1. Nf3 e5 2. e4 Nc6"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "engine/engine.h"
@@ -329,19 +330,19 @@ TEST_F(RoundTrip, AnnotationsCommandsAndAccents) {
   Notebook nb("NOTES");
   ImportStats s = nb.import(
       "[Event \"x\"]\n[White \"R\xC3\xA9ti\"]\n\n1. e4! {[%eval 0.3] [%clk 0:03:00] Caf\xC3\xA9 "
-      "\xE2\x80\x93 na\xC3\xAFve} 1... e5 $2 $16 2. Nf3 $22 {B\xE9la} (2. f4 {[%clk 0:02:00]}) 1-0");
+      "\xE2\x80\x93 na\xC3\xAFve \xC5\x81} 1... e5 $2 $16 2. Nf3 $22 {B\xE9la} (2. f4 {[%clk 0:02:00]}) 1-0");
   EXPECT_EQ(s.tags, 2);
   EXPECT_EQ(s.results, 1);
   EXPECT_EQ(s.commands["%clk"], 2);
   EXPECT_EQ(s.commands["%eval"], 1);
-  EXPECT_EQ(s.characters_replaced, 1);  // the dash
+  EXPECT_EQ(s.characters_replaced, 1);  // the letter; the dash is a hyphen
   const std::string summary = import_summary(s);
   EXPECT_NE(summary.find("not kept (no place in a notebook): 2 tags, 1 game results, "
                          "2 [%clk] commands, 1 [%eval] commands\n"),
             std::string::npos) << summary;
   ExportStats es;
   EXPECT_EQ(testing::move_texts(nb.export_text(Notation::kAlgebraic, es)),
-            "1. e4 $1 {Caf\xC3\xA9 ? na\xC3\xAFve} 1... e5 $2 $16 2. Nf3 $22 {B\xC3\xA9la} (2. f4) *");
+            "1. e4 $1 {Caf\xC3\xA9 - na\xC3\xAFve ?} 1... e5 $2 $16 2. Nf3 $22 {B\xC3\xA9la} (2. f4) *");
   // The note holds the glyph words and code page 437.
   chess::MoveRecord e5 = testing::stored_move(nb.session.db(), "e4", "e5");
   movedb::Note note;
@@ -354,6 +355,106 @@ TEST_F(RoundTrip, AnnotationsCommandsAndAccents) {
   ASSERT_TRUE(importer.import_text("k.pgn", "1. e4 {[%clk 0:03:00] fast} *", error));
   EXPECT_TRUE(importer.stats().commands.empty());
   EXPECT_EQ(testing::move_texts(kept.export_text(Notation::kAlgebraic, es)), "1. e4 {[%clk 0:03:00] fast} *");
+}
+
+// Every NAG $1-$255 survives import and export: 255 games, each a different first move pair
+// with the glyph on Black's move, read back from the export move by move.
+TEST_F(RoundTrip, EveryNagComesBack) {
+  const char* white[] = {"a3", "a4", "b3", "b4", "c3", "c4", "d3", "d4", "e3", "e4",
+                         "f3", "f4", "g3", "g4", "h3", "h4", "Na3", "Nc3", "Nf3", "Nh3"};
+  const char* black[] = {"a6", "a5", "b6", "b5", "c6", "c5", "d6", "d5", "e6", "e5",
+                         "f6", "f5", "g6", "g5", "h6", "h5", "Na6", "Nc6", "Nf6", "Nh6"};
+  std::map<std::string, int> want;  // "e4 e5" -> its NAG
+  std::string games;
+  for (int nag = 1; nag <= 255; ++nag) {
+    const std::string pair = std::string(white[(nag - 1) / 20]) + " " + black[(nag - 1) % 20];
+    want[pair] = nag;
+    games += "[Event \"" + std::to_string(nag) + "\"]\n\n1. " + pair + " $" +
+             std::to_string(nag) + " *\n\n";
+  }
+  Notebook nb("NAGS");
+  ImportStats s = nb.import(games);
+  EXPECT_EQ(s.games, 255);
+  EXPECT_EQ(s.characters_replaced, 0);
+  ExportStats es;
+  const std::string text = nb.export_text(Notation::kAlgebraic, es);
+  // The exported tree: each Black first move with the NAGs written after it.
+  std::map<std::string, int> got;
+  PgnReader reader(text);
+  PgnGame game;
+  PgnError error;
+  ASSERT_EQ(reader.next(game, error), 1) << error.message;
+  // A line from the start ("" before it) opens with White's move; a line with White's move
+  // before it opens with Black's.
+  std::vector<std::pair<const PgnLine*, std::string>> todo{{&game.main, ""}};
+  while (!todo.empty()) {
+    const auto [line, before] = todo.back();
+    todo.pop_back();
+    size_t black_at = 0;
+    std::string white_move = before;
+    if (before.empty()) {
+      ASSERT_FALSE(line->moves.empty());
+      white_move = line->moves[0].text;
+      for (const PgnLine& v : line->moves[0].variations) todo.push_back({&v, ""});
+      black_at = 1;
+    }
+    ASSERT_GT(line->moves.size(), black_at) << white_move;
+    const PgnMove& m = line->moves[black_at];
+    for (const PgnLine& v : m.variations) todo.push_back({&v, white_move});
+    ASSERT_EQ(m.nags.size(), 1u) << white_move << " " << m.text;
+    got[white_move + " " + m.text] = m.nags[0];
+  }
+  EXPECT_EQ(got, want);
+}
+
+// The summary names each ambiguous move the rest of its line settled, with its line; a comment
+// before a line's first move is that move's note, before its own comment.
+TEST_F(RoundTrip, SettledMovesAndLeadCommentsInTheSummary) {
+  Notebook nb("SETTLE");
+  ImportStats s = nb.import("{Queen's pawn} 1. d4 {solid} d5 2. Nf3 Nf6\n3. Nd2 e6 4. Nc3 *\n");
+  EXPECT_FALSE(s.moves_lost());
+  EXPECT_EQ(s.moves_stored, 7);
+  EXPECT_EQ(s.lead_comments, 0);
+  const std::string summary = import_summary(s);
+  EXPECT_NE(summary.find("1 ambiguous moves read as the only one that lets the rest of their "
+                         "line be played:\n  games.pgn:2: 3. Nd2 read as Nfd2 (KN-Q2)\n"),
+            std::string::npos)
+      << summary;
+  EXPECT_NE(nb.report_text.find("games.pgn:2: 3. Nd2: ambiguous as written; read as Nfd2"),
+            std::string::npos)
+      << nb.report_text;
+  ExportStats es;
+  EXPECT_EQ(testing::move_texts(nb.export_text(Notation::kAlgebraic, es)),
+            "1. d4 {Queen's pawn solid} 1... d5 2. Nf3 Nf6 3. Nfd2 e6 4. Nc3 *");
+}
+
+// A set-up game comes back with the castling rights its stored moves use: the notebook keeps
+// none, so a right no stored move uses is not claimed ("-" stays "-").
+TEST_F(RoundTrip, SetUpGamesKeepTheirCastling) {
+  struct Case {
+    const char* name;
+    const char* fen;
+    const char* moves;
+    const char* exported;  // the FEN tag written
+  } cases[] = {
+      {"no rights", "r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1", "1. Kd1 Kd8 *",
+       "r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1"},
+      {"rights not used", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "1. Kd1 Kd8 *",
+       "r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1"},
+      {"castling on both sides", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "1. O-O O-O-O *",
+       "r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1"},
+      {"long castling in a variation", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1",
+       "1... Kf8 (1... O-O-O) 2. Kd1 *", "r3k2r/8/8/8/8/8/8/R3K2R b q - 0 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Notebook nb(std::string("FEN") + std::to_string(&c - cases));
+    nb.import(std::string("[SetUp \"1\"]\n[FEN \"") + c.fen + "\"]\n\n" + c.moves + "\n");
+    ExportStats es;
+    const std::string text = nb.export_text(Notation::kAlgebraic, es);
+    EXPECT_NE(text.find(std::string("[FEN \"") + c.exported + "\"]"), std::string::npos) << text;
+    EXPECT_TRUE(es.refused.empty());
+  }
 }
 
 // 7,000 nested variations: import and convert report the game as malformed, without

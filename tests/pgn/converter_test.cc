@@ -8,6 +8,8 @@
 #include <string>
 
 #include "pgn/converter.h"
+#include "pgn/game_replay.h"
+#include "pgn/pgn_reader.h"
 
 namespace kly::pgn {
 namespace {
@@ -65,6 +67,57 @@ TEST(Convert, StoppedLinesGoOnWithTheirVariations) {
     EXPECT_EQ(convert_text("x.pgn", c.text, Notation::kAlgebraic, sink, s), c.written);
     std::fclose(sink);
     EXPECT_EQ(s.lines_stopped, 1);
+  }
+}
+
+// A variation whose first move cannot be read writes nothing, not "()" (other readers refuse
+// the file), and no move number is glued to anything; its comments stay, after the move. The
+// output reads back whole.
+TEST(Convert, UnreadableVariationsWriteNothing) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* written;
+    long stopped;
+  } cases[] = {
+      {"one", "1. e4 e5 2. Nf3 Nc6 (2... Kf7) 3. g3 *", "1. e4 e5 2. Nf3 Nc6 3. g3 *\n", 1},
+      {"two in a row", "1. e4 e5 2. Nf3 Nc6 (2... Kf7) (2... Qxh2) 3. g3 *",
+       "1. e4 e5 2. Nf3 Nc6 3. g3 *\n", 2},
+      {"nested", "1. e4 e5 2. Nf3 Nc6 (2... Kf7 (2... Kd7)) 3. g3 *",
+       "1. e4 e5 2. Nf3 Nc6 3. g3 *\n", 2},
+      {"its comment kept", "1. e4 e5 2. Nf3 Nc6 (2... {bad} Kf7) 3. g3 *",
+       "1. e4 e5 2. Nf3 Nc6 {bad} 3. g3 *\n", 1},
+      {"beside a good one", "1. e4 e5 2. Nf3 Nc6 (2... Kf7) (2... d6) 3. g3 *",
+       "1. e4 e5 2. Nf3 Nc6 (2... d6) 3. g3 *\n", 1},
+      {"its comment before the good ones", "1. e4 e5 2. Nf3 Nc6 {own} (2... d6) (2... {bad} Kf7) 3. g3 *",
+       "1. e4 e5 2. Nf3 Nc6 {own} {bad} (2... d6) 3. g3 *\n", 1},
+      {"first of a black move's", "1. e4 (1. Ke2) 1... e5 *", "1. e4 e5 *\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConvertStats s;
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    const std::string out = convert_text("x.pgn", c.text, Notation::kAlgebraic, sink, s);
+    std::fclose(sink);
+    EXPECT_EQ(out, c.written);
+    EXPECT_EQ(out.find("()"), std::string::npos);
+    EXPECT_EQ(s.lines_stopped, c.stopped);
+    // Read back: one game, nothing damaged or stopped.
+    PgnReader reader(out);
+    PgnGame game;
+    PgnError error;
+    ASSERT_EQ(reader.next(game, error), 1) << error.message;
+    EXPECT_EQ(game.damage_line, 0) << game.damage;
+    notation::Workspace ws;
+    ReadLine read;
+    std::vector<LineStop> stops;
+    ReadCounts counts;
+    ASSERT_TRUE(read_game(game, ws, ReadOptions{}, read, stops, counts, error));
+    EXPECT_TRUE(stops.empty());
+    ConvertStats again;
+    sink = std::fopen("/dev/null", "w");
+    EXPECT_EQ(convert_text("out.pgn", out, Notation::kAlgebraic, sink, again), out);
+    std::fclose(sink);
   }
 }
 
