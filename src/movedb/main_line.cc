@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/dbf_sync.h"
 #include "engine/dbf_table.h"
 #include "engine/error.h"
 #include "movedb/batch.h"
@@ -63,25 +64,30 @@ PromoteResult promote_to_main_line(Database& db, const chess::MoveRecord& rec) {
   if (chosen == nullptr || main == nullptr) return PromoteResult::kNotAMove;
   if (chosen->record == main->record) return PromoteResult::kAlreadyMain;
 
-  if (!guarded(db,
-               [&] {
-                 put_row(db, chosen->record, main->rec);
-                 put_row(db, main->record, chosen->rec);
-               },
-               nullptr)) {
-    // Whatever was written goes back, so that the close or the next commit writes the rows as
-    // they were (the index moves each key back with them).
-    guarded(db,
-            [&] {
-              put_row(db, chosen->record, chosen->rec);
-              put_row(db, main->record, main->rec);
-            },
-            nullptr);
-    ALTERROR(db, kErrPromoteWrite);
-    return PromoteResult::kFailed;
+  if (guarded(db,
+              [&] {
+                put_row(db, chosen->record, main->rec);
+                put_row(db, main->record, chosen->rec);
+                // Both rows in the journal first: the commit writes them to the table one at
+                // a time, and a stop between the two must not leave one move twice.
+                engine::dbf_journal_ahead(moves_table(db), {chosen->record, main->record});
+                commit_changes(db, kCommitMoves);
+              },
+              nullptr)) {
+    return PromoteResult::kPromoted;
   }
-  commit_changes(db, kCommitMoves);
-  return PromoteResult::kPromoted;
+  // A write or the commit failed, perhaps with one row on the disk and not the other: both are
+  // written back as they were and committed again, so the position keeps its old order whole
+  // (the index moves each key back with its row).
+  guarded(db,
+          [&] {
+            put_row(db, chosen->record, chosen->rec);
+            put_row(db, main->record, main->rec);
+            commit_changes(db, kCommitMoves);
+          },
+          nullptr);
+  ALTERROR(db, kErrPromoteWrite);
+  return PromoteResult::kFailed;
 }
 
 }  // namespace kly::movedb

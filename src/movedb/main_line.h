@@ -39,9 +39,9 @@ enum class PromoteResult {
   kFailed,       // an error line was shown; both rows hold what they held before
 };
 
-// Makes the stored move rec (its FRS, TURN, SRC and DST) the main line of its position. A write
-// that fails puts back what was written before it, so the position keeps its order whole. The
-// commit's own failure goes to the caller's error frame, as ADDAMOVE's does.
+// Makes the stored move rec (its FRS, TURN, SRC and DST) the main line of its position and
+// commits it. When a write or the commit fails, both rows are written back as they were and
+// committed again, so that the position keeps its old order whole, and the error line is shown.
 PromoteResult promote_to_main_line(Database& db, const chess::MoveRecord& rec);
 
 }  // namespace kly::movedb
