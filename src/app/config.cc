@@ -116,15 +116,35 @@ void apply_config_line(ui::DisplaySettings& settings, const char* line) {
   }
 }
 
-void apply_analysis_line(ui::AnalysisSettings& analysis, const std::string& line) {
+namespace {
+
+// A whole line's keyword (blanks and tabs dropped, upper case) and value (as written, without
+// blanks at its ends); false without "=".
+bool split_whole_line(const std::string& line, std::string& keyword, std::string& value) {
   const size_t equals = line.find('=');
-  if (equals == std::string::npos) return;
-  std::string keyword;
+  if (equals == std::string::npos) return false;
+  keyword.clear();
   for (char c : line.substr(0, equals))
     if (c != ' ' && c != '\t') keyword += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const size_t first = line.find_first_not_of(" \t", equals + 1);
   const size_t last = line.find_last_not_of(" \t\r\n");
-  const std::string value = first == std::string::npos || last < first ? "" : line.substr(first, last - first + 1);
+  value = first == std::string::npos || last < first ? "" : line.substr(first, last - first + 1);
+  return true;
+}
+
+}  // namespace
+
+void apply_main_line_line(bool& open_on_main_line, const std::string& line) {
+  std::string keyword, value;
+  if (!split_whole_line(line, keyword, value) || keyword != "MAINLINE") return;
+  for (char& c : value) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (value == "FIRST") open_on_main_line = true;
+  if (value == "ALTERNATE") open_on_main_line = false;
+}
+
+void apply_analysis_line(ui::AnalysisSettings& analysis, const std::string& line) {
+  std::string keyword, value;
+  if (!split_whole_line(line, keyword, value)) return;
   if (keyword == "ENGINE") {
     analysis.path = value;
   } else if (keyword == "ENGINETIME") {
@@ -135,7 +155,8 @@ void apply_analysis_line(ui::AnalysisSettings& analysis, const std::string& line
   }
 }
 
-int READCFG(ui::DisplaySettings& settings, ui::AnalysisSettings* analysis) {
+int READCFG(ui::DisplaySettings& settings, ui::AnalysisSettings* analysis,
+            bool* open_on_main_line) {
   if (!platform::dos_find_file(kConfigFileName)) return 0;
   const int fd = platform::dos_open(kConfigFileName, platform::DosAccess::kRead);
   if (fd < 0) return 0;
@@ -147,10 +168,12 @@ int READCFG(ui::DisplaySettings& settings, ui::AnalysisSettings* analysis) {
     line += piece;
     if (!line.empty() && line.back() == '\n') {
       if (analysis) apply_analysis_line(*analysis, line);
+      if (open_on_main_line) apply_main_line_line(*open_on_main_line, line);
       line.clear();
     }
   }
   if (analysis && !line.empty()) apply_analysis_line(*analysis, line);
+  if (open_on_main_line && !line.empty()) apply_main_line_line(*open_on_main_line, line);
   platform::dos_close(fd);
   return 0;
 }

@@ -35,9 +35,10 @@ extern const ConfigKeyword kConfigKeywords[9];
 // The value of the word after the first "=" of a blank-free, upper-cased line, or kNoConfigValue.
 int CFGVALUE(const char* line);
 // Reads KLY.CFG from the current directory into the settings (the name is matched without regard
-// to case), and with analysis, its ENGINE and ENGINETIME lines too. A missing or unreadable file
-// leaves them as they are. Returns 0.
-int READCFG(ui::DisplaySettings& settings, ui::AnalysisSettings* analysis = nullptr);
+// to case), with analysis its ENGINE and ENGINETIME lines too, and with open_on_main_line its
+// MAINLINE line. A missing or unreadable file leaves them as they are. Returns 0.
+int READCFG(ui::DisplaySettings& settings, ui::AnalysisSettings* analysis = nullptr,
+            bool* open_on_main_line = nullptr);
 // The settings change one configuration line makes (one piece of at most 79 characters, its line
 // end included). Exposed so each rule can be checked without a file.
 void apply_config_line(ui::DisplaySettings& settings, const char* line);
@@ -45,5 +46,9 @@ void apply_config_line(ui::DisplaySettings& settings, const char* line);
 // case, blanks around it; the path kept as written, without blanks at its ends) and
 // "ENGINETIME = <ms>" (1 to 3600000; anything else is skipped). Other lines change nothing.
 void apply_analysis_line(ui::AnalysisSettings& analysis, const std::string& line);
+// Where the alternates screen opens, matched on a whole line as the analysis lines are:
+// "MAINLINE = FIRST" opens it on the position's main line, "MAINLINE = ALTERNATE" on the first
+// alternate (the default); any other value, and any other line, changes nothing.
+void apply_main_line_line(bool& open_on_main_line, const std::string& line);
 
 }  // namespace kly::app

@@ -48,7 +48,7 @@ int run_program(platform::Pc& pc, ArrayAllocator allocate, engine::FileSystem& f
   ui::UiContext ctx(pc);
   ui::GRAPHMODE(pc);
   // The blank position every header row carries is the constant chess::kBlankPosition.
-  READCFG(ctx.settings, &ctx.analysis);
+  READCFG(ctx.settings, &ctx.analysis, &ctx.open_on_main_line);
   platform::PosixLauncher launcher;
   ctx.launcher = &launcher;
   ui::BANNER(ctx);

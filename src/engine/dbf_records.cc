@@ -71,6 +71,13 @@ uint16_t RecordPages::read_page(uint8_t* buffer, uint32_t n) {
   return record_is_locked(t, n) ? 2 : 1;
 }
 
+std::vector<uint8_t> record_as_written(DbfTable& t, uint32_t n) {
+  const uint8_t* page = cache_read_page(t.record_file, n);
+  std::vector<uint8_t> bytes(page, page + t.record_length);
+  if (t.engine->scramble) scramble_record(t, bytes.data());
+  return bytes;
+}
+
 void RecordPages::write_page(const uint8_t* buffer, uint32_t n) { write_run(buffer, n, 1); }
 
 void RecordPages::write_run(const uint8_t* buffer, uint32_t first, uint32_t count) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/page_cache.h"
 
@@ -23,5 +24,10 @@ class RecordPages final : public PageSource {
  private:
   DbfTable& t_;
 };
+
+// The bytes of record n as the cache holds it, in the form they are written to the file
+// (scrambled while the scramble switch is on), record_length of them.
+// REQUIRES: 1 <= n <= the record count.
+std::vector<uint8_t> record_as_written(DbfTable& t, uint32_t n);
 
 }  // namespace kly::engine

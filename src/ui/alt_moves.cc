@@ -2,11 +2,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "chess/board.h"
 #include "chess/make_move.h"
 #include "movedb/database.h"
+#include "movedb/main_line.h"
 #include "movedb/moves_store.h"
 #include "notation/workspace.h"
 #include "notation/write_alg.h"
@@ -33,6 +35,10 @@ namespace key = platform::key;
 constexpr int kTitleColumn = 51;
 constexpr int kListColumn = 56;  // left entries; right entries follow at 68
 constexpr int kPageMarkColumn = 50;
+// The main line's mark stands in the blank cell just before its entry (inside its bar).
+constexpr int kMainMarkLeftColumn = kListColumn - 1;
+constexpr int kMainMarkRightColumn = kHiliteRightColumn;
+constexpr char kMainMark = '*';
 constexpr int kRightColumn = 0x80;
 constexpr int kPage = chess::kAlternatesPage;
 
@@ -44,7 +50,8 @@ struct AltState {
   int column = 0;      // 0 left, kRightColumn right
   int row = 1;         // 1-6
   bool taken_back = false;  // the selected alternate is shown taken back
-  bool help_shown = false;
+  bool help_shown = false;  // or a line of promote's: the message rows are cleared at the end
+  int main_line = -1;       // the alternate that is the position's main line, -1 none marked
   int result = kAltNothing;
 };
 
@@ -92,7 +99,7 @@ void show_page(UiContext& ctx, AltState& st, bool redraw) {
   const int first = st.selection - st.selection % kPage;
   if (!redraw && first == st.first) return;
   st.first = first;
-  SHOWALTS(ctx, first);
+  SHOWALTS(ctx, first, st.main_line);
 }
 
 char letter_at(const chess::GameState& g, int square) {
@@ -120,6 +127,12 @@ int earlier_same_move(const UiContext& ctx, int at) {
     if (alt.stored && same_move(alt, ctx.game.alternates[at])) return k;
   }
   return -1;
+}
+
+int count_alternates(const UiContext& ctx) {
+  int n = 0;
+  while (n < chess::kAlternatesSize && ctx.game.alternates[n].stored) ++n;
+  return n;
 }
 
 // Up on the first alternate of a page shows the page before, with its last alternate selected.
@@ -158,6 +171,8 @@ void ALTDOWN(UiContext& ctx, movedb::Database& db, AltState& st) {
     } else {
       complete_typed(ctx, db, selected(ctx, st));
       stored_new = true;
+      // A new move may take a free row before the main line's and so become the main line.
+      st.main_line = movedb::main_line_alternate(db, ctx.game, count_alternates(ctx));
     }
   }
   show_page(ctx, st, stored_new);
@@ -165,12 +180,6 @@ void ALTDOWN(UiContext& ctx, movedb::Database& db, AltState& st) {
   HILITE(ctx, st.column, st.row);
   ALTNOTE(ctx, db, st);
   CLRMSGS(ctx);
-}
-
-int count_alternates(const UiContext& ctx) {
-  int n = 0;
-  while (n < chess::kAlternatesSize && ctx.game.alternates[n].stored) ++n;
-  return n;
 }
 
 // The record kept its move, or was made again, in place of an alternate that is the same move:
@@ -184,6 +193,46 @@ void take_note_number(UiContext& ctx, chess::MoveRecord& rec) {
 }
 
 enum class KeyOutcome { kGoOn, kEnd, kRescan };
+
+bool is_letter_key(uint16_t k, char letter) {
+  const int ch = k & 0xFF;
+  return ch == letter || ch == letter - 'A' + 'a';
+}
+
+// M: the main line selected, as Up or Down would reach it.
+void select_main_line(UiContext& ctx, movedb::Database& db, AltState& st) {
+  if (st.main_line < 0) return;
+  while (st.selection > st.main_line) ALTUP(ctx, db, st);
+  while (st.selection < st.main_line) ALTDOWN(ctx, db, st);
+}
+
+// P: the selected move made the main line of its position; one line on the message rows says
+// what became of it.
+void promote_selected(UiContext& ctx, movedb::Database& db, AltState& st) {
+  if (st.main_line < 0) return;  // one move stored: it is the main line, and nothing is marked
+  const chess::MoveRecord& alt = selected(ctx, st);
+  const char* name = ctx.settings.display_notation == kNotationDescriptive || is_result_entry(alt)
+                         ? alt.DN
+                         : alt.AN;
+  std::string shown(name);
+  shown.erase(shown.find_last_not_of(' ') + 1);
+  std::string line;
+  switch (movedb::promote_to_main_line(db, alt)) {
+    case movedb::PromoteResult::kPromoted:
+      st.main_line = st.selection;
+      SHOWALTS(ctx, st.first, st.main_line);
+      HILITE(ctx, st.column, st.row);
+      line = shown + " is now the main line.";
+      break;
+    case movedb::PromoteResult::kAlreadyMain: line = shown + " is the main line already."; break;
+    case movedb::PromoteResult::kNotAMove: line = "A result cannot be the main line."; break;
+    case movedb::PromoteResult::kFailed: return;  // its error line was shown
+  }
+  CLRMSGS(ctx);
+  SETCURSOR(ctx, 23, 0);
+  PRINTCLR(ctx, ctx.settings.messages, "%s", line.c_str());
+  st.help_shown = true;
+}
 
 KeyOutcome delete_selected(UiContext& ctx, movedb::Database& db, AltState& st) {
   if (st.selection == 0 && !ctx.game.alternates[1].stored) {
@@ -252,7 +301,7 @@ KeyOutcome alt_key(UiContext& ctx, movedb::Database& db, chess::MoveRecord& rec,
       ++ctx.settings.display_notation;
       if (ctx.settings.display_notation > kNotationAlgebraic)
         ctx.settings.display_notation = kNotationDescriptive;
-      SHOWALTS(ctx, st.first);
+      SHOWALTS(ctx, st.first, st.main_line);
       HILITE(ctx, st.column, st.row);
       break;
     case key::kF10:
@@ -274,7 +323,10 @@ KeyOutcome alt_key(UiContext& ctx, movedb::Database& db, chess::MoveRecord& rec,
       show_analysis(ctx, made, shown_made ? other : ctx.game.side);
       break;
     }
-    default: break;
+    default:
+      if (is_letter_key(k, 'M')) select_main_line(ctx, db, st);
+      if (is_letter_key(k, 'P')) promote_selected(ctx, db, st);
+      break;
   }
   return KeyOutcome::kGoOn;
 }
@@ -299,7 +351,7 @@ bool same_move(const chess::MoveRecord& a, const chess::MoveRecord& b) {
   return std::strcmp(a.SRC, b.SRC) == 0 && std::strcmp(a.DST, b.DST) == 0;
 }
 
-void SHOWALTS(UiContext& ctx, int first) {
+void SHOWALTS(UiContext& ctx, int first, int main_line) {
   const uint8_t colour = ctx.settings.alternate_moves;
   const bool descriptive = ctx.settings.display_notation == kNotationDescriptive;
   CLRUPPER(ctx);
@@ -328,6 +380,11 @@ void SHOWALTS(UiContext& ctx, int first) {
     } else {
       PRINTCLR(ctx, colour, "%s    ", alt.AN);
     }
+  }
+  if (main_line >= first && main_line < first + kPage && ctx.game.alternates[main_line].stored) {
+    const int k = main_line - first;
+    SETCURSOR(ctx, k / 2 + 1, k % 2 ? kMainMarkRightColumn : kMainMarkLeftColumn);
+    PRINTCLR(ctx, colour, "%c", kMainMark);
   }
 }
 
@@ -366,7 +423,12 @@ int ALTMOVES(UiContext& ctx, movedb::Database& db, chess::MoveRecord& rec, int m
       complete_typed(ctx, db, first);
     }
 
-    SHOWALTS(ctx, st.first);
+    st.main_line = movedb::main_line_alternate(db, ctx.game, count_alternates(ctx));
+    if (ctx.open_on_main_line && st.main_line > 0) {
+      place_of(st.main_line, st);
+      st.first = st.selection - st.selection % kPage;
+    }
+    SHOWALTS(ctx, st.first, st.main_line);
     HILITE(ctx, st.column, st.row);
     make(ctx, selected(ctx, st));
     ALTNOTE(ctx, db, st);

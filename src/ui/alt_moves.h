@@ -4,7 +4,10 @@
 // is selected. The user steps through them, types a new one, deletes one, edits one's note, and
 // ends by accepting one as the move of a move-list entry (Enter) or by leaving (Esc). When it opens
 // the board shows the position before the move; while it runs the board shows the selected
-// alternate made, or with "taken back" the position before it.
+// alternate made, or with "taken back" the position before it. Where two or more moves are
+// stored, the main line (movedb/main_line.h) is marked; M selects it, P makes the selected move
+// the main line, and with MAINLINE = FIRST in KLY.CFG the screen opens on it rather than on the
+// first alternate.
 #pragma once
 
 #include "chess/move_record.h"
@@ -39,8 +42,10 @@ int ALTMOVES(UiContext& ctx, movedb::Database& db, chess::MoveRecord& rec, int m
 
 // The pane: the title row and the page of (up to) 12 alternates from alternate `first` (a
 // multiple of 12) up to the first free one, in the notation shown. When more than 12 alternates
-// are stored, the page mark "page/pages" (e.g. "2/3") stands at row 1, column 50.
-void SHOWALTS(UiContext& ctx, int first);
+// are stored, the page mark "page/pages" (e.g. "2/3") stands at row 1, column 50. Alternate
+// `main_line` (-1: none), when it is on the page, has the main line's mark "*" in the blank cell
+// before its entry: column 55 in the left column, 67 in the right.
+void SHOWALTS(UiContext& ctx, int first, int main_line = -1);
 void ALTHELP(UiContext& ctx);
 
 // Two records are the same move when their SRC texts and their DST texts are equal.

@@ -21,6 +21,8 @@ struct UiContext {
   chess::GameState game;
   int orientation = 0;
   AnalysisSettings analysis;                      // from KLY.CFG
+  bool open_on_main_line = false;                 // MAINLINE = FIRST in KLY.CFG: the alternates
+                                                  // screen opens on the main line
   platform::ProcessLauncher* launcher = nullptr;  // starts it; none: it cannot be started
   Clock* clock = &host_clock();
 };

@@ -166,5 +166,32 @@ TEST_F(ReadConfig, AnalysisProgramLines) {
   EXPECT_TRUE(same(s, DisplaySettings{})) << describe(s);
 }
 
+TEST_F(ReadConfig, MainLineLine) {
+  struct Case {
+    const char* name;
+    std::string file;
+    bool open_on_main_line;
+  };
+  const Case cases[] = {
+      {"none: the first alternate", "ENGINE=/e\n", false},
+      {"FIRST, in any case, blanks around", "  mainline =  first \r\n", true},
+      {"no line end at the end", "MAINLINE=FIRST", true},
+      {"later lines win", "MAINLINE=FIRST\nMAINLINE=ALTERNATE\n", false},
+      {"an unknown value is skipped", "MAINLINE=FIRST\nMAINLINE=FIRSTLY\nMAINLINE=\n", true},
+      {"a similar keyword is not it", "MAINLINES=FIRST\nMAIN=FIRST\n", false},
+      {"a tab inside the keyword is dropped, as the analysis lines' are", "MAIN\tLINE=FIRST\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.write("KLY.CFG", c.file);
+    DisplaySettings s;
+    ui::AnalysisSettings a;
+    bool open_on_main_line = false;
+    EXPECT_EQ(READCFG(s, &a, &open_on_main_line), 0);
+    EXPECT_EQ(open_on_main_line, c.open_on_main_line);
+    EXPECT_TRUE(same(s, DisplaySettings{})) << describe(s);
+  }
+}
+
 }  // namespace
 }  // namespace kly::app

@@ -38,6 +38,7 @@
 #include "movedb/batch.h"
 #include "movedb/database_open.h"
 #include "movedb/index_mend.h"
+#include "movedb/main_line.h"
 #include "movedb/movedb_fixture.h"
 #include "support/faulty_file_system.h"
 
@@ -111,7 +112,8 @@ chess::MoveRecord start_move(Notebook& nb, const char* from, const char* to, con
 }
 
 // The notebook's stored moves and notes as sorted lines (free rows and the header rows left
-// out), or "absent" when there is no moves table; fails the test when it does not open or when
+// out), with a line per position giving the order its moves were stored in (its main line
+// first), or "absent" when there is no moves table; fails the test when it does not open or when
 // an index check finds anything.
 std::string contents() {
   Notebook nb;
@@ -121,8 +123,13 @@ std::string contents() {
     return "unreadable";
   }
   std::vector<std::string> lines;
-  for (const auto& r : movedb::testing::table_rows(*nb.db.moves, false))
-    if (r.text[0] != '~' && r.text[0] != ' ') lines.push_back("move " + r.text);
+  std::map<std::string, std::string> order;  // position key: "SRC-DST " of its rows, record order
+  for (const auto& r : movedb::testing::table_rows(*nb.db.moves, false)) {
+    if (r.text[0] == '~' || r.text[0] == ' ') continue;
+    lines.push_back("move " + r.text);
+    order[r.text.substr(0, 66)] += r.text.substr(66, 2) + "-" + r.text.substr(69, 2) + " ";
+  }
+  for (const auto& [key, moves] : order) lines.push_back("order " + key + " " + moves);
   for (const auto& r : movedb::testing::table_rows(*nb.db.notes, false))
     if (r.text[0] != '~' && r.text.compare(0, 5, "00000") != 0) lines.push_back("note " + r.text);
   EXPECT_TRUE(movedb::close_database(nb.db));
@@ -453,6 +460,14 @@ std::vector<Routine> routines() {
          return screen_result(nb, movedb::SAVENOTE(nb.db, nb.target, nb.note));
        },
        true},
+      // The chosen move's row and the main line's row exchange their contents in one commit: a
+      // failure leaves the old order or the new one, every move with its own note.
+      {"promote to the main line", "base", true,
+       [](Notebook& nb) { nb.target = nb.alternate("g1", "f3"); },
+       [](Notebook& nb) {
+         const movedb::PromoteResult result = movedb::promote_to_main_line(nb.db, nb.target);
+         return screen_result(nb, result == movedb::PromoteResult::kPromoted ? 0 : -1);
+       }},
       {"CLOSEDB", "base", true,
        [](Notebook& nb) {
          nb.batch.emplace(nb.db);  // the changes below are still in the engine's caches

@@ -1,6 +1,8 @@
 // Killing the program at random moments loses nothing the user completed. A child process stores,
 // removes and annotates moves through the database routines (new notes, replaced notes, notes of
-// all thirteen lines filled to the width) and logs each change after the routine has returned;
+// all thirteen lines filled to the width), makes stored moves the main line of their position
+// (which must leave every move with its own text and note, whenever the kill comes), and logs
+// each change after the routine has returned;
 // the parent kills it with SIGKILL after a seeded random delay, hundreds of times over. After
 // every kill the database must open, its indexes must walk clean and agree with the tables, every
 // logged change must be there, every note a move points at must be whole, and no two moves may
@@ -26,6 +28,7 @@
 #include <string_view>
 #include <thread>
 
+#include "movedb/main_line.h"
 #include "movedb_fixture.h"
 
 namespace kly::movedb::testing {
@@ -143,6 +146,13 @@ struct Session {
         log.line("B " + log_key(key));
         if (DELALT(db, game, 0) != 0) _exit(6);
         log.line("D " + log_key(key));
+      } else if (what < 14) {
+        // Its row and the main line's change places; no move's text or note changes, so the
+        // model has nothing to learn, and nothing is logged before it.
+        if (SEEKMOVE(db, key.c_str()) == 0 || GETMOVE(db, r) != 0) continue;
+        if (r.FRS[0] == kFreeMark) continue;
+        if (promote_to_main_line(db, r) == PromoteResult::kFailed) _exit(9);
+        log.line("P " + log_key(key));
       } else {
         if (SEEKMOVE(db, key.c_str()) == 0 || GETMOVE(db, r) != 0) continue;
         if (r.FRS[0] == kFreeMark) continue;
@@ -249,6 +259,8 @@ Model read_log(const fs::path& path) {
       }
       continue;
     }
+    // A main line chosen logs no begin line: the change before it may have been cut off.
+    if (op == "P") m.settle_pending();
     ++m.changes;
     m.pending_op = 0;
     if (op == "A") {
@@ -266,6 +278,8 @@ Model read_log(const fs::path& path) {
       m.freed.insert(key);
       m.unknown_moves.erase(key);
       m.unknown_numbers.erase(key);
+    } else if (op == "P") {
+      // A main line chosen: every move keeps its text and note.
     } else if (op == "N") {
       std::string number;
       s >> number;

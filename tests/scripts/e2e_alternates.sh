@@ -19,7 +19,7 @@ KEYS
 grid same.txt 0 50 " Alternate Moves (#1 Black)   "
 grid same.txt 1 50 "      P-K4                    "
 grid kept.txt 2 50 "   2  N-KB3                   "
-grid pane.txt 1 50 "      P-K4        P-QB4       "
+grid pane.txt 1 50 "     *P-K4        P-QB4       "  # "*": P-K4 was stored first, the main line
 grid cut.txt 1 50 "   1  P-K4        P-QB4       "
 grid cut.txt 2 50 "   2                          "
 rows alts.DBF
@@ -32,7 +32,7 @@ run listed <<'KEYS'
 KEYS
 grid taken.txt 1 50 "   1  P-K4                    "
 grid two.txt 0 50 " Alternate Moves (#1 Black)   "
-grid two.txt 1 50 "      P-QB4       P-K4        "
+grid two.txt 1 50 "      P-QB4      *P-K4        "  # key order; the main line marked
 
 # --- Alt-D: on the entry's own move, the second of two alternates, it frees that row; on the only
 # one left it is refused with a message

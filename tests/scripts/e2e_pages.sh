@@ -15,7 +15,7 @@ Down "g4" Enter Down "h4" Enter Down "f3" Enter Down "Na3" Enter Down "Nh3" Ente
 shot:twenty Down "Nh3" Enter shot:again Esc
 KEYS
 grid twelve.txt 0 50 " Alternate Moves (#1 White)   "
-grid twelve.txt 1 50 "      P-K4        P-Q4        "
+grid twelve.txt 1 50 "     *P-K4        P-Q4        "  # "*": the main line, stored first
 grid twelve.txt 6 50 "      P-Q3        P-QB3       "
 grid thirteen.txt 1 50 "2/2   P-QR3                   "
 grid thirteen.txt 2 50 "                              "

@@ -35,7 +35,8 @@ TEST_F(AltMovesTest, TypedAlternatesFillTwoColumnsAndEscMakesTheEntrysMoveAgain)
   press(key::kEnter, {key::kDown, "d4", key::kEnter, key::kDown, "c4", key::kEnter, key::kDown,
                       "Nf3", key::kEnter, kShot, key::kEsc});
   EXPECT_EQ(shot.text(0), " Alternate Moves (#1 White)   ");
-  EXPECT_EQ(shot.text(1), "      P-K4        P-Q4        ");
+  // P-K4, stored first, is the main line: "*" before it.
+  EXPECT_EQ(shot.text(1), "     *P-K4        P-Q4        ");
   EXPECT_EQ(shot.text(2), "      P-QB4       N-KB3       ");
   EXPECT_EQ(shot.bars(), "2:R ");
   EXPECT_EQ(shot.board[board_index(chess::square_of(6, 3))], 'N');  // the fourth alternate is made
@@ -50,17 +51,18 @@ TEST_F(AltMovesTest, TypedAlternatesFillTwoColumnsAndEscMakesTheEntrysMoveAgain)
   // Listed again in key order (by source and destination square), in algebraic notation.
   press(key::kEnter, {key::kF9, kShot, key::kEsc});
   EXPECT_EQ(shot.text(1), "      c4          d4          ");
-  EXPECT_EQ(shot.text(2), "      e4          Nf3         ");
+  EXPECT_EQ(shot.text(2), "     *e4          Nf3         ");
   EXPECT_EQ(shot.bars(), "1:L ");
 }
 
 TEST_F(AltMovesTest, AResultAlternateIsShownByItsWordInBothNotations) {
   play_line({"e4"});
   press(key::kEnter, {key::kDown, "resigns", key::kEnter, key::kF9, kShot, key::kEsc});
-  EXPECT_EQ(shot.text(1), "      e4          RESIGNS     ");
+  EXPECT_EQ(shot.text(1), "     *e4          RESIGNS     ");
   press(key::kF9);
   press(key::kEnter, {key::kDown, key::kUp, key::kDown, kShot, key::kEsc});
-  EXPECT_EQ(shot.text(1), "      RESIGNS     P-K4        ");  // in key order the result comes first
+  // In key order the result comes first; the main line is still the move.
+  EXPECT_EQ(shot.text(1), "      RESIGNS    *P-K4        ");
   EXPECT_EQ(shot.bars(), "1:R ");
 }
 
@@ -161,7 +163,7 @@ TEST_F(AltMovesTest, AMoveTypedAgainSelectsItsStoredAlternate) {
   press(key::kUp);
   press(key::kEnter, {key::kDown, "d4", key::kEnter, key::kDown, "e4", key::kEnter, kShot,
                       key::kEnter});
-  EXPECT_EQ(shot.text(1), "      P-K4        P-Q4        ");
+  EXPECT_EQ(shot.text(1), "     *P-K4        P-Q4        ");
   EXPECT_EQ(shot.text(2), std::string(30, ' '));
   EXPECT_EQ(shot.bars(), "1:L ");
   EXPECT_EQ(stored_first_moves(), 2);
