@@ -1,5 +1,7 @@
 #include "movedb/database_files.h"
 
+#include <cctype>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -160,11 +162,25 @@ int build(const NewFiles& f, engine::Table& handle, Work work) {
     closing.run([&] { engine::dbf_close(t); });
   }
   remove_building(f);
+  message = told_as(told_as(message, f.building_table, f.table), f.building_index, f.index);
   if (code != 0) engine::raise(error == 0 ? 1 : error, message.empty() ? nullptr : message.c_str());
   return result;
 }
 
 }  // namespace
+
+std::string told_as(std::string text, const std::string& working, const std::string& file) {
+  // Names are found whatever their case: the file system may keep a new file's name in another.
+  const auto fold = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  const std::string wanted = fold(working);
+  if (wanted.empty()) return text;
+  for (size_t at = 0; (at = fold(text).find(wanted, at)) != std::string::npos; at += file.size())
+    text.replace(at, working.size(), file);
+  return text;
+}
 
 DatabasePaths database_paths(const std::string& name) {
   size_t first = name.find_first_not_of(' ');

@@ -35,6 +35,10 @@ DatabasePaths copy_database_files(engine::Engine& engine, const DatabasePaths& p
                                   const std::string& folder,
                                   std::vector<std::string>* notes = nullptr);
 
+// An error text with a working file's name ("GAMES.TXT.tmp", "GAMES.NDX.new": a table or an
+// index being built beside the notebook) told as the notebook's file it was to become.
+std::string told_as(std::string text, const std::string& working, const std::string& file);
+
 // The name the notebook of the paths goes by in messages: its moves table's without the extension.
 std::string notebook_name(const DatabasePaths& paths);
 // Takes the holds of whichever of the two tables exist (table_hold.h), before anything reads or

@@ -14,6 +14,7 @@
 #include "engine/ndx_format.h"
 #include "engine/ndx_index.h"
 #include "engine/table_format.h"
+#include "movedb/database_files.h"
 
 namespace kly::movedb {
 
@@ -187,6 +188,7 @@ bool mend_index(engine::Engine& engine, const std::string& table_path,
       closing.run([&] { engine::dbf_close(t); });
     }
     engine::file_remove(engine.files(), fresh);
+    message = told_as(message, fresh, target);
     engine::raise(error, message.empty() ? nullptr : message.c_str());
   }
   engine::dbf_close(t);

@@ -13,6 +13,7 @@
 #include "engine/error_codes.h"
 #include "movedb/database_open.h"
 #include "movedb_fixture.h"
+#include "support/faulty_file_system.h"
 
 namespace kly::movedb::testing {
 namespace {
@@ -249,6 +250,45 @@ TEST_F(OpenChecks, ARecordWithAFlagNoRecordHasIsKeptAsideAndFreed) {
     ASSERT_TRUE(open());
     EXPECT_EQ(messages.notices, std::vector<std::string>{});
     ASSERT_TRUE(close_database(db));
+  }
+}
+
+// A new notebook's tables are built under working names; a failure there names the notebook's
+// file it was to become, never the working file the user has never heard of.
+TEST(NewNotebookErrors, AFailureWhileBuildingNamesTheNotebooksFile) {
+  const std::pair<test::FileCall, test::Fault> cases[] = {
+      {test::FileCall::kCreate, test::Fault::kIoError},
+      {test::FileCall::kWrite, test::Fault::kNoSpace},
+      {test::FileCall::kSync, test::Fault::kIoError}};
+  for (long nth = 1; nth <= 4; ++nth) {
+    for (const auto& [call, fault] : cases) {
+      SCOPED_TRACE(std::string(test::file_call_name(call)) + " #" + std::to_string(nth) + ": " +
+                   test::fault_name(fault));
+      kly::test::TempCwd dir;
+      test::FaultyFileSystem files;
+      engine::Engine engine(files);
+      RecordedMessages messages;
+      Database db(engine, messages);
+      chess::MoveRecord moves[chess::kMoveListSize], alternates[chess::kAlternatesSize];
+      chess::GameState game;
+      game.moves = moves;
+      game.alternates = alternates;
+      for (chess::MoveRecord& r : moves) chess::clear_record(r);
+      chess::board_from_string(game.board, chess::kInitialBoardString);
+      db.paths = database_paths("GAMES");
+      files.fail(call, nth, fault);
+      DbError error;
+      const OpenResult result = open_database(db, game, true, &error);
+      close_database(db);
+      ASSERT_TRUE(files.fault_hit());
+      ASSERT_EQ(result, OpenResult::kFailed);
+      const std::string told = describe(error);
+      EXPECT_EQ(told.find(".tmp"), std::string::npos) << told;
+      EXPECT_EQ(told.find(".TMP"), std::string::npos) << told;
+      if (told.find(':') != std::string::npos) {
+        EXPECT_NE(told.find("GAMES."), std::string::npos) << told;
+      }
+    }
   }
 }
 
