@@ -1,8 +1,7 @@
 #include "movedb/database_files.h"
 
-#include <cctype>
-
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
