@@ -1,6 +1,7 @@
 #include "movedb/table_mend.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/dbf_sync.h"
@@ -198,8 +199,10 @@ std::vector<std::string> mend_table(engine::FileSystem& fs, const std::string& p
   const uint64_t whole = data / record_length;
   const uint64_t records_end = header_length + static_cast<uint64_t>(count) * record_length;
   const uint64_t window = kUnsyncedCommitBytes / record_length + 1;
+  // The window ends at the last whole record the file holds, whatever the count claims.
+  const uint64_t held = std::min<uint64_t>(whole, count);
   const uint64_t unwritten = first_unwritten(fs, f.fd, path, header_length, record_length,
-                                             std::min<uint64_t>(whole, count > window ? count - window : 0), whole);
+                                             held > window ? held - window : 0, whole);
   // Sound: the count's records, each written whole, and nothing after them, or one end-of-file
   // byte.
   if (unwritten == whole && whole == count && size == records_end) return {};
@@ -346,9 +349,17 @@ std::vector<std::string> mend_flags(engine::FileSystem& fs, const std::string& p
   // and a later change takes over.
   const std::string side = cut_record_file(path);
   keep_aside(fs, side, kept);
-  const uint8_t freed[2] = {' ', static_cast<uint8_t>(kFreeMark)};
-  for (uint64_t number : damaged)
-    write_at(fs, f.fd, header_length + (number - 1) * record_length, freed, sizeof freed, path);
+  // The free row keeps the record's text, its zero bytes made blanks: a zero byte marks a record
+  // the disk never received, which the next open would cut off with every record after it.
+  for (size_t i = 0; i < damaged.size(); ++i) {
+    std::vector<uint8_t> freed(kept.begin() + static_cast<std::ptrdiff_t>(i * record_length),
+                               kept.begin() + static_cast<std::ptrdiff_t>((i + 1) * record_length));
+    std::replace(freed.begin(), freed.end(), uint8_t{0}, uint8_t{' '});
+    freed[0] = ' ';
+    if (freed.size() > 1) freed[1] = static_cast<uint8_t>(kFreeMark);
+    write_at(fs, f.fd, header_length + (damaged[i] - 1) * record_length, freed.data(),
+             freed.size(), path);
+  }
   if (fs.sync(f.fd) != 0) engine::raise_errno(path.c_str());
   std::string numbers;
   for (size_t i = 0; i < damaged.size() && i < 10; ++i)

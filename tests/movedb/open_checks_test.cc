@@ -253,6 +253,46 @@ TEST_F(OpenChecks, ARecordWithAFlagNoRecordHasIsKeptAsideAndFreed) {
   }
 }
 
+// The mends at open agree with one another: what one leaves, the next open finds sound. A count
+// far past the file's end over a record with a bad flag and one holding a zero byte (the last
+// whole records are still read for bytes the disk never received), and a record freed for its
+// flag keeps no zero byte that a later open would take for one never written.
+TEST_F(OpenChecks, WhatTheMendsLeaveTheNextOpenFindsSound) {
+  const struct {
+    const char* name;
+    uint32_t zero_record;  // 0: none
+    size_t zero_at;
+  } cases[] = {{"a bad flag with zero bytes in its record", 0, 0},
+               {"a bad flag and a zero byte in a later record", 5, 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    make_games();
+    if (HasFatalFailure()) return;
+    std::string b = bytes_of("GAMES.DBF");
+    const size_t fourth = kMovesHeader + 3 * kMovesRecord;
+    b[fourth] = '\x1A';
+    if (c.zero_record == 0) {
+      b[fourth + 3] = '\0';
+      b[fourth + 9] = '\0';
+    } else {
+      b[kMovesHeader + (c.zero_record - 1) * kMovesRecord + c.zero_at] = '\0';
+    }
+    b[4] = '\x20';  // the count: 20,000 records
+    b[5] = '\x4E';
+    b[6] = b[7] = '\0';
+    write_bytes("GAMES.DBF", b);
+    ASSERT_TRUE(open());
+    EXPECT_FALSE(messages.notices.empty());
+    ASSERT_TRUE(close_database(db));
+    EXPECT_EQ(bytes_of("GAMES.DBF").find('\0', kMovesHeader), std::string::npos)
+        << "a zero byte left among the records";
+    messages.notices.clear();
+    ASSERT_TRUE(open());
+    EXPECT_EQ(messages.notices, std::vector<std::string>{});
+    ASSERT_TRUE(close_database(db));
+  }
+}
+
 // A new notebook's tables are built under working names; a failure there names the notebook's
 // file it was to become, never the working file the user has never heard of.
 TEST(NewNotebookErrors, AFailureWhileBuildingNamesTheNotebooksFile) {
