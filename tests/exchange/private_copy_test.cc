@@ -130,8 +130,12 @@ TEST_F(PrivateCopy, ACopyHoldsOnlyWhatWasWritten) {
     ASSERT_EQ(folders.size(), 1u);
     const uint64_t copied = fs::file_size(folders[0] / c.table);
     if (c.whole_copy) {
-      // The copy's open mends its count and may move bytes aside: the records stay.
-      EXPECT_GE(copied, std::min(size, written + c.zeros / 2));
+      // The copy's open mends its count and may move bytes aside (zero records at the end are
+      // records never written, kept in NAME.part): the copy and what it set aside hold them.
+      const fs::path part = folders[0] / (std::string(c.table) + ".part");
+      const uint64_t aside = fs::exists(part) ? fs::file_size(part) : 0;
+      EXPECT_GE(copied + aside, std::min(size, written + c.zeros / 2));
+      EXPECT_GE(copied, written) << "the records stay";
     } else {
       EXPECT_LE(copied, written);
     }

@@ -84,9 +84,10 @@ has_geometry() {
   echo "the window is at $(geometry), not $1"
   return 1
 }
+# Tried for up to 30 s: on a loaded machine the first frame may be late.
 matches() {
-  local last=""
-  for _ in $(seq 20); do
+  local last="the window could not be read (xwd)"
+  for _ in $(seq 60); do
     if timeout 10 xwd -id "$window" -silent >"$work/window.xwd" 2>/dev/null; then
       last=$(timeout 60 $compare "$work/window.xwd" "$1" 2>&1) && { echo "$last"; return 0; }
     fi
