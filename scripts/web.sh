@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # KLY in a web page.
 #   bash scripts/web.sh build   installs what is missing, builds the page into build-web/site/
-#                               (index.html beside kly.js and kly.wasm): a static folder any web
-#                               server can host; nothing is fetched from elsewhere at run time
+#                               (index.html beside kly.js and kly.wasm, the manifest and the
+#                               service worker): a static folder any web server can host; nothing
+#                               is fetched from elsewhere at run time
 #   bash scripts/web.sh         builds it and serves it on 127.0.0.1, on the port it prints
 #                               (KLY_WEB_PORT chooses one; 0, the default, takes a free one)
 # The build uses Debian's emscripten; ccache is used when it is installed.
@@ -30,7 +31,7 @@ fi
 site=$PWD/build-web/site
 emcmake cmake -S . -B build-web/cmake -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
   -DKLY_WEB_SITE_DIR="$site" >/dev/null
-nice cmake --build build-web/cmake --target kly-web -j"$(nproc)"
+nice cmake --build build-web/cmake --target kly-web-site -j"$(nproc)"
 echo "web: the page is in $site"
 
 if [ "$command" = serve ]; then
@@ -39,6 +40,7 @@ import functools, http.server, sys
 site, port = sys.argv[1], int(sys.argv[2])
 handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=site)
 http.server.SimpleHTTPRequestHandler.extensions_map[".wasm"] = "application/wasm"
+http.server.SimpleHTTPRequestHandler.extensions_map[".webmanifest"] = "application/manifest+json"
 with http.server.ThreadingHTTPServer(("127.0.0.1", port), handler) as server:
     print(f"web: KLY is at http://127.0.0.1:{server.server_address[1]}/ (Ctrl-C stops)", flush=True)
     try:

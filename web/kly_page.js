@@ -1,6 +1,9 @@
 // The page around KLY: it draws the program's 640 x 350 screen on the canvas at 4:3, hands the
 // canvas's key events to the program as BIOS key words and its pointer to the PC's mouse, and
-// manages the notebooks kept in the browser (list, download, upload, PGN import and export). The
+// manages the notebooks kept in the browser (list, download, upload, PGN import and export). On a
+// phone held upright it shows the board and the text panes as two views of the screen, each the
+// page's width, with the message rows as text; on touch devices a text field takes the phone's
+// keyboard whenever the program reads text, and a bar of keys stands in for the others. The
 // program calls Module.klyPage while it runs (present, nextKey, storageError, ended); window.kly
 // is what the page offers its tests.
 'use strict';
@@ -15,6 +18,20 @@ var Module = (function () {
   const canvas = document.getElementById('screen');
   const statusLine = document.getElementById('status');
   const report = document.getElementById('report');
+  const messages = document.getElementById('messages');
+  const typeHere = document.getElementById('type-here');
+
+  // The views of the upright layout: the board (columns 0-49) and the text panes (columns
+  // 50-79), rows 0-21 each; the message rows 22-24 are shown as text.
+  const kViews = [
+    {canvas: document.getElementById('board-view'), x: 0, y: 0, w: 400, h: 308},
+    {canvas: document.getElementById('panes-view'), x: 400, y: 0, w: 240, h: 308},
+  ];
+  const kMessageRows = [22, 23, 24];
+  const upright = window.matchMedia('(max-width: 699px) and (orientation: portrait)');
+  // Touch devices get the text field and the key bar.
+  const touch = window.matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
+  document.body.classList.toggle('touch', touch);
 
   // The emulated screen, one canvas pixel per screen pixel; the sharp picture is made from it.
   const frame = document.createElement('canvas');
@@ -44,7 +61,30 @@ var Module = (function () {
   // filtering takes up the remaining fraction, a shrink by less than half, so a blend never spans
   // more than one canvas pixel and every stroke keeps one width. ----
 
+  // A view is drawn at a whole multiple of its part of the screen, at least the size it is shown
+  // at, and the browser shrinks it with image-rendering: pixelated: the program's own pixels.
+  function drawView(view) {
+    const ratio = window.devicePixelRatio || 1;
+    const shown = view.canvas.getBoundingClientRect().width * ratio;
+    const factor = Math.max(1, Math.ceil(shown / view.w));
+    if (view.canvas.width !== view.w * factor || view.canvas.height !== view.h * factor) {
+      view.canvas.width = view.w * factor;
+      view.canvas.height = view.h * factor;
+    }
+    const c = view.canvas.getContext('2d');
+    c.imageSmoothingEnabled = false;
+    c.drawImage(frame, view.x, view.y, view.w, view.h, 0, 0, view.canvas.width, view.canvas.height);
+  }
+
   function draw() {
+    if (upright.matches) {
+      for (const view of kViews) drawView(view);
+      return;
+    }
+    drawScreen();
+  }
+
+  function drawScreen() {
     const rect = canvas.getBoundingClientRect();
     const ratio = window.devicePixelRatio || 1;
     const width = Math.max(1, Math.round(rect.width * ratio));
@@ -75,7 +115,20 @@ var Module = (function () {
     c.drawImage(prescaled, x, y, w, h);
   }
 
-  if (typeof ResizeObserver === 'function') new ResizeObserver(draw).observe(canvas);
+  if (typeof ResizeObserver === 'function') {
+    const observer = new ResizeObserver(draw);
+    observer.observe(canvas);
+    for (const view of kViews) observer.observe(view.canvas);
+  }
+  upright.addEventListener('change', draw);
+
+  // The message rows as page text, for screens too narrow to read them.
+  function showMessages() {
+    if (!ready) return;
+    const rows = Module.UTF8ToString(Module._kly_web_screen_text()).split('\n');
+    messages.textContent = kMessageRows.map((r) => (rows[r] || '').trimEnd())
+        .filter((line) => line !== '').join('\n');
+  }
 
   // ---- Keys ----
 
@@ -100,16 +153,128 @@ var Module = (function () {
     return Module._kly_web_key_word(keyBuffer, keyBuffer + kKeyBufferSize, mods);
   }
 
+  function pushKey(word) {
+    if (!word || ended) return;
+    lastKeyMs = performance.now();
+    keys.push(word);
+    if (wakeKeyReader) wakeKeyReader();
+  }
+
+  // The key word of a character typed into the text field, 0 for one the program cannot take.
+  function charWord(ch) {
+    return keyWord({key: ch, code: ''});
+  }
+
+  const kEnterWord = 0x1C0D, kEscWord = 0x011B, kBackspaceWord = 0x0E08;
+
   canvas.addEventListener('keydown', (event) => {
     const word = keyWord(event);
     // The function keys stay the program's while the canvas has the focus (F1 is not the
     // browser's help, F5 does not reload), and so does every key the program reads.
     if (word || /^F([1-9]|10)$/.test(event.key)) event.preventDefault();
-    if (!word || ended) return;
-    lastKeyMs = performance.now();
-    keys.push(word);
-    if (wakeKeyReader) wakeKeyReader();
+    pushKey(word);
   });
+
+  // ---- The text field: the phone's keyboard. A soft keyboard sends most of what it types as
+  // input events, not keys: the field's text is compared with what the program has been given,
+  // and the difference goes to it as Backspaces and typed characters. Keys of a real keyboard
+  // go as on the canvas and leave the text alone. ----
+
+  let given = '';       // the field's text as far as the program has been told
+  let readsText = false;
+
+  function clearField() {
+    typeHere.value = '';
+    given = '';
+  }
+
+  typeHere.addEventListener('keydown', (event) => {
+    // A key an input method is still working on (Android sends 229 "Unidentified") arrives as
+    // input events.
+    if (event.isComposing || event.keyCode === 229 || event.key === 'Unidentified' ||
+        event.key === 'Process') {
+      return;
+    }
+    const word = keyWord(event);
+    if (word || /^F([1-9]|10)$/.test(event.key)) event.preventDefault();
+    if (!word) return;
+    if (word === kEnterWord || word === kEscWord) {
+      clearField();
+    } else if (word === kBackspaceWord) {
+      given = Array.from(given).slice(0, -1).join('');
+      typeHere.value = given;
+    }
+    pushKey(word);
+  });
+
+  typeHere.addEventListener('beforeinput', (event) => {
+    if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') {
+      event.preventDefault();
+      clearField();
+      pushKey(kEnterWord);
+    } else if (event.inputType === 'deleteContentBackward' && typeHere.value === '') {
+      // Nothing left in the field: the Backspace is for the program's own text.
+      event.preventDefault();
+      pushKey(kBackspaceWord);
+    }
+  });
+
+  typeHere.addEventListener('input', () => {
+    const was = Array.from(given);
+    const now = Array.from(typeHere.value);
+    let same = 0;
+    while (same < was.length && same < now.length && was[same] === now[same]) ++same;
+    for (let i = same; i < was.length; ++i) pushKey(kBackspaceWord);
+    for (const ch of now.slice(same)) pushKey(charWord(ch));
+    given = typeHere.value;
+  });
+
+  // Called at each wait of the program: the field takes the focus (and the phone opens its
+  // keyboard) while the program reads text, and gives it up after.
+  function setReadsText(on) {
+    if (on === readsText) return;
+    readsText = on;
+    document.body.classList.toggle('reading', on);
+    clearField();
+    if (!touch) return;
+    if (on) {
+      typeHere.focus();
+    } else if (document.activeElement === typeHere) {
+      typeHere.blur();
+    }
+  }
+
+  // ---- The key bar: the keys the screens listen to, for a device without a keyboard ----
+
+  for (const b of document.querySelectorAll('#touch-bar button')) {
+    const press = () => {
+      const alt = b.dataset.alt;
+      pushKey(alt ? keyWord({key: alt.toLowerCase(), code: 'Key' + alt, altKey: true})
+                  : keyWord({key: b.dataset.key, code: ''}));
+    };
+    // The text field keeps the focus (and the phone its keyboard) when a key is tapped. The key
+    // goes when the finger lifts on it: a browser need not follow a quick tap with a click.
+    let down = null;
+    b.addEventListener('pointerdown', (event) => {
+      event.preventDefault();
+      down = event.pointerId;
+    });
+    b.addEventListener('mousedown', (event) => event.preventDefault());
+    b.addEventListener('pointerup', (event) => {
+      if (down !== event.pointerId) return;
+      down = null;
+      const r = b.getBoundingClientRect();
+      if (event.clientX >= r.left && event.clientX <= r.right && event.clientY >= r.top &&
+          event.clientY <= r.bottom) {
+        press();
+      }
+    });
+    b.addEventListener('pointercancel', () => { down = null; });
+    // A button worked from a keyboard (its click has no pointer).
+    b.addEventListener('click', (event) => {
+      if (event.detail === 0) press();
+    });
+  }
 
   // ---- The mouse: presses and releases on the picture go to the PC's mouse, as in the window ----
 
@@ -125,8 +290,26 @@ var Module = (function () {
     // A screen that polls for keys and the mouse sees the event at once.
     if (Module._kly_web_pointer(kind, button || 0, x, y) && kind !== 0 && wakePoller) wakePoller();
   }
+
+  // A pointer event on a view: the screen pixel under it (off the view: its nearest edge).
+  function viewPointer(view, event, kind) {
+    if (!ready || ended) return;
+    const rect = view.canvas.getBoundingClientRect();
+    const inside = (v, n) => Math.min(Math.max(Math.floor(v), 0), n - 1);
+    const x = view.x + inside((event.clientX - rect.left) * view.w / rect.width, view.w);
+    const y = view.y + inside((event.clientY - rect.top) * view.h / rect.height, view.h);
+    const button = kind === 0 ? 0 : kButtons[event.button];
+    if (kind !== 0 && !button) return;
+    if (Module._kly_web_pointer_at(kind, button || 0, x, y) && kind !== 0 && wakePoller) wakePoller();
+  }
+
+  // With a touch the focus stays where it is (the text field keeps the phone's keyboard).
+  function takeFocus(target) {
+    if (!touch) target.focus();
+  }
+
   canvas.addEventListener('pointerdown', (event) => {
-    canvas.focus();
+    takeFocus(canvas);
     canvas.setPointerCapture(event.pointerId);  // the release comes here wherever it happens
     event.preventDefault();
     pointer(event, 1);
@@ -135,12 +318,48 @@ var Module = (function () {
   canvas.addEventListener('pointermove', (event) => pointer(event, 0));
   canvas.addEventListener('contextmenu', (event) => event.preventDefault());
 
+  // The board's view takes presses, drags and releases as the screen does. The panes' view lets
+  // a finger scroll the page: a touch there is a tap, given when the finger lifts, and nothing
+  // when the page scrolled instead (pointercancel).
+  for (const view of kViews) {
+    const scrolls = view.canvas.id === 'panes-view';
+    let tap = null;
+    view.canvas.addEventListener('pointerdown', (event) => {
+      takeFocus(typeHere);
+      if (scrolls && event.pointerType === 'touch') {
+        tap = event.pointerId;
+        return;
+      }
+      view.canvas.setPointerCapture(event.pointerId);
+      event.preventDefault();
+      viewPointer(view, event, 1);
+    });
+    view.canvas.addEventListener('pointerup', (event) => {
+      if (tap !== null) {
+        if (tap === event.pointerId) {
+          viewPointer(view, event, 0);
+          viewPointer(view, event, 1);
+          viewPointer(view, event, 2);
+        }
+        tap = null;
+        return;
+      }
+      viewPointer(view, event, 2);
+    });
+    view.canvas.addEventListener('pointercancel', () => { tap = null; });
+    view.canvas.addEventListener('pointermove', (event) => {
+      if (tap === null) viewPointer(view, event, 0);
+    });
+    view.canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+  }
+
   // ---- What the program calls ----
 
   const page = {
     present(pixels, width, height) {
       frameContext.putImageData(new ImageData(new Uint8ClampedArray(pixels), width, height), 0, 0);
       draw();
+      showMessages();
       ++framesShown;
       lastFrameMs = performance.now();
       if (firstScreenMs === null) {
@@ -149,8 +368,9 @@ var Module = (function () {
         refreshList();
       }
     },
-    // A key word, or -1 when timeoutMs (>= 0) passes first.
-    nextKey(timeoutMs) {
+    // A key word, or -1 when timeoutMs (>= 0) passes first; text: the program reads text.
+    nextKey(timeoutMs, text) {
+      setReadsText(!!text);
       if (keys.length) return Promise.resolve(keys.shift());
       return new Promise((resolve) => {
         let timer = null;
@@ -388,7 +608,7 @@ var Module = (function () {
     }
     const path = '/tmp/kly-import.pgn';
     Module.FS.writeFile(path, new Uint8Array(await file.arrayBuffer()));
-    const answer = callProgram(Module._kly_web_import_pgn, name, path);
+    const answer = callProgram(Module._kly_web_import_pgn, name, path, file.name);
     Module.FS.unlink(path);
     const ok = answer.startsWith('ok\n');
     const err = await flushStorage();
@@ -398,12 +618,84 @@ var Module = (function () {
     return ok && !err;
   }
 
-  // Writes an uploaded set of notebook files: all four, of one base name, replacing the stored
-  // files of that notebook (in any letter case) unless the program has it open.
+  // The files of a zip archive, stored or deflated, as [{name, bytes}] (folders left out, each
+  // file by its name without its folders); throws with the reason when it cannot be read.
+  async function unzip(bytes) {
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    let end = -1;
+    for (let i = bytes.length - 22; i >= Math.max(0, bytes.length - 22 - 65535); --i) {
+      if (view.getUint32(i, true) === 0x06054b50) {
+        end = i;
+        break;
+      }
+    }
+    if (end < 0) throw new Error('it is not a zip archive');
+    const count = view.getUint16(end + 10, true);
+    let at = view.getUint32(end + 16, true);
+    const out = [];
+    for (let n = 0; n < count; ++n) {
+      if (at + 46 > bytes.length || view.getUint32(at, true) !== 0x02014b50) {
+        throw new Error('its list of files is damaged');
+      }
+      const method = view.getUint16(at + 10, true);
+      const packed = view.getUint32(at + 20, true);
+      const size = view.getUint32(at + 24, true);
+      const nameLength = view.getUint16(at + 28, true);
+      const extra = view.getUint16(at + 30, true);
+      const comment = view.getUint16(at + 32, true);
+      const local = view.getUint32(at + 42, true);
+      const name = new TextDecoder().decode(bytes.subarray(at + 46, at + 46 + nameLength));
+      at += 46 + nameLength + extra + comment;
+      if (name.endsWith('/')) continue;
+      if (local + 30 > bytes.length || view.getUint32(local, true) !== 0x04034b50) {
+        throw new Error(name + ' in it is damaged');
+      }
+      const start = local + 30 + view.getUint16(local + 26, true) + view.getUint16(local + 28, true);
+      const data = bytes.subarray(start, start + packed);
+      let content;
+      if (method === 0) {
+        content = data;
+      } else if (method === 8 && typeof DecompressionStream === 'function') {
+        const stream = new Blob([data]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+        content = new Uint8Array(await new Response(stream).arrayBuffer());
+      } else {
+        throw new Error(name + ' in it is packed in a way this page cannot read');
+      }
+      if (content.length !== size) throw new Error(name + ' in it is damaged');
+      out.push({name: name.slice(name.lastIndexOf('/') + 1), bytes: content});
+    }
+    return out;
+  }
+
+  // The chosen files, a zip archive's files in its place, as [{name, bytes}]; null (and the
+  // reason reported) when an archive cannot be read.
+  async function chosenFiles(fileList) {
+    const out = [];
+    for (const f of Array.from(fileList)) {
+      const bytes = new Uint8Array(await f.arrayBuffer());
+      if (!/\.zip$/i.test(f.name)) {
+        out.push({name: f.name, bytes});
+        continue;
+      }
+      try {
+        out.push(...(await unzip(bytes)).filter((e) => !e.name.startsWith('._')));
+      } catch (e) {
+        setReport(f.name + ' cannot be read: ' + e.message + '.', true);
+        return null;
+      }
+    }
+    return out;
+  }
+
+  // Writes an uploaded set of notebook files (or a zip of them, as the page downloads it): all
+  // four, of one base name, replacing the stored files of that notebook (in any letter case)
+  // unless the program has it open.
   async function upload(fileList) {
+    const chosen = await chosenFiles(fileList);
+    if (!chosen) return false;
     // The desktop program's clean-close marks (NAME.NDX.clean) describe the files where they were
     // written; they are left behind, and the page's own open checks the uploaded indexes.
-    const files = Array.from(fileList).filter((f) => !/\.(NDX|NTX)\.clean$/i.test(f.name));
+    const files = chosen.filter((f) => !/\.(NDX|NTX)\.clean$/i.test(f.name));
     const sets = {};
     for (const f of files) {
       const parts = split(f.name);
@@ -451,8 +743,7 @@ var Module = (function () {
         }
       }
       for (const e of kExtensions) {
-        const bytes = new Uint8Array(await sets[key].files[e].arrayBuffer());
-        Module.FS.writeFile(kFolder + '/' + sets[key].name + '.' + e, bytes);
+        Module.FS.writeFile(kFolder + '/' + sets[key].name + '.' + e, sets[key].files[e].bytes);
       }
     }
     const err = await flushStorage();
@@ -479,11 +770,26 @@ var Module = (function () {
     keyToFrameMs: () => lastFrameMs - lastKeyMs,
     // True while the program waits for a key that has not come (or has ended).
     idle: () => ended || (keys.length === 0 && wakeKeyReader !== null),
+    // True while the program reads typed text (the text field has the phone's keyboard).
+    readsText: () => readsText,
+    upright: () => upright.matches,
     screenText: () => (ready ? Module.UTF8ToString(Module._kly_web_screen_text()) : ''),
     framePixels: () => Array.from(frameContext.getImageData(0, 0, kWidth, kHeight).data),
     notebooks: () => Object.values(notebooks()).map((n) => ({name: n.name, files: n.files})),
     openNotebooks: () => Array.from(openNotebooks()),
+    // True once the service worker serves the page (it then starts without a network).
+    offline: () => !!(navigator.serviceWorker && navigator.serviceWorker.controller),
   };
+
+  // ---- Offline: the service worker keeps the page's files (kly_worker.js) ----
+
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    window.addEventListener('load', () => {
+      navigator.serviceWorker.register('kly_worker.js').catch((e) => {
+        console.warn('KLY will need the network at its next start: ' + e);
+      });
+    });
+  }
 
   return {
     klyPage: page,
@@ -514,7 +820,7 @@ var Module = (function () {
     }],
     onRuntimeInitialized: () => {
       ready = true;
-      canvas.focus();
+      if (!touch) (upright.matches ? typeHere : canvas).focus();
     },
     onAbort: (what) => setStatus('KLY stopped: ' + what, true),
   };

@@ -69,15 +69,18 @@ class Report {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE const char* kly_web_import_pgn(const char* name, const char* pgn_path) {
+// The page wrote the user's file to pgn_path; reports name it as file_name, the name the user
+// chose it by.
+EMSCRIPTEN_KEEPALIVE const char* kly_web_import_pgn(const char* name, const char* pgn_path,
+                                                    const char* file_name) {
   std::string text;
-  if (!read_file(pgn_path, text)) return answer(false, std::string("cannot read ") + pgn_path);
+  if (!read_file(pgn_path, text)) return answer(false, std::string("cannot read ") + file_name);
   DbSession session(page_engine());
   std::string error;
   if (!session.open(name, true, error)) return answer(false, error);
   Report report;
   Importer importer(session.db(), report.file());
-  bool ok = importer.import_text(pgn_path, text, error);
+  bool ok = importer.import_text(file_name, text, error);
   std::string close_error;
   if (!session.close(close_error) && ok) {
     error = close_error;

@@ -6,6 +6,14 @@
 // files (a downloaded notebook passes dbfdump and ndxdump and opens in kly-play; a notebook
 // made by kly-play uploads and opens in the page), mouse (moves entered by clicks and a drag on
 // the canvas, the screen equal to kly-play's for the same clicks).
+// On a phone (Chromium's mobile emulation: touch, 390 x 844, device scale 3): phone_keys (a
+// notebook named and opened through the text field with the input events a soft keyboard sends,
+// a line entered with the key bar, a note typed with an accent, the bar's F9 and Esc, each screen
+// equal to kly-play's), phone_board (a line entered by taps and by a touch drag on the board's
+// view, a list entry picked by a tap), phone_glyph (the text panes' glyphs measured on the page at
+// 390 px wide), phone_offline (a reload with the server gone shows the notebook, through the
+// service worker), phone_files (the downloaded zip uploads again and opens; an import's error
+// names the user's file).
 // Exit status 0 passed, 1 failed, 77 skipped (no Chromium, no emscripten build, no puppeteer-core).
 import {execFileSync, spawnSync} from 'node:child_process';
 import fs from 'node:fs';
@@ -63,7 +71,8 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kly-web-'));
 // ---- The page served from the site folder, on a free port of 127.0.0.1 ----
 
 const kTypes = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-                '.css': 'text/css'};
+                '.css': 'text/css', '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json'};
+const sockets = new Set();
 const server = http.createServer((req, res) => {
   const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') ||
                'index.html';
@@ -73,10 +82,22 @@ const server = http.createServer((req, res) => {
     res.end();
     return;
   }
-  res.writeHead(200, {'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream'});
+  res.writeHead(200, {'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
+                      'Cache-Control': 'no-cache'});
   fs.createReadStream(file).pipe(res);
 });
+server.on('connection', (socket) => {
+  sockets.add(socket);
+  socket.on('close', () => sockets.delete(socket));
+});
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+// The network cut: the server stops and its open connections are dropped.
+async function cutNetwork() {
+  await new Promise((resolve) => {
+    server.close(resolve);
+    for (const s of sockets) s.destroy();
+  });
+}
 const url = 'http://127.0.0.1:' + server.address().port + '/';
 
 const browser = await puppeteer.launch({
@@ -87,6 +108,9 @@ const browser = await puppeteer.launch({
          '--user-data-dir=' + path.join(work, 'profile'), 'about:blank'],
 });
 const outside = [];
+// The phone cases run in a tab with Chromium's mobile emulation.
+const phone = testCase.startsWith('phone_');
+const kPhone = {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true};
 // A tab that reports the page's errors and console, and any request that leaves the page's server.
 async function newTab() {
   const tab = await browser.newPage();
@@ -97,7 +121,7 @@ async function newTab() {
   });
   tab.on('pageerror', (e) => console.log('page error: ' + e.message));
   tab.on('console', (m) => console.log('page: ' + m.text()));
-  await tab.setViewport({width: 1280, height: 1000});
+  await tab.setViewport(phone ? kPhone : {width: 1280, height: 1000});
   return tab;
 }
 let page = await newTab();
@@ -417,7 +441,274 @@ async function caseMouse() {
   await samePicture(played.png, 'after the mouse moves');
 }
 
-const cases = {start: caseStart, reload: caseReload, pgn: casePgn, files: caseFiles, mouse: caseMouse};
+// ---- The phone: the text field with a soft keyboard's input events, the key bar and taps ----
+
+// A soft keyboard types into the focused field as an input method does: input events, no keys.
+async function softType(text) {
+  for (const ch of text) await page.keyboard.sendCharacter(ch);
+  await waitIdle();
+}
+// Its Backspace over a typed character: an input event that deletes it.
+async function softBackspace() {
+  await page.evaluate(() => document.execCommand('delete'));
+  await waitIdle();
+}
+// Its Enter: the key it sends.
+async function softEnter() {
+  await page.keyboard.press('Enter');
+  await waitIdle();
+}
+// A key of the bar, tapped.
+async function bar(name) {
+  const b = await page.$(`#touch-bar button[data-key="${name}"], #touch-bar button[data-alt="${name}"]`);
+  check(b, 'no key ' + name + ' on the bar');
+  await b.tap();
+  await waitIdle();
+}
+
+// Whether the text field has the focus (and a phone its keyboard), as the program reads text.
+async function expectTyping(on, where) {
+  const state = await page.evaluate(() => ({
+    reads: window.kly.readsText(),
+    focused: document.activeElement && document.activeElement.id,
+  }));
+  check(state.reads === on && (state.focused === 'type-here') === on,
+        where + ': the program ' + (on ? 'reads' : 'does not read') + ' text, but the page has ' +
+        JSON.stringify(state));
+}
+
+async function casePhoneKeys() {
+  await open();
+  check(await page.evaluate(() => window.kly.upright()), 'the page does not take the upright layout');
+  await expectTyping(true, 'file-name prompt');
+  const shown = await page.$eval('#messages', (e) => e.textContent);
+  check(shown.includes('Enter Filename'), 'the message rows are not shown as text: ' + shown);
+  // The name, with a slip taken back by the keyboard's Backspace.
+  await softType('openx');
+  await softBackspace();
+  await softType('ings');
+  check(row(await screenText(), 23).includes('openings'), 'the name is not in the field:\n' +
+        (await screenText()));
+  await softEnter();
+  await expectTyping(true, 'create question');
+  await softType('C');
+  await expectTyping(false, 'move list');
+  await bar('ArrowDown');
+  await bar('ArrowDown');
+  await expectTyping(true, 'move entry');
+  await softType('e4');
+  await softEnter();
+  await bar('Enter');
+  await bar('ArrowDown');
+  await softType('e5');
+  await bar('Enter');
+  await bar('Enter');
+  await bar('F8');
+  await expectTyping(true, 'note editor');
+  await softType('Caf\u00e9 au lait');
+  const keysTyped = ['"openings"', 'Enter', '"C"', 'Down', 'Down', '"e4"', 'Enter', 'Enter', 'Down',
+                     '"e5"', 'Enter', 'Enter', 'F8', '"Caf\u00e9 au lait"'];
+  const played = klyPlay(path.join(work, 'phone'), keysTyped, 'phone');
+  const text = await screenText();
+  check(text === played.txt, 'text grid differs from kly-play:\n' + text + '\n---\n' + played.txt);
+  check(row(text, 8).slice(50).startsWith('Caf\u00e9 au lait'), 'the note is not shown:\n' + text);
+  await samePicture(played.png, 'after the line and the note');
+  await bar('Escape');
+  await expectTyping(false, 'move list after the note');
+  check(row(await screenText(), 1).includes('P-K4'), 'the line is not in descriptive:\n' + (await screenText()));
+  await bar('F9');
+  const algebraic = await screenText();
+  check(row(algebraic, 1).includes('e4') && !row(algebraic, 1).includes('P-K4'),
+        'F9 on the bar did not switch to algebraic:\n' + algebraic);
+  await bar('F9');
+  check(row(await screenText(), 1).includes('P-K4'), 'F9 again did not switch back:\n' + (await screenText()));
+}
+
+// The middle of a board square (orientation 0) on the board's view, in CSS pixels of the page
+// scrolled to show it.
+async function squareOnView(square) {
+  const j = square.charCodeAt(0) - 97, k = 56 - square.charCodeAt(1);
+  const x = 8 + 48 * j + 24, y = 14 + 36 * k + 18;
+  return page.evaluate((sx, sy) => {
+    const view = document.getElementById('board-view');
+    const r = view.getBoundingClientRect();
+    return {x: r.left + (sx + 0.5) * r.width / 400, y: r.top + (sy + 0.5) * r.height / 308};
+  }, x, y);
+}
+
+async function casePhoneBoard() {
+  await open();
+  await page.evaluate(() => window.scrollTo(0, 0));
+  await softType('touch');
+  await softEnter();
+  await softType('C');
+  await bar('ArrowDown');
+  await bar('ArrowDown');
+  // Two taps enter White's knight move, a touch drag Black's pawn move.
+  for (const sq of ['g1', 'f3']) {
+    const p = await squareOnView(sq);
+    await page.touchscreen.tap(p.x, p.y);
+    await waitIdle();
+  }
+  await bar('Enter');
+  await bar('ArrowDown');
+  const from = await squareOnView('e7');
+  const to = await squareOnView('e5');
+  await page.touchscreen.touchStart(from.x, from.y);
+  for (let i = 1; i <= 4; ++i) {
+    await page.touchscreen.touchMove(from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4);
+  }
+  await page.touchscreen.touchEnd();
+  await waitIdle();
+  await bar('Enter');
+  const tokens = ['"touch"', 'Enter', '"C"', 'Down', 'Down', 'click:g1', 'click:f3', 'Enter', 'Down',
+                  'drag:e7-e5', 'Enter'];
+  const played = klyPlay(path.join(work, 'touch'), tokens, 'touch');
+  const text = await screenText();
+  check(row(text, 1).includes('N-KB3') && row(text, 1).includes('P-K4'),
+        'the moves made by touch are not in the line:\n' + text);
+  check(text === played.txt, 'text grid differs from kly-play:\n' + text + '\n---\n' + played.txt);
+  await samePicture(played.png, 'after the touch moves');
+  // A tap on the list's first entry (row 1, column 56) steps back to it, as a click does: the
+  // board shows the position after White's move.
+  const before = await page.evaluate(() => window.kly.framePixels().join());
+  const entry = await page.evaluate(() => {
+    const view = document.getElementById('panes-view');
+    view.scrollIntoView();
+    const r = view.getBoundingClientRect();
+    return {x: r.left + (56 - 50 + 0.5) * 8 * r.width / 240, y: r.top + (1 + 0.5) * 14 * r.height / 308};
+  });
+  await page.touchscreen.tap(entry.x, entry.y);
+  await waitIdle();
+  const picked = klyPlay(path.join(work, 'touch2'), [...tokens, 'click:56,1'], 'touch2');
+  const after = await screenText();
+  check(after === picked.txt, 'a tap on the list differs from a click:\n' + after + '\n---\n' + picked.txt);
+  check(await page.evaluate(() => window.kly.framePixels().join()) !== before, 'the tap on the list did nothing');
+  await samePicture(picked.png, 'after the tap on the list');
+}
+
+// The width of a character of the text panes on the page, measured on the panes' canvas as the
+// page shows it: the banner's ink (row 17, from column 51) in the canvas's pixels, taken to CSS
+// pixels by the canvas's shown width, against the same ink on the program's own screen.
+async function casePhoneGlyph() {
+  await open();
+  const measured = await page.evaluate(() => {
+    const view = document.getElementById('panes-view');
+    const g = view.getContext('2d');
+    const perRow = view.height / 22;
+    const d = g.getImageData(0, Math.floor(17 * perRow), view.width, Math.floor(perRow)).data;
+    let first = -1, last = -1;
+    for (let x = 0; x < view.width; ++x) {
+      for (let y = 0; y < Math.floor(perRow); ++y) {
+        const i = (y * view.width + x) * 4;
+        if (d[i] + d[i + 1] + d[i + 2] > 300) {
+          if (first < 0) first = x;
+          last = x;
+          break;
+        }
+      }
+    }
+    return {first, last, cssPerPixel: view.getBoundingClientRect().width / view.width,
+            pageWidth: document.documentElement.clientWidth};
+  });
+  // The same row's ink on the program's own screen, in screen pixels.
+  const ink = await page.evaluate(() => {
+    const f = window.kly.framePixels();
+    let first = -1, last = -1;
+    for (let x = 400; x < 640; ++x) {
+      for (let y = 17 * 14; y < 18 * 14; ++y) {
+        const i = (y * 640 + x) * 4;
+        if (f[i] + f[i + 1] + f[i + 2] > 300) {
+          if (first < 0) first = x;
+          last = x;
+          break;
+        }
+      }
+    }
+    return {first, last};
+  });
+  check(measured.first >= 0 && ink.first >= 0, 'no banner ink found: ' + JSON.stringify({measured, ink}));
+  const cssPerScreenPixel = (measured.last - measured.first + 1) * measured.cssPerPixel /
+                            (ink.last - ink.first + 1);
+  const glyph = 8 * cssPerScreenPixel;
+  console.log('a character of the text panes is ' + glyph.toFixed(2) + ' CSS px wide on a page ' +
+              measured.pageWidth + ' px wide');
+  check(measured.pageWidth === 390, 'the page is ' + measured.pageWidth + ' px wide');
+  check(glyph >= 9, 'the characters of the text panes are ' + glyph.toFixed(2) + ' CSS px wide');
+}
+
+async function casePhoneOffline() {
+  await open();
+  await page.waitForFunction(() => window.kly.offline(), {timeout: kWaitMs});
+  await softType('pocket');
+  await softEnter();
+  await softType('C');
+  await bar('ArrowDown');
+  await bar('ArrowDown');
+  await softType('d4');
+  await softEnter();
+  await bar('Enter');
+  await bar('Escape');  // back to the file-name prompt: the notebook is closed and stored
+  await cutNetwork();
+  await page.reload({waitUntil: 'load'});
+  await page.waitForFunction(() => window.kly && window.kly.firstScreenMs() !== null, {timeout: kWaitMs});
+  await waitIdle();
+  const names = await page.evaluate(() => window.kly.notebooks().map((n) => n.name));
+  check(names.includes('pocket'), 'the notebook is not listed offline: ' + names);
+  await softType('pocket');
+  await softEnter();
+  await bar('ArrowDown');
+  await bar('ArrowDown');
+  const text = await screenText();
+  check(text.split('\n').slice(0, 7).some((l) => l.slice(50).includes('P-Q4')),
+        'the notebook does not open offline:\n' + text);
+}
+
+async function casePhoneFiles() {
+  await open();
+  await softType('trip');
+  await softEnter();
+  await softType('C');
+  await bar('ArrowDown');
+  await bar('ArrowDown');
+  await softType('c4');
+  await softEnter();
+  await bar('Enter');
+  await bar('Escape');  // back to the file-name prompt: the notebook is closed
+  const zip = await download('tr[data-notebook="TRIP"] td:nth-child(3) button', path.join(work, 'zip'));
+  check(path.basename(zip) === 'trip.zip', 'the zip is ' + zip);
+  // The same zip uploaded again replaces the notebook (the page asks first).
+  page.on('dialog', (d) => d.accept());
+  const input = await page.$('#upload');
+  await input.uploadFile(zip);
+  await page.waitForFunction(() => document.getElementById('report').textContent !== '',
+                             {timeout: kWaitMs});
+  const said = await page.$eval('#report', (e) => e.textContent);
+  check(said.startsWith('Uploaded trip'), 'the downloaded zip is refused: ' + said);
+  await softType('trip');
+  await softEnter();
+  await bar('ArrowDown');
+  await bar('ArrowDown');
+  const text = await screenText();
+  check(text.split('\n').slice(0, 7).some((l) => l.slice(50).includes('P-QB4')),
+        'the uploaded zip does not open:\n' + text);
+  await bar('Escape');
+  // A game file with a move the rules refuse: the report names the user's file.
+  const bad = path.join(work, 'my games.pgn');
+  fs.writeFileSync(bad, '[Event "x"]\n[Result "*"]\n\n1. e4 e5 2. Ke4 *\n');
+  await page.$eval('#report', (e) => { e.textContent = ''; });
+  await (await page.$('#import-pgn')).uploadFile(bad);
+  await page.waitForFunction(() => document.getElementById('report').textContent !== '',
+                             {timeout: kWaitMs});
+  const report = await page.$eval('#report', (e) => e.textContent);
+  // The page's own first words name it anyway; the importer's lines ("NAME:LINE: ...") must too.
+  check(report.includes('my games.pgn:') && !report.includes('/tmp/'),
+        'the import report does not name the file as chosen: ' + report);
+}
+
+const cases = {start: caseStart, reload: caseReload, pgn: casePgn, files: caseFiles, mouse: caseMouse,
+               phone_keys: casePhoneKeys, phone_board: casePhoneBoard, phone_glyph: casePhoneGlyph,
+               phone_offline: casePhoneOffline, phone_files: casePhoneFiles};
 try {
   check(cases[testCase], 'no case ' + testCase + ' (' + Object.keys(cases).join(', ') + ')');
   await cases[testCase]();
@@ -428,6 +719,6 @@ try {
   process.exitCode = 1;
 } finally {
   await browser.close();
-  server.close();
+  if (server.listening) server.close();
   fs.rmSync(work, {recursive: true, force: true});
 }

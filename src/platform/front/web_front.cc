@@ -1,5 +1,6 @@
 // The JavaScript half is the page's (web/kly_page.js): Module.klyPage.present draws a frame,
-// Module.klyPage.nextKey(ms) resolves with a key word or -1 after ms (never, for ms < 0).
+// Module.klyPage.nextKey(ms, text) resolves with a key word or -1 after ms (never, for ms < 0);
+// text is 1 while the program reads typed text.
 #include "platform/front/web_front.h"
 
 #include <emscripten.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/front/text_read.h"
 #include "platform/front/web_keys.h"
 #include "platform/front/web_storage.h"
 
@@ -25,10 +27,10 @@ EM_JS(void, web_present_js, (const uint8_t* rgba, int width, int height), {
   if (page) page.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
 });
 
-EM_ASYNC_JS(int, web_wait_key_js, (int timeout_ms), {
+EM_ASYNC_JS(int, web_wait_key_js, (int timeout_ms, int reads_text), {
   const page = Module["klyPage"];
   if (!page) return -1;
-  return await page.nextKey(timeout_ms);
+  return await page.nextKey(timeout_ms, reads_text !== 0);
 });
 
 EM_JS(void, web_storage_error_js, (const char* text), {
@@ -58,14 +60,20 @@ bool WebFront::pointer(int kind, int button, int x, int y) {
   }
   const std::optional<ScreenPoint> at = screen_point(p, x, y);
   if (!at) return false;
+  return pointer_at(kind, button, at->x, at->y);
+}
+
+bool WebFront::pointer_at(int kind, int button, int x, int y) {
+  x = std::clamp(x, 0, kScreenWidth - 1);
+  y = std::clamp(y, 0, kScreenHeight - 1);
   if (kind == 0) {
-    pc_.mouse.move_to(at->x, at->y);
+    pc_.mouse.move_to(x, y);
   } else if (button < 1 || button > 3) {
     return false;
   } else if (kind == 1) {
-    pc_.mouse.press(button, at->x, at->y);
+    pc_.mouse.press(button, x, y);
   } else {
-    pc_.mouse.release(button, at->x, at->y);
+    pc_.mouse.release(button, x, y);
   }
   return true;
 }
@@ -85,7 +93,7 @@ std::optional<uint16_t> WebFront::next_key(bool wait) {
   present();
   const std::string error = web_storage_flush_if_changed();
   if (!error.empty()) web_storage_error_js(error.c_str());
-  const int word = web_wait_key_js(wait ? -1 : kPollMs);
+  const int word = web_wait_key_js(wait ? -1 : kPollMs, reads_text(pc_.video) ? 1 : 0);
   if (word < 0) return std::nullopt;
   return static_cast<uint16_t>(word);
 }
@@ -122,6 +130,11 @@ EMSCRIPTEN_KEEPALIVE void kly_web_layout(int width, int height, int* out) {
 // A pointer event at canvas pixel (x, y); see WebFront::pointer. 1 when the mouse took it.
 EMSCRIPTEN_KEEPALIVE int kly_web_pointer(int kind, int button, int x, int y) {
   return kly::platform::g_page_front && kly::platform::g_page_front->pointer(kind, button, x, y);
+}
+
+// A pointer event at screen pixel (x, y); see WebFront::pointer_at. 1 when the mouse took it.
+EMSCRIPTEN_KEEPALIVE int kly_web_pointer_at(int kind, int button, int x, int y) {
+  return kly::platform::g_page_front && kly::platform::g_page_front->pointer_at(kind, button, x, y);
 }
 
 }  // extern "C"

@@ -3,7 +3,9 @@
 // key words (platform/front/web_keys.h) and its pointer's presses and releases go to the PC's mouse. The
 // program runs as one call stack that sleeps while it waits for a key (Asyncify), so a blocking key
 // read lets the browser run. Before each wait the screen is drawn and the notebook folder is
-// flushed to the browser's storage (platform/front/web_storage.h). Only in the browser build.
+// flushed to the browser's storage (platform/front/web_storage.h), and the page is told whether
+// the program is reading typed text (platform/front/text_read.h), so a phone's page can open its
+// on-screen keyboard. Only in the browser build.
 #pragma once
 
 #include <optional>
@@ -40,6 +42,9 @@ class WebFront : public KeySource {
   // 2 right, 3 middle). A press counts on the picture only; a release anywhere ends what a press
   // began. False when nothing was given to the mouse.
   bool pointer(int kind, int button, int x, int y);
+  // The same at screen pixel (x, y) of the 640 x 350 screen, for the page's views of parts of
+  // the screen (a phone's portrait layout); a point off the screen counts at its nearest edge.
+  bool pointer_at(int kind, int button, int x, int y);
 
  private:
   Pc& pc_;
