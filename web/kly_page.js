@@ -364,7 +364,8 @@ var Module = (function () {
       lastFrameMs = performance.now();
       if (firstScreenMs === null) {
         firstScreenMs = performance.now();
-        setStatus('KLY is ready: click the screen and type.');
+        setStatus(touch ? 'KLY is ready: tap the board, the keys and the text field.'
+                        : 'KLY is ready: click the screen and type.');
         refreshList();
       }
     },

@@ -480,6 +480,9 @@ async function expectTyping(on, where) {
 async function casePhoneKeys() {
   await open();
   check(await page.evaluate(() => window.kly.upright()), 'the page does not take the upright layout');
+  const low = await page.$$eval('#touch-bar button', (bs) => bs.filter((b) => b.getBoundingClientRect().height < 44)
+                                                          .map((b) => b.textContent));
+  check(low.length === 0, 'keys of the bar lower than 44 px: ' + low);
   await expectTyping(true, 'file-name prompt');
   const shown = await page.$eval('#messages', (e) => e.textContent);
   check(shown.includes('Enter Filename'), 'the message rows are not shown as text: ' + shown);
@@ -635,6 +638,21 @@ async function casePhoneGlyph() {
               measured.pageWidth + ' px wide');
   check(measured.pageWidth === 390, 'the page is ' + measured.pageWidth + ' px wide');
   check(glyph >= 9, 'the characters of the text panes are ' + glyph.toFixed(2) + ' CSS px wide');
+  // Turned on its side the phone shows the whole screen at 4:3, the field and the keys beside it.
+  await page.setViewport({...kPhone, width: 844, height: 390});
+  await page.waitForFunction(() => !window.kly.upright(), {timeout: kWaitMs});
+  const side = await page.evaluate(() => {
+    const box = (id) => {
+      const r = document.getElementById(id).getBoundingClientRect();
+      return {left: r.left, top: r.top, right: r.right, bottom: r.bottom, w: r.width, h: r.height};
+    };
+    return {screen: box('screen'), controls: box('controls'), bar: box('touch-bar')};
+  });
+  check(side.screen.top >= 0 && side.screen.left >= 0 && side.screen.bottom <= 390 &&
+        side.screen.right <= 844 && Math.abs(side.screen.w / side.screen.h - 4 / 3) < 0.01,
+        'the whole screen is not shown on the side: ' + JSON.stringify(side));
+  check(side.controls.left >= side.screen.right && side.bar.h >= 44,
+        'the key bar covers the screen on the side: ' + JSON.stringify(side));
 }
 
 async function casePhoneOffline() {
