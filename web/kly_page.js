@@ -167,12 +167,17 @@ var Module = (function () {
 
   const kEnterWord = 0x1C0D, kEscWord = 0x011B, kBackspaceWord = 0x0E08;
 
-  canvas.addEventListener('keydown', (event) => {
+  function canvasKey(event) {
     const word = keyWord(event);
     // The function keys stay the program's while the canvas has the focus (F1 is not the
     // browser's help, F5 does not reload), and so does every key the program reads.
     if (word || /^F([1-9]|10)$/.test(event.key)) event.preventDefault();
     pushKey(word);
+  }
+  canvas.addEventListener('keydown', canvasKey);
+  // A tablet's keyboard while nothing has the focus (a touch leaves it where it was).
+  document.addEventListener('keydown', (event) => {
+    if (touch && event.target === document.body) canvasKey(event);
   });
 
   // ---- The text field: the phone's keyboard. A soft keyboard sends most of what it types as
@@ -486,11 +491,14 @@ var Module = (function () {
       });
       row.insertCell().textContent = files.join(', ');
       const down = row.insertCell();
-      down.appendChild(button('zip', () => downloadZip(key)));
+      down.appendChild(button('zip', () => downloadZip(key, false)));
+      if (canShareFiles) down.appendChild(button('share', () => downloadZip(key, true)));
       for (const e of kExtensions) {
         if (nb.files[e]) down.appendChild(button(e, () => offerDownload(nb.files[e], readFile(nb.files[e]))));
       }
-      row.insertCell().appendChild(button('PGN', () => exportPgn(key)));
+      const exports = row.insertCell();
+      exports.appendChild(button('PGN', () => exportPgn(key, false)));
+      if (canShareFiles) exports.appendChild(button('share', () => exportPgn(key, true)));
     }
   }
 
@@ -550,12 +558,23 @@ var Module = (function () {
     return new Blob([...parts, ...central, new Uint8Array(end.buffer)], {type: 'application/zip'});
   }
 
-  function downloadZip(key) {
+  function downloadZip(key, share) {
     const nb = notebooks()[key];
     if (!nb) return setReport('There is no notebook ' + key + '.', true);
     const entries = kExtensions.filter((e) => nb.files[e])
         .map((e) => ({name: nb.files[e], bytes: readFile(nb.files[e])}));
-    offerDownload(nb.name + '.zip', zipOf(entries));
+    (share ? offerShare : offerDownload)(nb.name + '.zip', zipOf(entries), 'application/zip');
+  }
+
+  // A phone's share sheet (to mail, a cloud folder ...), where the browser has one for files.
+  const canShareFiles = touch && typeof navigator.canShare === 'function' &&
+      navigator.canShare({files: [new File(['x'], 'x.pgn', {type: 'application/vnd.chess-pgn'})]});
+
+  function offerShare(name, bytes, type) {
+    const file = new File([bytes], name, {type});
+    navigator.share({files: [file], title: name}).catch((e) => {
+      if (e.name !== 'AbortError') setReport('Cannot share ' + name + ': ' + e.message, true);
+    });
   }
 
   // The engine serves one caller at a time: the page's import and export wait until the program
@@ -580,7 +599,7 @@ var Module = (function () {
     }
   }
 
-  function exportPgn(key) {
+  function exportPgn(key, share) {
     if (engineBusy()) return;
     const nb = notebooks()[key];
     if (!nb) return setReport('There is no notebook ' + key + '.', true);
@@ -591,7 +610,7 @@ var Module = (function () {
     if (!ok) return;
     const text = Module.FS.readFile(out);
     Module.FS.unlink(out);
-    offerDownload(nb.name + '.pgn', text, 'application/vnd.chess-pgn');
+    (share ? offerShare : offerDownload)(nb.name + '.pgn', text, 'application/vnd.chess-pgn');
   }
 
   async function flushStorage() {
