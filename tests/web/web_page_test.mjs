@@ -11,8 +11,8 @@
 // a line entered with the key bar, a note typed with an accent, the bar's F9 and Esc, each screen
 // equal to kly-play's), phone_board (a line entered by taps and by a touch drag on the board's
 // view, a list entry picked by a tap), phone_glyph (the text panes' glyphs measured on the page at
-// 390 px wide), phone_offline (a reload with the server gone shows the notebook, through the
-// service worker), phone_files (the downloaded zip uploads again and opens; an import's error
+// 390 px wide), phone_offline (an updated site is shown at the next start and keeps the notebook;
+// a reload with the server gone shows the notebook, through the service worker), phone_files (the downloaded zip uploads again and opens; an import's error
 // names the user's file).
 // Exit status 0 passed, 1 failed, 77 skipped (no Chromium, no emscripten build, no puppeteer-core).
 import {execFileSync, spawnSync} from 'node:child_process';
@@ -73,6 +73,8 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'kly-web-'));
 const kTypes = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
                 '.css': 'text/css', '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json'};
 const sockets = new Set();
+// An update of the site: a text of index.html and of the service worker replaced as served.
+let siteUpdate = null;
 const server = http.createServer((req, res) => {
   const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '') ||
                'index.html';
@@ -84,6 +86,10 @@ const server = http.createServer((req, res) => {
   }
   res.writeHead(200, {'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
                       'Cache-Control': 'no-cache'});
+  if (siteUpdate && (name === 'index.html' || name === 'kly_worker.js')) {
+    res.end(fs.readFileSync(file, 'utf8').replace(siteUpdate.from, siteUpdate.to));
+    return;
+  }
   fs.createReadStream(file).pipe(res);
 });
 server.on('connection', (socket) => {
@@ -667,10 +673,29 @@ async function casePhoneOffline() {
   await softEnter();
   await bar('Enter');
   await bar('Escape');  // back to the file-name prompt: the notebook is closed and stored
+  const cacheNames = () => page.evaluate(() => caches.keys());
+  const first = await cacheNames();
+  check(first.length === 1, 'the page\'s files are not in one cache: ' + first);
+  // The site is updated: the next start shows the new page, its worker's cache replaces the old
+  // one, and the notebook stays.
+  siteUpdate = {from: /<title>KLY<\/title>|const kVersion = '[^']*'/,
+                to: (m) => (m.startsWith('<title>') ? '<title>KLY updated</title>' : "const kVersion = 'updated'")};
+  await page.reload({waitUntil: 'load'});
+  await page.waitForFunction(() => window.kly && window.kly.firstScreenMs() !== null, {timeout: kWaitMs});
+  await waitIdle();
+  check(await page.title() === 'KLY updated', 'the updated page is not shown at the next start');
+  await page.waitForFunction(async () => {
+    const names = await caches.keys();
+    return names.length === 1 && names[0] === 'kly-updated';
+  }, {timeout: kWaitMs}).catch(async () => fail('the new worker\'s cache did not replace ' + first +
+                                               ': ' + (await cacheNames())));
+  check((await page.evaluate(() => window.kly.notebooks().map((n) => n.name))).includes('pocket'),
+        'the notebook is lost with the update');
   await cutNetwork();
   await page.reload({waitUntil: 'load'});
   await page.waitForFunction(() => window.kly && window.kly.firstScreenMs() !== null, {timeout: kWaitMs});
   await waitIdle();
+  check(await page.title() === 'KLY updated', 'offline, the page is not the updated one');
   const names = await page.evaluate(() => window.kly.notebooks().map((n) => n.name));
   check(names.includes('pocket'), 'the notebook is not listed offline: ' + names);
   await softType('pocket');
