@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
   }
   NdxTreeReport r = check_tree(h, read);
   if (r.ok()) {
-    std::printf("check: sound, %zu entries, %d levels, %u pages in the tree\n", r.entries.size(),
-                r.depth, r.pages);
+    std::printf("check: sound, %zu entries, %d levels, %u pages in the tree (%u leaves), %.1f%% full\n",
+                r.entries.size(), r.depth, r.pages, r.leaf_pages, 100.0 * r.fill(h.keys_per_page));
     return 0;
   }
   std::printf("check: %zu problem%s\n", r.problems.size(), r.problems.size() == 1 ? "" : "s");

@@ -5,6 +5,7 @@
 //   kly-pgn export [-o FILE] [--notation algebraic|descriptive] [--order stored|key] NAME
 //   kly-pgn convert --to algebraic|descriptive [-o FILE] FILE...
 //   kly-pgn lookup | book | import-book ... (pgn_book_commands.h)
+//   kly-pgn compact NAME (pgn_compact.h)
 //
 // Each subcommand is a row of kCommands: its usage line, its options and its run function, over
 // one argument parser (so a subcommand is added by adding a row). Exit status: 0 done, 1 the
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "app/pgn_book_commands.h"
+#include "app/pgn_compact.h"
 #include "app/pgn_files.h"
 #include "exchange/db_session.h"
 #include "exchange/exporter.h"
@@ -66,6 +68,7 @@ int run_book_row(const Args& a) { return run_book(*a.engine, a.operands, a.optio
 int run_import_book_row(const Args& a) {
   return run_import_book(*a.engine, a.operands, a.options);
 }
+int run_compact_row(const Args& a) { return run_compact(*a.engine, a.operands); }
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
@@ -115,6 +118,9 @@ const std::vector<Command>& commands() {
        "  Stores the moves of a Polyglot book in the notebook NAME, made when it is missing.\n"
        "    --depth N        only moves up to N moves deep (default: no limit)\n"
        "    --fen FEN        start from this position instead of the starting position\n"},
+      {"compact", "kly-pgn compact NAME", {}, run_compact_row,
+       "  Builds the notebook NAME's two index files again with their pages full (fewer levels\n"
+       "  to read on every look-up), and prints each one's shape before and after.\n"},
   };
   return table;
 }
@@ -218,6 +224,7 @@ int run_import(const Args& args) {
   if (!exists && args.has("--no-create"))
     return fail("no database " + name + ": not created (--no-create)");
   if (!session.open(name, true, error)) return fail(error);
+  const bool fresh = notebook_without_moves(session);
   if (!exists) {
     std::printf("new database %s created\n", name.c_str());
     std::fflush(stdout);
@@ -237,6 +244,8 @@ int run_import(const Args& args) {
       break;
     }
   }
+  // A notebook that held no moves gets its indexes built whole, pages full, at the end.
+  if (ok && fresh && !compact_notebook(session, error)) ok = false;
   std::string close_error;
   if (!session.close(close_error) && ok) {
     error = close_error;

@@ -47,61 +47,68 @@ void add_pawn_move(std::vector<Move>& out, int from, int to, bool last_rank) {
     out.push_back({static_cast<uint8_t>(from), static_cast<uint8_t>(to), promo});
 }
 
-void pseudo_moves(const Position& pos, std::vector<Move>& out) {
+// The pseudo-legal moves of the piece of the side to move on sq (none when there is none),
+// castling left out.
+void pseudo_moves_from(const Position& pos, int sq, std::vector<Move>& out) {
   const Board& b = pos.board;
   const uint8_t s = pos.side;
   const int ahead = s == kWhite ? -10 : 10;
-  for (int sq = 21; sq <= 98; ++sq) {
-    uint8_t code = b[sq];
-    if (!own(code, s)) continue;
-    auto add = [&](int to) { out.push_back({static_cast<uint8_t>(sq), static_cast<uint8_t>(to), 0}); };
-    switch (type_of(code)) {
-      case kPawn: {
-        const int rank = rank_of(sq);
-        const bool start = s == kWhite ? rank == 2 : rank == 7;
-        const int to = sq + ahead;
-        const bool last = s == kWhite ? rank_of(to) == 8 : rank_of(to) == 1;
-        if (b[to] == kEmpty) {
-          add_pawn_move(out, sq, to, last);
-          if (start && b[to + ahead] == kEmpty) add(to + ahead);
-        }
-        for (int side_step : {-1, 1}) {
-          int t = to + side_step;
-          if (enemy(b[t], s)) add_pawn_move(out, sq, t, last);
-          if (pos.ep_landing != 0 && t == pos.ep_landing && b[t] == kEmpty) {
-            uint32_t flags = kEnPassant | (side_step == -1 ? kEnPassantLeft : 0);
-            out.push_back({static_cast<uint8_t>(sq), static_cast<uint8_t>(t), flags});
-          }
-        }
-        break;
+  const uint8_t code = b[sq];
+  if (!own(code, s)) return;
+  auto add = [&](int to) { out.push_back({static_cast<uint8_t>(sq), static_cast<uint8_t>(to), 0}); };
+  switch (type_of(code)) {
+    case kPawn: {
+      const int rank = rank_of(sq);
+      const bool start = s == kWhite ? rank == 2 : rank == 7;
+      const int to = sq + ahead;
+      const bool last = s == kWhite ? rank_of(to) == 8 : rank_of(to) == 1;
+      if (b[to] == kEmpty) {
+        add_pawn_move(out, sq, to, last);
+        if (start && b[to + ahead] == kEmpty) add(to + ahead);
       }
-      case kKnight:
-        for (int d : kKnightSteps)
-          if (b[sq + d] == kEmpty || enemy(b[sq + d], s)) add(sq + d);
-        break;
-      case kKing:
-        for (int d : kKingSteps)
-          if (b[sq + d] == kEmpty || enemy(b[sq + d], s)) add(sq + d);
-        break;
-      default: {
-        const uint8_t t = type_of(code);
-        for (int dir = 0; dir < 8; ++dir) {
-          if (dir < 4 && t == kRook) continue;
-          if (dir >= 4 && t == kBishop) continue;
-          int d = dir < 4 ? kDiagonals[dir] : kOrthogonals[dir - 4];
-          for (int to = sq + d;; to += d) {
-            if (b[to] == kEmpty) {
-              add(to);
-              continue;
-            }
-            if (enemy(b[to], s)) add(to);
-            break;
-          }
+      for (int side_step : {-1, 1}) {
+        int t = to + side_step;
+        if (enemy(b[t], s)) add_pawn_move(out, sq, t, last);
+        if (pos.ep_landing != 0 && t == pos.ep_landing && b[t] == kEmpty) {
+          uint32_t flags = kEnPassant | (side_step == -1 ? kEnPassantLeft : 0);
+          out.push_back({static_cast<uint8_t>(sq), static_cast<uint8_t>(t), flags});
         }
-        break;
       }
+      break;
+    }
+    case kKnight:
+      for (int d : kKnightSteps)
+        if (b[sq + d] == kEmpty || enemy(b[sq + d], s)) add(sq + d);
+      break;
+    case kKing:
+      for (int d : kKingSteps)
+        if (b[sq + d] == kEmpty || enemy(b[sq + d], s)) add(sq + d);
+      break;
+    default: {
+      const uint8_t t = type_of(code);
+      for (int dir = 0; dir < 8; ++dir) {
+        if (dir < 4 && t == kRook) continue;
+        if (dir >= 4 && t == kBishop) continue;
+        int d = dir < 4 ? kDiagonals[dir] : kOrthogonals[dir - 4];
+        for (int to = sq + d;; to += d) {
+          if (b[to] == kEmpty) {
+            add(to);
+            continue;
+          }
+          if (enemy(b[to], s)) add(to);
+          break;
+        }
+      }
+      break;
     }
   }
+}
+
+// The castling moves open to the side to move (its king and rook at home with the right, the
+// squares between empty, the king's three squares unattacked).
+void castling_moves(const Position& pos, std::vector<Move>& out) {
+  const Board& b = pos.board;
+  const uint8_t s = pos.side;
   for (const CastleRule& r : kCastles) {
     if (r.side != s || !(pos.castling & r.right)) continue;
     if (b[r.king] != (kKing | s) || b[r.rook] != (kRook | s)) continue;
@@ -112,6 +119,11 @@ void pseudo_moves(const Position& pos, std::vector<Move>& out) {
       if (ok && square_attacked(b, q, other(s))) ok = false;
     if (ok) out.push_back({static_cast<uint8_t>(r.king), static_cast<uint8_t>(r.rook), r.flag});
   }
+}
+
+void pseudo_moves(const Position& pos, std::vector<Move>& out) {
+  for (int sq = 21; sq <= 98; ++sq) pseudo_moves_from(pos, sq, out);
+  castling_moves(pos, out);
 }
 
 }  // namespace
@@ -271,7 +283,15 @@ bool has_legal_move(const Position& pos) {
 }
 
 bool is_legal(const Position& pos, const Move& move) {
-  for (const Move& m : pseudo_moves_of(pos))
+  // Only the moves of the piece asked about (and castling, a king's move) are made.
+  std::vector<Move> pseudo;
+  pseudo.reserve(32);
+  if (move.flags & (kCastleKingSide | kCastleQueenSide)) {
+    castling_moves(pos, pseudo);
+  } else if (move.src >= 21 && move.src <= 98) {
+    pseudo_moves_from(pos, move.src, pseudo);
+  }
+  for (const Move& m : pseudo)
     if (same_move(m, move)) return KingSafety(pos).allows(m);
   return false;
 }

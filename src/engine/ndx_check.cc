@@ -63,6 +63,7 @@ class TreeWalk {
       problem("page %u holds %u keys, more than %u", n, raw, h_.keys_per_page);
       count = h_.keys_per_page;
     }
+    report_.keys += static_cast<uint64_t>(count);
     if (page.is_leaf()) return walk_leaf(page, n, level, count, greatest);
     return walk_branch(page, n, level, count, greatest);
   }
@@ -71,6 +72,7 @@ class TreeWalk {
 
  private:
   bool walk_leaf(const NdxPage& page, uint32_t n, int level, int count, std::string& greatest) {
+    ++report_.leaf_pages;
     if (leaf_level_ < 0) leaf_level_ = level;
     if (level != leaf_level_)
       problem("leaf page %u lies at level %d, other leaves at level %d", n, level, leaf_level_);

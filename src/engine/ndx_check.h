@@ -37,6 +37,14 @@ struct NdxTreeReport {
   std::vector<NdxEntryRef> entries;  // leaf entries in walking order
   int depth = 0;                     // levels from the root to the leaves
   uint32_t pages = 0;                // pages reached
+  uint32_t leaf_pages = 0;           // leaves among them
+  uint64_t keys = 0;                 // keys in the pages reached, leaves and the levels above
+  // How full the pages reached are: their keys against what they could hold (0 to 1).
+  double fill(uint16_t keys_per_page) const {
+    return pages == 0 || keys_per_page == 0
+               ? 0.0
+               : static_cast<double>(keys) / (static_cast<double>(pages) * keys_per_page);
+  }
   bool ok() const { return problems.empty(); }
 };
 

@@ -13,6 +13,7 @@
 #include "engine/error_codes.h"
 #include "engine/file_io.h"
 #include "engine/locks.h"
+#include "engine/ndx_build.h"
 #include "engine/ndx_shared.h"
 
 namespace kly::engine {
@@ -278,6 +279,12 @@ int ndx_open(DbfTable& t, const char* path, int slot) {
 void ndx_add_all(DbfTable& t, int slot) {
   NdxIndex* ix = ndx_slot(t, slot);
   if (ix == nullptr) raise(kErrNoIndex, t.path);
+  // An index without keys is built whole, its pages full; one that holds keys takes the missing
+  // ones one at a time.
+  if (t.open_mode == kSingleUser && ndx_is_empty(*ix)) {
+    ndx_build(t, slot);
+    return;
+  }
   dbf_flush(t);
   for (uint32_t rec = 1; rec <= t.record_count; ++rec) {
     dbf_goto(t, static_cast<int32_t>(rec), 0);

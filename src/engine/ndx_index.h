@@ -41,6 +41,8 @@ void ndx_close_file(Index& ix);
 
 // Adds an entry for every record of the table to the index in slot (an index opened on a table
 // that already holds records lacks their entries). Records whose entry is present are skipped.
+// An index that holds no key (a new one) is built whole, its pages full (ndx_build.h), in the
+// single-user mode.
 void ndx_add_all(DbfTable& t, int slot);
 
 // The index in a slot of the table, or null (the slot keeps it).

@@ -169,14 +169,7 @@ bool mend_index(engine::Engine& engine, const std::string& table_path,
     engine::ErrorFrame frame(engine, 0);
     code = frame.run([&] {
       engine::ndx_open(*t, fresh.c_str(), 1);
-      engine::NdxIndex& ix = *engine::ndx_slot(*t, 1);
-      const uint32_t count = engine::dbf_record_count(*t);
-      for (uint32_t r = 1; r <= count; ++r) {
-        engine::dbf_goto(*t, static_cast<int32_t>(r), 0);
-        std::string key = engine::ndx_record_key(ix, *t);
-        const auto* bytes = reinterpret_cast<const uint8_t*>(key.data());
-        if (!engine::ndx_find_entry(ix, bytes, r)) engine::ndx_insert(ix, bytes, r);
-      }
+      engine::ndx_add_all(*t, 1);  // the new index is empty: built whole, its pages full
       engine::dbf_sync(*t);
     });
     error = frame.code();

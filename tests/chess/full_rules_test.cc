@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "chess/fen.h"
 #include "chess/make_move.h"
 #include "chess/test_position.h"
@@ -166,6 +168,50 @@ TEST(FullRules, RightsAndEnPassantSquareFollowTheMoves) {
   EXPECT_EQ(pos.castling, kBlackKingSide | kBlackQueenSide);
   play(pos, mv("h8", "g8"));
   EXPECT_EQ(pos.castling, kBlackQueenSide);
+}
+
+// is_legal looks only at the moves of the piece asked about: it must still answer exactly as the
+// list of legal moves does, for every square pair and kind of move, in positions of random games
+// (castling, en passant and promotions among them) and in the known test positions.
+TEST(FullRules, IsLegalAnswersAsTheListOfLegalMoves) {
+  std::vector<Position> positions = {
+      from_fen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"),
+      from_fen("8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"),
+      from_fen("r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1"),
+      from_fen("rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8"),
+      from_fen("8/8/8/2k5/2pP4/8/B7/4K3 b - d3 0 3"),
+  };
+  std::mt19937 rng(5);
+  for (int game = 0; game < 6; ++game) {
+    Position pos = start_position();
+    for (int ply = 0; ply < 80; ++ply) {
+      const std::vector<Move> legal = legal_moves(pos);
+      if (legal.empty()) break;
+      if (ply % 8 == 7) positions.push_back(pos);
+      play(pos, legal[rng() % legal.size()]);
+    }
+  }
+  const uint32_t kinds[] = {0, kCastleKingSide, kCastleQueenSide, kEnPassant,
+                            kEnPassant | kEnPassantLeft, kPromoQueen, kPromoRook,
+                            kPromoBishop, kPromoKnight};
+  for (size_t i = 0; i < positions.size(); ++i) {
+    SCOPED_TRACE("position " + std::to_string(i));
+    const Position& pos = positions[i];
+    const std::vector<Move> legal = legal_moves(pos);
+    long agreed = 0;
+    for (int src = 21; src <= 98; ++src) {
+      for (int dst = 21; dst <= 98; ++dst) {
+        for (uint32_t kind : kinds) {
+          const Move m{static_cast<uint8_t>(src), static_cast<uint8_t>(dst), kind};
+          bool listed = false;
+          for (const Move& l : legal) listed = listed || same_move(l, m);
+          ASSERT_EQ(is_legal(pos, m), listed) << src << "-" << dst << " kind " << kind;
+          if (kind != (kEnPassant | kEnPassantLeft)) agreed += listed ? 1 : 0;  // ep: one side told
+        }
+      }
+    }
+    EXPECT_EQ(agreed, static_cast<long>(legal.size()));  // each legal move asked once
+  }
 }
 
 }  // namespace

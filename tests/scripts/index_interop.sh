@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Independent reading of the indexes this engine writes. Perl's XBase module (Debian package
 # libdbd-xbase-perl), which reads index files but never writes them, makes a table of 3000 rows;
-# ndxbuild writes a 69-character index and a numeric index over it through the engine; then the
-# Perl module walks both in key order and seeks in the character one. The walks must agree with
-# the table sorted by key (equal keys in record order), with ndxdump's walk, and with the tree
-# checker; every seek must land on the first key not smaller than the text.
+# ndxbuild writes a 69-character index and a numeric index over it through the engine, each both
+# ways: built whole (pages full) and with the keys inserted one at a time (-i, pages split as they
+# fill); then the Perl module walks all four in key order and seeks in the character ones. The
+# walks must agree with the table sorted by key (equal keys in record order), with ndxdump's walk,
+# and with the tree checker; every seek must land on the first key not smaller than the text.
 # Usage: index_interop.sh BUILD-DIR SOURCE-DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -44,17 +45,27 @@ perl -MXBase -e '
 
 "$ndxbuild" moves.dbf moves.ndx K 69 >/dev/null
 "$ndxbuild" moves.dbf number.ndx N 8 N >/dev/null
-for ndx in moves.ndx number.ndx; do
+"$ndxbuild" -i moves.dbf moves_ins.ndx K 69 >/dev/null
+"$ndxbuild" -i moves.dbf number_ins.ndx N 8 N >/dev/null
+indexes="moves.ndx number.ndx moves_ins.ndx number_ins.ndx"
+for ndx in $indexes; do
   "$ndxdump" "$ndx" > "$ndx.dump" || { cat "$ndx.dump"; echo "index_interop: $ndx unsound" >&2; exit 1; }
+  grep -q "check: sound, 3000 entries" "$ndx.dump"
 done
-grep -q "check: sound, 3000 entries" moves.ndx.dump
-levels=$(sed -n 's/.*entries, \([0-9]*\) levels.*/\1/p' moves.ndx.dump)
+levels=$(sed -n 's/.*entries, \([0-9]*\) levels.*/\1/p' moves_ins.ndx.dump)
 [ "$levels" -ge 4 ] || { echo "index_interop: expected four or more levels, got $levels" >&2; exit 1; }
+# Built whole: 500 full leaves of 6 keys, then 72, 11, 2 and 1 pages above (7 children a page);
+# the numeric one 97 leaves of 31 keys (the last holds 24), 4 pages above, the root.
+grep -q "3000 entries, 5 levels, 586 pages in the tree (500 leaves)" moves.ndx.dump ||
+  { grep check: moves.ndx.dump; echo "index_interop: moves.ndx not built full" >&2; exit 1; }
+grep -q "3000 entries, 3 levels, 102 pages in the tree (97 leaves)" number.ndx.dump ||
+  { grep check: number.ndx.dump; echo "index_interop: number.ndx not built full" >&2; exit 1; }
 
 # Walks by the Perl module, by ndxdump, and the table sorted by key.
 perl -MXBase -e '
   my $t = XBase->new("moves.dbf") or die XBase->errstr;
-  for my $case (["moves.ndx", "K"], ["number.ndx", "N"]) {
+  for my $case (["moves.ndx", "K"], ["number.ndx", "N"], ["moves_ins.ndx", "K"],
+                ["number_ins.ndx", "N"]) {
     my ($ndx, $field) = @$case;
     my $c = $t->prepare_select_with_index($ndx, $field) or die $t->errstr;
     open my $out, ">", "$ndx.perl" or die;
@@ -69,10 +80,11 @@ perl -MXBase -e '
   printf $n "%s\t%d\n", $_->[1], $_->[2]
     for sort { $a->[1] <=> $b->[1] || $a->[2] <=> $b->[2] } @rows;
 '
-for ndx in moves.ndx number.ndx; do
+for ndx in $indexes; do
   [ "$(wc -l < "$ndx.perl")" -eq 3000 ] || { echo "index_interop: $ndx: Perl walk incomplete" >&2; exit 1; }
+  table=${ndx/_ins/}.table
   # Record numbers (the module and the table may print the numbers themselves differently).
-  if ! diff <(cut -f2 "$ndx.perl") <(cut -f2 "$ndx.table") >/dev/null; then
+  if ! diff <(cut -f2 "$ndx.perl") <(cut -f2 "$table") >/dev/null; then
     echo "index_interop: $ndx: Perl walk differs from the table in key order" >&2; exit 1
   fi
   if ! diff <(awk '{print $NF}' "$ndx.perl") <("$ndxdump" -k "$ndx" | awk '{print $NF}') >/dev/null; then
@@ -80,6 +92,7 @@ for ndx in moves.ndx number.ndx; do
   fi
 done
 diff <(cut -f1 moves.ndx.perl) <(cut -f1 moves.ndx.table) >/dev/null
+diff <(cut -f1 moves_ins.ndx.perl) <(cut -f1 moves.ndx.table) >/dev/null
 
 # Seeks: 65-character prefixes of stored keys and texts that match nothing.
 perl -MXBase -e '
@@ -89,12 +102,13 @@ perl -MXBase -e '
   open my $in, "<", "moves.ndx.table" or die;
   while (<$in>) { chomp; my ($k, $r) = split /\t/; push @sorted, [$k, $r]; }
   my $bad = 0;
+  for my $ndx ("moves.ndx", "moves_ins.ndx") {
   for my $i (1 .. 300) {
     my $text = substr($sorted[int(rand(@sorted))][0], 0, 65);
     $text .= "z" if $i % 5 == 0;   # after every key of that prefix
     $text = "~" if $i == 300;      # after every key
     my ($want) = grep { $_->[0] ge $text } @sorted;
-    my $c = $t->prepare_select_with_index("moves.ndx", "K") or die $t->errstr;
+    my $c = $t->prepare_select_with_index($ndx, "K") or die $t->errstr;
     $c->find_eq($text);
     my @got = $c->fetch;
     if (!defined $want) {
@@ -102,7 +116,8 @@ perl -MXBase -e '
       next;
     }
     my $rec = @got ? $c->last_fetched + 1 : 0;
-    if ($rec != $want->[1]) { print "seek \"$text\": record $rec, expected $want->[1]\n"; $bad++; }
+    if ($rec != $want->[1]) { print "$ndx: seek \"$text\": record $rec, expected $want->[1]\n"; $bad++; }
+  }
   }
   die "index_interop: $bad seeks wrong\n" if $bad;
 '
