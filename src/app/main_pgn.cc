@@ -1,7 +1,7 @@
 // kly-pgn: brings games from game files into a notebook database, writes the notebook out as a
 // game file, and converts game files between the two notations.
 //
-//   kly-pgn import [--no-create] [--keep-commands] NAME FILE...
+//   kly-pgn import [--no-create] [--keep-commands] [--no-games] NAME FILE...
 //   kly-pgn export [-o FILE] [--notation algebraic|descriptive] [--order stored|key] NAME
 //   kly-pgn convert --to algebraic|descriptive [-o FILE] FILE...
 //   kly-pgn lookup | book | import-book ... (pgn_book_commands.h)
@@ -70,13 +70,15 @@ int run_import_book_row(const Args& a) {
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
       {"import",
-       "kly-pgn import [--no-create] [--keep-commands] NAME FILE...",
-       {{"--no-create", false}, {"--keep-commands", false}},
+       "kly-pgn import [--no-create] [--keep-commands] [--no-games] NAME FILE...",
+       {{"--no-create", false}, {"--keep-commands", false}, {"--no-games", false}},
        run_import,
        "  Stores the games of the PGN files in the notebook NAME (NAME.DBF, NAME.NDX, NAME.TXT\n"
-       "  and NAME.NTX), making it when it is missing.\n"
+       "  and NAME.NTX), making it when it is missing, and keeps each game (its tags, result and\n"
+       "  main line) in the games files beside it; a game kept already is skipped.\n"
        "    --no-create      refuse a notebook that does not exist instead of making it\n"
-       "    --keep-commands  keep the [%...] commands of comments in the notes\n"},
+       "    --keep-commands  keep the [%...] commands of comments in the notes\n"
+       "    --no-games       store the moves only; keep no games (NAME.GMS, NAME.GMX, NAME.GML)\n"},
       {"export",
        "kly-pgn export [-o FILE] [--notation algebraic|descriptive] [--order stored|key] NAME",
        {{"-o", true}, {"--notation", true}, {"--order", true}},
@@ -224,7 +226,9 @@ int run_import(const Args& args) {
   }
   ReadOptions options;
   options.keep_commands = args.has("--keep-commands");
+  if (!args.has("--no-games") && !session.open_games(true, error)) return fail(error);
   Importer importer(session.db(), stderr, options);
+  importer.keep_games(session.games());
   bool ok = true;
   for (const std::string& f : files) {
     std::string text;

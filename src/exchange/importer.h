@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "movedb/database.h"
+#include "movedb/games_files.h"
 #include "movedb/notes_store.h"
 #include "notation/workspace.h"
 #include "pgn/game_replay.h"
@@ -32,6 +33,10 @@ struct ImportStats {
   long notes_written = 0;
   long notes_cut = 0;  // comments cut to fit a note
   long games_skipped = 0;
+  long games_kept = 0;        // games added to the games files
+  long games_duplicate = 0;   // games the notebook kept already: skipped whole
+  long games_too_long = 0;    // games whose text is too long to keep (their moves are stored)
+  bool keeping_games = false; // tags and results go into the games files
   long lines_stopped = 0;  // lines ended early by a move that could not be read
   long games_damaged = 0;  // games whose move text stopped making sense part way
   // Not kept, by kind.
@@ -60,6 +65,13 @@ class Importer {
 
   const ImportStats& stats() const { return stats_; }
 
+  // Keeps every game read in the games files given (open; they outlive the importer), committed
+  // after the moves of its batch; a game they hold already is skipped whole.
+  void keep_games(movedb::GamesFiles* games) {
+    games_ = games;
+    stats_.keeping_games = games != nullptr;
+  }
+
   // Games stored between two commits. Each commit waits for the disk twice (notes, then moves):
   // with 100 games of some 70 moves that is a few milliseconds per 7,000 moves, well under a
   // tenth of the import's time (bench_pgn), while a crash loses at most the games of one batch,
@@ -73,7 +85,8 @@ class Importer {
  private:
   // Stores one game's moves with commits deferred and queues its notes; commits the batch once
   // it holds kGamesPerCommit games.
-  bool store_game(const pgn::ReadLine& read, std::string& failure);
+  bool store_game(const pgn::ReadLine& read, const pgn::PgnGame& game, bool& duplicate,
+                  std::string& failure);
   // Gives the queued notes to their moves (save_new_notes) and commits the moves table.
   bool commit(std::string& failure);
   void store_tree(const pgn::ReadLine& root);
@@ -82,6 +95,7 @@ class Importer {
   void queue_note(const chess::MoveRecord& rec, const std::string& note, int line);
 
   movedb::Database& db_;
+  movedb::GamesFiles* games_ = nullptr;
   std::FILE* report_;
   pgn::ReadOptions options_;
   notation::Workspace ws_;
