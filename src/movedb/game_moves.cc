@@ -48,6 +48,22 @@ bool unpack_move(const chess::Position& pos, const std::string& text, size_t& at
   return true;
 }
 
+bool packed_places(const std::string& packed, std::vector<uint16_t>& places) {
+  places.clear();
+  for (size_t at = 0; at < packed.size(); ++at) {
+    int base = 0;
+    char c = packed[at];
+    if (c == kSecondRange || c == kThirdRange) {
+      base = c == kSecondRange ? kOneCharPlaces : 2 * kOneCharPlaces;
+      if (++at >= packed.size()) return false;
+      c = packed[at];
+    }
+    if (c < kFirstPlace || c >= kFirstPlace + kOneCharPlaces) return false;
+    places.push_back(static_cast<uint16_t>(base + (c - kFirstPlace)));
+  }
+  return true;
+}
+
 std::string pack_moves(const chess::Position& start, const std::vector<chess::Move>& moves) {
   std::string out;
   out.reserve(moves.size());

@@ -7,6 +7,7 @@
 // legal moves (data read from a file is never trusted).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ std::string pack_moves(const chess::Position& start, const std::vector<chess::Mo
 // the text holds a character of no place or a place past the position's legal moves.
 bool unpack_moves(const chess::Position& start, const std::string& packed,
                   std::vector<chess::Move>& moves);
+
+// The places in their positions' legal-move lists of a packed text's moves, read without a
+// board; false at a character of no place.
+bool packed_places(const std::string& packed, std::vector<uint16_t>& places);
 
 // Packs one move played from pos onto out. REQUIRES: the move legal at pos.
 void pack_move(const chess::Position& pos, const chess::Move& move, std::string& out);

@@ -158,7 +158,7 @@ std::string hash_key(const std::string& text, const std::string roster[kRosterTa
 
 // Parses a game's stream text with its roster fields into game; false with the problem.
 bool parse_game(const std::string& text, const std::string roster[kRosterTags], KeptGame& game,
-                std::string& problem) {
+                std::string& problem, std::vector<uint16_t>* places) {
   game = KeptGame{};
   bool termination_given = false;
   size_t at = 0;
@@ -211,6 +211,10 @@ bool parse_game(const std::string& text, const std::string roster[kRosterTags], 
   if (!termination_given) {
     const std::string* result = game.tag("Result");
     game.termination = result != nullptr ? *result : "";
+  }
+  if (places != nullptr && !packed_places(text.substr(at + 1), *places)) {
+    problem = "a move that is not a legal move of its position";
+    return false;
   }
   if (!unpack_moves(game.start, text.substr(at + 1), game.moves)) {
     problem = "a move that is not a legal move of its position";
@@ -453,7 +457,8 @@ GameSummary GamesFiles::summary(uint32_t id) {
   return s;
 }
 
-bool GamesFiles::read(uint32_t id, KeptGame& game, std::string& problem) {
+bool GamesFiles::read(uint32_t id, KeptGame& game, std::string& problem,
+                      std::vector<uint16_t>* places) {
   if (id < 1 || id > count()) {
     problem = "no game " + std::to_string(id);
     return false;
@@ -464,7 +469,7 @@ bool GamesFiles::read(uint32_t id, KeptGame& game, std::string& problem) {
     problem = "game " + std::to_string(id) + ": its text lies outside " + paths_.stream;
     return false;
   }
-  if (!parse_game(text, s.roster, game, problem)) {
+  if (!parse_game(text, s.roster, game, problem, places)) {
     problem = "game " + std::to_string(id) + ": " + problem;
     return false;
   }

@@ -82,7 +82,9 @@ class GamesFiles {
   void commit();
 
   // Reads a kept game whole; false with the problem when its row or its stream text is damaged.
-  bool read(uint32_t id, KeptGame& game, std::string& problem);
+  // With places, also each move's place among its position's legal moves (game_moves.h).
+  bool read(uint32_t id, KeptGame& game, std::string& problem,
+            std::vector<uint16_t>* places = nullptr);
   // The fields of one row.
   GameSummary summary(uint32_t id);
   // The stream text of one game (false when its place lies outside the stream).
