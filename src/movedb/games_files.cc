@@ -365,6 +365,7 @@ void GamesFiles::open(const DatabasePaths& notebook, bool create) {
 }
 
 void GamesFiles::close() {
+  pending_.clear();  // never committed: their moves may not be on the disk either
   uint16_t first = 0;
   std::string message;
   auto step = [&](auto&& work) {
@@ -480,6 +481,12 @@ uint32_t GamesFiles::find(const KeptGame& game) {
   std::string roster[kRosterTags];
   const std::string text = game_stream_text(game, roster);
   const std::string key = hash_key(text, roster);
+  for (size_t i = 0; i < pending_.size(); ++i) {
+    const Pending& q = pending_[i];
+    bool same = q.key == key && q.text == text;
+    for (int k = 0; same && k < kRosterTags; ++k) same = q.roster[k] == roster[k];
+    if (same) return count() + static_cast<uint32_t>(i) + 1;
+  }
   engine::DbfTable& t = *games_;
   engine::dbf_go(t, 1, 0);
   if (engine::dbf_seek(t, key.c_str()) == 0) return 0;
@@ -502,31 +509,45 @@ uint32_t GamesFiles::find(const KeptGame& game) {
 }
 
 uint32_t GamesFiles::keep(const KeptGame& game) {
+  Pending p;
+  p.text = game_stream_text(game, p.roster);
+  if (p.text.size() > kLongestText) return kTooLong;
+  p.key = hash_key(p.text, p.roster);
   if (find(game) != 0) return 0;
-  std::string roster[kRosterTags];
-  const std::string text = game_stream_text(game, roster);
-  if (text.size() > kLongestText) return kTooLong;
-  const std::string key = hash_key(text, roster);
-  const uint64_t at = stream_end_;
-  append_stream(text);
-  const uint32_t id = engine::dbf_append(*games_);
-  uint8_t* r = engine::dbf_write_record(*games_);
-  put_field(r, kHashAt, kHashWidth, key);
-  int field = kRosterAt;
-  for (int k = 0; k < kRosterTags; ++k) {
-    put_field(r, field, kRosterWidths[k], roster[k]);
-    field += kRosterWidths[k];
-  }
-  const size_t plies = std::min<size_t>(game.moves.size(), 9999);
-  put_field(r, kPliesAt, kPliesWidth, number_text(plies, kPliesWidth));
-  put_field(r, kDataAtAt, kDataAtWidth, number_text(at, kDataAtWidth));
-  put_field(r, kDataLengthAt, kDataLengthWidth, number_text(text.size(), kDataLengthWidth));
-  ++generation_;
-  return id;
+  p.plies = std::min<size_t>(game.moves.size(), 9999);
+  pending_.push_back(std::move(p));
+  return count() + static_cast<uint32_t>(pending_.size());
 }
 
 void GamesFiles::commit() {
+  if (pending_.empty()) return;
+  // The stream text first, synced; only then the rows that point at it. (The engine may write a
+  // changed record whenever its cache needs the place, and opening takes in whole records past
+  // the count: a row must never reach the file before its text, or before its moves, which the
+  // caller committed before this.)
+  std::vector<uint64_t> at;
+  at.reserve(pending_.size());
+  for (const Pending& p : pending_) {
+    at.push_back(stream_end_);
+    append_stream(p.text);
+  }
   engine::dbf_sync_table(*stream_);
+  for (size_t i = 0; i < pending_.size(); ++i) {
+    const Pending& p = pending_[i];
+    engine::dbf_append(*games_);
+    uint8_t* r = engine::dbf_write_record(*games_);
+    put_field(r, kHashAt, kHashWidth, p.key);
+    int field = kRosterAt;
+    for (int k = 0; k < kRosterTags; ++k) {
+      put_field(r, field, kRosterWidths[k], p.roster[k]);
+      field += kRosterWidths[k];
+    }
+    put_field(r, kPliesAt, kPliesWidth, number_text(p.plies, kPliesWidth));
+    put_field(r, kDataAtAt, kDataAtWidth, number_text(at[i], kDataAtWidth));
+    put_field(r, kDataLengthAt, kDataLengthWidth, number_text(p.text.size(), kDataLengthWidth));
+  }
+  pending_.clear();
+  ++generation_;
   engine::dbf_sync_table(*games_);
 }
 

@@ -7,9 +7,10 @@
 // layout byte by byte. The tables are dBASE III tables of the engine, opened, mended, journaled
 // and closed as the notebook's own are; the notebook's four files know nothing of them.
 //
-// Order of writes: a game's stream text is written before its row, and commit() syncs the stream
-// before the games table, so a row never reaches the disk pointing at text the disk does not hold;
-// a stop can leave stream text no row points at, which the next game's text follows.
+// Order of writes: kept games wait in memory until commit(), which the import calls after the
+// batch's notes and moves are committed; it writes and syncs their stream text, then writes and
+// syncs their rows. So a row never reaches the disk before its moves or its text; a stop can leave
+// stream text no row points at, which the next game's text follows.
 #pragma once
 
 #include <cstdint>
@@ -72,13 +73,15 @@ class GamesFiles {
   uint32_t count() const;
 
   // Keeps the game unless an equal one (same tags in the same order, termination, start and moves)
-  // is kept already: returns its new id, 0 for a duplicate, kTooLong for a game whose text
-  // would pass 99,999 characters. Nothing is committed.
+  // is kept already or waits for the commit: returns the id it will have, 0 for a duplicate,
+  // kTooLong for a game whose text would pass 99,999 characters. The game waits in memory for
+  // commit(), which writes it; close() drops what still waits.
   static constexpr uint32_t kTooLong = 0xFFFFFFFF;
   uint32_t keep(const KeptGame& game);
-  // The id of a kept game equal to game, or 0.
+  // The id of a kept game equal to game (one waiting for the commit included), or 0.
   uint32_t find(const KeptGame& game);
-  // Makes every game kept so far durable: the stream, then the games table, each synced.
+  // Writes the games waiting and makes them durable: their stream text written and synced, then
+  // their rows written and synced. REQUIRES: their moves committed to the notebook before.
   void commit();
 
   // Reads a kept game whole; false with the problem when its row or its stream text is damaged.
@@ -90,10 +93,16 @@ class GamesFiles {
   // The stream text of one game (false when its place lies outside the stream).
   bool stream_text(uint32_t id, std::string& text);
 
-  // Bumped by every keep: caches built from the games (games_positions.h) compare it.
+  // Bumped by every commit that wrote games: caches built from them (games_positions.h) compare it.
   uint64_t generation() const { return generation_; }
 
  private:
+  struct Pending {
+    std::string key, text;
+    std::string roster[kRosterTags];
+    size_t plies = 0;
+  };
+
   void append_stream(const std::string& text);
   std::string read_stream(uint64_t at, size_t length);
 
@@ -106,6 +115,7 @@ class GamesFiles {
   TableHold stream_hold_;
   uint64_t stream_end_ = 0;  // where the next game's text goes
   uint64_t generation_ = 0;
+  std::vector<Pending> pending_;  // kept, waiting for commit()
 };
 
 // The stream text and the hash key of a game, as keep() stores them (for tests and tools).
