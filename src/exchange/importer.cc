@@ -5,6 +5,7 @@
 
 #include "exchange/db_session.h"
 #include "exchange/game_keeper.h"
+#include "exchange/note_merge.h"
 #include "movedb/batch.h"
 #include "movedb/error_boundary.h"
 #include "movedb/moves_store.h"
@@ -62,6 +63,40 @@ void Importer::queue_note(const chess::MoveRecord& rec, const std::string& note,
   ++stats_.notes_written;
 }
 
+void Importer::join_to_note(chess::MoveRecord& existing, const std::string& note, int line) {
+  const std::string text = cp437_from_utf8(note, stats_.characters_replaced);
+  char key[70];
+  movedb::move_key(existing, key);
+  movedb::NewNote* waiting = nullptr;
+  for (movedb::NewNote& n : pending_notes_)
+    if (n.key == key) waiting = &n;
+  movedb::Note kept;
+  if (waiting != nullptr) {
+    kept = waiting->note;
+  } else {
+    movedb::LOADNOTE(db_, existing, kept);
+  }
+  movedb::Note joined;
+  const JoinResult r = join_note(kept, text, joined);
+  if (r == JoinResult::kPresent) {
+    ++stats_.comments_present;
+    return;
+  }
+  ++stats_.notes_joined;
+  if (r == JoinResult::kCut) {
+    ++stats_.notes_join_cut;
+    std::fprintf(report_,
+                 "kly-pgn: %s:%d: comment joined to the move's note, cut to %d lines of %d "
+                 "characters\n",
+                 file_.c_str(), line, kNoteLineCount, kNoteLineWidth);
+  }
+  if (waiting != nullptr) {
+    waiting->note = joined;
+  } else if (!(joined == kept) && movedb::SAVENOTE(db_, existing, joined) != 0) {
+    throw StoreFailure{"a joined note could not be stored"};
+  }
+}
+
 void Importer::store_entry(chess::MoveRecord& rec, const std::string& note, int line) {
   char key[70];
   movedb::move_key(rec, key);
@@ -74,7 +109,7 @@ void Importer::store_entry(chess::MoveRecord& rec, const std::string& note, int 
     if (std::strncmp(existing.NOTENUM, "00000", 5) == 0 && noted_keys_.count(key) == 0) {
       queue_note(existing, note, line);
     } else {
-      ++stats_.comments_unused;
+      join_to_note(existing, note, line);
     }
     return;
   }
@@ -274,6 +309,10 @@ std::string import_summary(const ImportStats& s) {
     for (const std::string& r : s.resolved) out += "  " + r + "\n";
   }
   if (s.notes_cut > 0) out += std::to_string(s.notes_cut) + " comments cut to fit a note\n";
+  if (s.notes_joined > 0)
+    out += std::to_string(s.notes_joined) + " comments joined to the note the move had" +
+           (s.notes_join_cut > 0 ? ", " + std::to_string(s.notes_join_cut) + " of them cut" : "") +
+           "\n";
   std::string lost;
   auto add = [&](long n, const std::string& what) {
     if (n <= 0) return;

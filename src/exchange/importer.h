@@ -4,8 +4,9 @@
 // ends its own line, whose earlier moves are stored, and is reported with file, line and move
 // number. Each game's main line is stored before its variations, and each variation before the
 // ones that follow it, so that the order moves were stored in gives the file's main lines and
-// variation order back (export's storage order). A move already in the database is left as it is
-// (and keeps its note); a new or note-less move gets the comment after it as its note. Changes
+// variation order back (export's storage order). A move already in the database keeps its row; a
+// new or note-less move gets the comment after it as its note, and a move with a note gets the
+// comment joined after it (note_merge.h) unless the note holds its words already. Changes
 // are committed once per batch of games (kGamesPerCommit) and at the end of each file: the
 // batch's notes are written and synced first, then its moves are given their note numbers and
 // synced, so a moves row never points at note rows the disk does not hold. What has no place in
@@ -43,7 +44,11 @@ struct ImportStats {
   long tags = 0;                         // tag pairs (a game's SetUp and FEN are kept)
   long results = 0;                      // game results 1-0, 0-1, 1/2-1/2
   long lead_comments = 0;                // comments before a line with no move read
-  long comments_unused = 0;              // comments of moves that already had a note
+  long comments_unused = 0;              // comments of moves that already had a note (not
+                                         // joined: no longer made by the import)
+  long comments_present = 0;             // comments whose words the move's note holds already
+  long notes_joined = 0;                 // comments joined to the note the move had
+  long notes_join_cut = 0;               // of them, those cut at the note's 13 lines
   long characters_replaced = 0;          // characters code page 437 has no glyph for ("?")
   std::map<std::string, long> commands;  // "[%clk ...]" -> "%clk"
   // Ambiguous moves read as the one candidate that lets the rest of the line be played:
@@ -91,6 +96,8 @@ class Importer {
   bool commit(std::string& failure);
   void store_tree(const pgn::ReadLine& root);
   void store_entry(chess::MoveRecord& rec, const std::string& note, int line);
+  // Joins the comment to the note the move has (stored, or waiting for the commit).
+  void join_to_note(chess::MoveRecord& existing, const std::string& note, int line);
   // Wraps the comment into a note for the move, given at the next commit.
   void queue_note(const chess::MoveRecord& rec, const std::string& note, int line);
 
