@@ -135,13 +135,14 @@ int main(int argc, char** argv) {
               ms_since(t), index.positions(), static_cast<double>(index.positions() * 16) / 1e6);
   chess::Position deep_pos = chess::start_position();
   for (const chess::Move& m : deep) chess::play(deep_pos, m);
-  for (const auto& [what, pos] :
+  for (const auto& asked :
        {std::pair{"start position", chess::start_position()}, std::pair{"10 moves deep", deep_pos}}) {
     exchange::GamesListing listing;
+    const chess::Position pos = asked.second;
     t = Clock::now();
     movedb::guarded(session.db(), [&] { listing = exchange::list_games(*session.games(), index, pos); },
                     nullptr);
-    std::printf("bench counts and games list, %s: %.2f ms (%d games, %zu next moves)\n", what,
+    std::printf("bench counts and games list, %s: %.2f ms (%d games, %zu next moves)\n", asked.first,
                 ms_since(t), listing.found.total.games, listing.found.moves.size());
   }
   session.close(error);

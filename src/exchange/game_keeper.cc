@@ -13,17 +13,12 @@ movedb::KeptGame kept_game_of(const pgn::PgnGame& game, const pgn::ReadLine& rea
     kept.set_up = true;
     kept.start = start.pos;
   }
-  // The main line under the full rules, from the position its first move was read at (the same
-  // as the start, but taken from the reading itself); it ends at a move the rules refuse, which
-  // the reader never lets through.
+  // The main line as read (the reader holds every move to the full rules; the packing stops at
+  // a move they refuse all the same), from the position its first move was read at.
   if (!read.moves.empty()) {
     if (kept.set_up) kept.start = read.moves.front().at.pos;
-    chess::Position pos = kept.start;
-    for (const pgn::ReadMove& m : read.moves) {
-      if (!chess::is_legal(pos, m.move)) break;
-      kept.moves.push_back(m.move);
-      chess::play(pos, m.move);
-    }
+    kept.moves.reserve(read.moves.size());
+    for (const pgn::ReadMove& m : read.moves) kept.moves.push_back(m.move);
   }
   return kept;
 }

@@ -1,7 +1,5 @@
 #include "movedb/game_moves.h"
 
-#include <cassert>
-
 namespace kly::movedb {
 
 namespace {
@@ -13,11 +11,11 @@ constexpr char kThirdRange = '|';      // places 180 to 269: "|" and "!" + (plac
 
 }  // namespace
 
-void pack_move(const chess::Position& pos, const chess::Move& move, std::string& out) {
+bool pack_move(const chess::Position& pos, const chess::Move& move, std::string& out) {
   const std::vector<chess::Move> legal = chess::legal_moves(pos);
   size_t place = 0;
   while (place < legal.size() && !chess::same_move(legal[place], move)) ++place;
-  assert(place < legal.size());
+  if (place >= legal.size()) return false;
   if (place < kOneCharPlaces) {
     out += static_cast<char>(kFirstPlace + static_cast<int>(place));
   } else if (place < 2 * kOneCharPlaces) {
@@ -27,6 +25,7 @@ void pack_move(const chess::Position& pos, const chess::Move& move, std::string&
     out += kThirdRange;
     out += static_cast<char>(kFirstPlace + static_cast<int>(place) - 2 * kOneCharPlaces);
   }
+  return true;
 }
 
 bool unpack_move(const chess::Position& pos, const std::string& text, size_t& at,
@@ -69,7 +68,7 @@ std::string pack_moves(const chess::Position& start, const std::vector<chess::Mo
   out.reserve(moves.size());
   chess::Position pos = start;
   for (const chess::Move& m : moves) {
-    pack_move(pos, m, out);
+    if (!pack_move(pos, m, out)) break;
     chess::play(pos, m);
   }
   return out;

@@ -15,7 +15,8 @@
 
 namespace kly::movedb {
 
-// The packed text of the moves played from start. REQUIRES: each move legal where it is played.
+// The packed text of the moves played from start, up to the first that is not legal where it is
+// played (none is, from the game-file reader, which holds every move to the full rules).
 std::string pack_moves(const chess::Position& start, const std::vector<chess::Move>& moves);
 
 // The moves of a packed text played from start; false (moves holding those read so far) when
@@ -27,8 +28,8 @@ bool unpack_moves(const chess::Position& start, const std::string& packed,
 // board; false at a character of no place.
 bool packed_places(const std::string& packed, std::vector<uint16_t>& places);
 
-// Packs one move played from pos onto out. REQUIRES: the move legal at pos.
-void pack_move(const chess::Position& pos, const chess::Move& move, std::string& out);
+// Packs one move played from pos onto out; false (nothing added) when it is not legal at pos.
+bool pack_move(const chess::Position& pos, const chess::Move& move, std::string& out);
 // Reads one move at text[at] (advancing at) from pos; false when it is not one.
 bool unpack_move(const chess::Position& pos, const std::string& text, size_t& at,
                  chess::Move& move);

@@ -380,9 +380,8 @@ void GamesFiles::close() {
   // The stream before the games table, as at every commit.
   if (stream_) {
     engine::Table t = std::move(stream_);
-    const bool synced = step([&] { engine::dbf_sync(*t); });
+    step([&] { engine::dbf_sync(*t); });
     step([&] { engine::dbf_close(t); });
-    (void)synced;
   }
   if (games_) {
     engine::Table t = std::move(games_);

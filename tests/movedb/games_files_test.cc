@@ -41,7 +41,7 @@ TEST(PackedMoves, EveryLegalMoveOfAPositionComesBack) {
     ASSERT_FALSE(legal.empty());
     for (const chess::Move& m : legal) {
       std::string packed;
-      pack_move(pos, m, packed);
+      ASSERT_TRUE(pack_move(pos, m, packed));
       size_t at = 0;
       chess::Move back;
       ASSERT_TRUE(unpack_move(pos, packed, at, back)) << packed;
@@ -71,6 +71,9 @@ TEST(PackedMoves, RandomGamesRoundTripAndBadTextIsRefused) {
     for (size_t i = 0; i < line.size(); ++i) EXPECT_TRUE(chess::same_move(back[i], line[i]));
   }
   std::vector<chess::Move> back;
+  std::string packed;
+  EXPECT_FALSE(pack_move(chess::start_position(), chess::Move{12, 44, 0}, packed)) << "not legal";
+  EXPECT_TRUE(packed.empty());
   EXPECT_FALSE(unpack_moves(chess::start_position(), "!~", back)) << "no place";
   EXPECT_FALSE(unpack_moves(chess::start_position(), "z", back)) << "place 89 of 20 moves";
   EXPECT_FALSE(unpack_moves(chess::start_position(), "{", back)) << "a second character missing";
