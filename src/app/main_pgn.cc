@@ -1,8 +1,9 @@
 // kly-pgn: brings games from game files into a notebook database, writes the notebook out as a
 // game file, and converts game files between the two notations.
 //
-//   kly-pgn import [--no-create] [--keep-commands] NAME FILE...
-//   kly-pgn export [-o FILE] [--notation algebraic|descriptive] [--order stored|key] NAME
+//   kly-pgn import [--no-create] [--keep-commands] [--no-games] NAME FILE...
+//   kly-pgn export [-o FILE] [--notation algebraic|descriptive] [--order stored|key] [--games [--notes]] NAME
+//   kly-pgn games (--fen FEN | --moves LINE) [--json] NAME
 //   kly-pgn convert --to algebraic|descriptive [-o FILE] FILE...
 //   kly-pgn lookup | book | import-book ... (pgn_book_commands.h)
 //   kly-pgn compact NAME (pgn_compact.h)
@@ -21,6 +22,7 @@
 #include "app/pgn_book_commands.h"
 #include "app/pgn_compact.h"
 #include "app/pgn_files.h"
+#include "app/pgn_games_commands.h"
 #include "exchange/db_session.h"
 #include "exchange/exporter.h"
 #include "exchange/importer.h"
@@ -65,6 +67,7 @@ int run_export(const Args& args);
 int run_convert(const Args& args);
 int run_lookup_row(const Args& a) { return run_lookup(*a.engine, a.operands, a.options); }
 int run_book_row(const Args& a) { return run_book(*a.engine, a.operands, a.options); }
+int run_games_row(const Args& a) { return run_games(*a.engine, a.operands, a.options); }
 int run_import_book_row(const Args& a) {
   return run_import_book(*a.engine, a.operands, a.options);
 }
@@ -73,23 +76,28 @@ int run_compact_row(const Args& a) { return run_compact(*a.engine, a.operands); 
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
       {"import",
-       "kly-pgn import [--no-create] [--keep-commands] NAME FILE...",
-       {{"--no-create", false}, {"--keep-commands", false}},
+       "kly-pgn import [--no-create] [--keep-commands] [--no-games] NAME FILE...",
+       {{"--no-create", false}, {"--keep-commands", false}, {"--no-games", false}},
        run_import,
        "  Stores the games of the PGN files in the notebook NAME (NAME.DBF, NAME.NDX, NAME.TXT\n"
-       "  and NAME.NTX), making it when it is missing.\n"
+       "  and NAME.NTX), making it when it is missing, and keeps each game (its tags, result and\n"
+       "  main line) in the games files beside it; a game kept already is skipped.\n"
        "    --no-create      refuse a notebook that does not exist instead of making it\n"
-       "    --keep-commands  keep the [%...] commands of comments in the notes\n"},
+       "    --keep-commands  keep the [%...] commands of comments in the notes\n"
+       "    --no-games       store the moves only; keep no games (NAME.GMS, NAME.GMX, NAME.GML)\n"},
       {"export",
-       "kly-pgn export [-o FILE] [--notation algebraic|descriptive] [--order stored|key] NAME",
-       {{"-o", true}, {"--notation", true}, {"--order", true}},
+       "kly-pgn export [-o FILE] [--notation algebraic|descriptive] [--order stored|key] "
+       "[--games [--notes]] NAME",
+       {{"-o", true}, {"--notation", true}, {"--order", true}, {"--games", false}, {"--notes", false}},
        run_export,
        "  Writes the notebook NAME as PGN: the tree from the starting position, then every\n"
        "  stored move that tree does not reach, as games of their own.\n"
        "    -o FILE          write to FILE instead of standard output\n"
        "    --notation N     algebraic (the default) or descriptive moves\n"
        "    --order O        a position's moves in the order they were stored (stored, the\n"
-       "                     default) or in the alternates screen's order (key)\n"},
+       "                     default) or in the alternates screen's order (key)\n"
+       "    --games          write the games the notebook keeps instead, as they were imported\n"
+       "    --notes          with --games: the tree's notes on their moves as comments\n"},
       {"convert",
        "kly-pgn convert --to algebraic|descriptive [-o FILE] FILE...",
        {{"--to", true}, {"-o", true}},
@@ -108,6 +116,15 @@ const std::vector<Command>& commands() {
        "    --descriptive LINE  the same, for a line written in descriptive notation\n"
        "    --json           print one JSON object instead of text\n"
        "    --lines N        show at most N lines that reach the position (default 10)\n"},
+      {"games",
+       "kly-pgn games (--fen FEN | --moves \"e4 e5 Nf3\") [--json] NAME",
+       {{"--fen", true}, {"--moves", true}, {"--json", false}},
+       run_games_row,
+       "  Lists the games the notebook NAME keeps that pass through a position, with the\n"
+       "  games and score (for the side to move) of each move played there next.\n"
+       "    --fen FEN        the position as a FEN text\n"
+       "    --moves LINE     the position after these moves from the start\n"
+       "    --json           print one JSON object instead of text\n"},
       {"book", "kly-pgn book -o FILE.bin NAME", {{"-o", true}}, run_book_row,
        "  Writes the notebook NAME as a Polyglot opening book.\n"
        "    -o FILE.bin      the book file to write\n"},
@@ -231,7 +248,9 @@ int run_import(const Args& args) {
   }
   ReadOptions options;
   options.keep_commands = args.has("--keep-commands");
+  if (!args.has("--no-games") && !session.open_games(true, error)) return fail(error);
   Importer importer(session.db(), stderr, options);
+  importer.keep_games(session.games());
   bool ok = true;
   for (const std::string& f : files) {
     std::string text;
@@ -261,6 +280,8 @@ int run_export(const Args& args) {
   if (args.operands.empty()) return usage_error("export: NAME missing");
   if (args.operands.size() > 1)
     return usage_error("export: unexpected argument " + args.operands[1]);
+  if (args.has("--games")) return run_export_games(*args.engine, args.operands, args.options);
+  if (args.has("--notes")) return usage_error("export: --notes goes with --games");
   const std::string& name = args.operands[0];
   ExportOptions options;
   std::string error;

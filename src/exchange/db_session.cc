@@ -179,14 +179,37 @@ bool DbSession::open_copy(const std::string& name, std::string& error) {
   return true;
 }
 
+bool DbSession::open_games(bool create, std::string& error) {
+  if (!create && !movedb::GamesFiles::exist(db_.engine, db_.paths)) return true;
+  auto games = std::make_unique<movedb::GamesFiles>(db_.engine, messages_);
+  movedb::DbError failure;
+  if (!movedb::guarded(db_, [&] { games->open(db_.paths, create); }, &failure)) {
+    error = "cannot open the games of " + db_.typed_name + ": " + movedb::describe(failure);
+    return false;
+  }
+  games_ = std::move(games);
+  return true;
+}
+
 bool DbSession::close(std::string& error) {
+  // The games first: their rows were committed after the moves they hold.
+  std::string games_error;
+  if (games_) {
+    movedb::DbError failure;
+    if (!movedb::guarded(db_, [&] { games_->close(); }, &failure))
+      games_error = "closing the games failed: " + movedb::describe(failure);
+    games_.reset();
+  }
   if (!copy_folder_.empty() && db_.moves == nullptr && db_.notes == nullptr) {
     release_copy_folder(std::exchange(copy_guard_, -1));
     std::error_code ec;
     std::filesystem::remove_all(copy_folder_, ec);
     copy_folder_.clear();
   }
-  if (db_.moves == nullptr && db_.notes == nullptr) return true;
+  if (db_.moves == nullptr && db_.notes == nullptr) {
+    error = games_error;
+    return games_error.empty();
+  }
   movedb::DbError failure;
   const bool closed = movedb::close_database(db_, &failure);
   if (!copy_folder_.empty()) {
@@ -195,8 +218,8 @@ bool DbSession::close(std::string& error) {
     std::filesystem::remove_all(copy_folder_, ec);
     copy_folder_.clear();
   }
-  if (closed) return true;
-  error = "closing the database failed: " + movedb::describe(failure);
+  if (closed && games_error.empty()) return true;
+  error = closed ? games_error : "closing the database failed: " + movedb::describe(failure);
   return false;
 }
 

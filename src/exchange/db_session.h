@@ -11,6 +11,7 @@
 #include "chess/game_state.h"
 #include "movedb/database.h"
 #include "movedb/db_messages.h"
+#include "movedb/games_files.h"
 
 namespace kly::exchange {
 
@@ -42,6 +43,13 @@ class DbSession {
   // Closes both tables (everything pending is written); false with the reason.
   bool close(std::string& error);
 
+  // Opens the games files beside the open notebook (games_files.h); with create, makes them when
+  // missing. Without create and without games files, true with games() null. False with the
+  // reason.
+  bool open_games(bool create, std::string& error);
+  // The open games files, or null.
+  movedb::GamesFiles* games() { return games_.get(); }
+
   movedb::Database& db() { return db_; }
   chess::GameState& game() { return game_; }
 
@@ -51,6 +59,7 @@ class DbSession {
   std::unique_ptr<chess::MoveRecord[]> move_list_;
   std::unique_ptr<chess::MoveRecord[]> alternates_;
   chess::GameState game_;
+  std::unique_ptr<movedb::GamesFiles> games_;
   std::string copy_folder_;  // the private folder of open_copy, "" when none
   int copy_guard_ = -1;      // its slot among the folders removed on a stop (copy_cleanup.h)
 };

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "exchange/db_session.h"
+#include "exchange/game_keeper.h"
+#include "exchange/note_merge.h"
 #include "movedb/batch.h"
 #include "movedb/error_boundary.h"
 #include "movedb/moves_store.h"
@@ -61,6 +63,40 @@ void Importer::queue_note(const chess::MoveRecord& rec, const std::string& note,
   ++stats_.notes_written;
 }
 
+void Importer::join_to_note(chess::MoveRecord& existing, const std::string& note, int line) {
+  const std::string text = cp437_from_utf8(note, stats_.characters_replaced);
+  char key[70];
+  movedb::move_key(existing, key);
+  movedb::NewNote* waiting = nullptr;
+  for (movedb::NewNote& n : pending_notes_)
+    if (n.key == key) waiting = &n;
+  movedb::Note kept;
+  if (waiting != nullptr) {
+    kept = waiting->note;
+  } else {
+    movedb::LOADNOTE(db_, existing, kept);
+  }
+  movedb::Note joined;
+  const JoinResult r = join_note(kept, text, joined);
+  if (r == JoinResult::kPresent) {
+    ++stats_.comments_present;
+    return;
+  }
+  ++stats_.notes_joined;
+  if (r == JoinResult::kCut) {
+    ++stats_.notes_join_cut;
+    std::fprintf(report_,
+                 "kly-pgn: %s:%d: comment joined to the move's note, cut to %d lines of %d "
+                 "characters\n",
+                 file_.c_str(), line, kNoteLineCount, kNoteLineWidth);
+  }
+  if (waiting != nullptr) {
+    waiting->note = joined;
+  } else if (!(joined == kept) && movedb::SAVENOTE(db_, existing, joined) != 0) {
+    throw StoreFailure{"a joined note could not be stored"};
+  }
+}
+
 void Importer::store_entry(chess::MoveRecord& rec, const std::string& note, int line) {
   char key[70];
   movedb::move_key(rec, key);
@@ -73,7 +109,7 @@ void Importer::store_entry(chess::MoveRecord& rec, const std::string& note, int 
     if (std::strncmp(existing.NOTENUM, "00000", 5) == 0 && noted_keys_.count(key) == 0) {
       queue_note(existing, note, line);
     } else {
-      ++stats_.comments_unused;
+      join_to_note(existing, note, line);
     }
     return;
   }
@@ -136,16 +172,21 @@ bool Importer::import_text(const std::string& name, const std::string& text, std
       continue;
     }
     std::string failure;
-    if (!store_game(read, failure)) {
+    bool duplicate = false;
+    if (!store_game(read, game, duplicate, failure)) {
       error = name + ":" + std::to_string(game.line) + ": storing the game failed: " + failure;
       return false;
+    }
+    if (duplicate) {
+      ++stats_.games_duplicate;
+      continue;
     }
     ++stats_.games;
     ++games_in_file;
     const bool set_up = game.tag("FEN") != nullptr;  // its FEN and SetUp tags are kept
     for (const auto& t : game.tags)
-      if (!(set_up && (t.first == "FEN" || t.first == "SetUp"))) ++stats_.tags;
-    if (!game.result.empty() && game.result != "*") ++stats_.results;
+      if (!(set_up && (t.first == "FEN" || t.first == "SetUp")) && games_ == nullptr) ++stats_.tags;
+    if (!game.result.empty() && game.result != "*" && games_ == nullptr) ++stats_.results;
     stats_.lead_comments += counts.lead_comments;
     for (const auto& c : counts.commands) stats_.commands[c.first] += c.second;
     for (const pgn::Resolved& r : counts.resolved) {
@@ -193,6 +234,8 @@ bool Importer::commit(std::string& failure) {
       [&] {
         notes_given = movedb::save_new_notes(db_, pending_notes_) == 0;
         if (notes_given) batch.commit(movedb::kCommitMoves);
+        // The games last: a kept game's moves are on the disk before its row.
+        if (notes_given && games_ != nullptr) games_->commit();
       },
       &error);
   pending_notes_.clear();
@@ -206,24 +249,41 @@ bool Importer::commit(std::string& failure) {
   return failure.empty();
 }
 
-bool Importer::store_game(const ReadLine& read, std::string& failure) {
+bool Importer::store_game(const ReadLine& read, const PgnGame& game, bool& duplicate,
+                          std::string& failure) {
   movedb::DbError error;
   bool ok = false;
+  movedb::KeptGame kept;
+  if (games_ != nullptr) kept = kept_game_of(game, read);
   {
     movedb::Batch batch(db_);  // the game's changes wait in the caches for the next commit
     ok = movedb::guarded(
         db_,
         [&] {
+          // A game kept already is skipped whole: its moves and notes are in the tree.
+          if (games_ != nullptr && games_->find(kept) != 0) {
+            duplicate = true;
+            return;
+          }
           try {
             store_tree(read);
           } catch (const StoreFailure& f) {
             failure = f.message;
+            return;
+          }
+          if (games_ == nullptr) return;
+          const uint32_t id = games_->keep(kept);
+          if (id == movedb::GamesFiles::kTooLong) {
+            ++stats_.games_too_long;
+          } else if (id != 0) {
+            ++stats_.games_kept;
           }
         },
         &error);
   }
   if (!ok) failure = movedb::describe(error);
   if (!failure.empty()) return false;
+  if (duplicate) return true;
   ++games_pending_;
   return !commit_per_batch_ || games_pending_ < kGamesPerCommit || commit(failure);
 }
@@ -233,6 +293,13 @@ std::string import_summary(const ImportStats& s) {
                     " moves stored, " + std::to_string(s.moves_present) +
                     " moves already present, " + std::to_string(s.notes_written) +
                     " notes written, " + std::to_string(s.games_skipped) + " games skipped\n";
+  if (s.keeping_games) {
+    out += std::to_string(s.games_kept) + " games kept, " + std::to_string(s.games_duplicate) +
+           " games skipped as kept already\n";
+    if (s.games_too_long > 0)
+      out += std::to_string(s.games_too_long) +
+             " games too long to keep (their moves are stored in the tree)\n";
+  }
   if (s.lines_stopped > 0 || s.games_damaged > 0)
     out += std::to_string(s.lines_stopped) + " lines ended at a move that could not be read, " +
            std::to_string(s.games_damaged) + " games cut where their text broke off\n";
@@ -242,6 +309,10 @@ std::string import_summary(const ImportStats& s) {
     for (const std::string& r : s.resolved) out += "  " + r + "\n";
   }
   if (s.notes_cut > 0) out += std::to_string(s.notes_cut) + " comments cut to fit a note\n";
+  if (s.notes_joined > 0)
+    out += std::to_string(s.notes_joined) + " comments joined to the note the move had" +
+           (s.notes_join_cut > 0 ? ", " + std::to_string(s.notes_join_cut) + " of them cut" : "") +
+           "\n";
   std::string lost;
   auto add = [&](long n, const std::string& what) {
     if (n <= 0) return;

@@ -19,6 +19,7 @@
 #include "engine/table_journal.h"
 #include "movedb/batch.h"
 #include "movedb/clean_close.h"
+#include "movedb/games_files.h"
 #include "movedb/index_mend.h"
 #include "movedb/row_access.h"
 #include "movedb/table_mend.h"
@@ -42,6 +43,8 @@ void refusals(engine::Engine& engine, const std::string& table, const std::strin
     if (!problem.empty()) engine::raise(engine::kErrBadIndex, (index + ": " + problem).c_str());
   }
 }
+
+}  // namespace
 
 // Opens one table with its index. First the checks of what a stopped program can leave: leftover
 // temporary files, the changes of the table's journal (replayed into it), the table's count against
@@ -77,6 +80,8 @@ void open_table(engine::Engine& engine, const std::string& table, const std::str
   engine::ndx_open(*handle, index.c_str(), -1);
   engine::dbf_go(*handle, 1, 0);
 }
+
+namespace {
 
 // Fills an entry with the values of a header row and writes it into a new row.
 int write_header_row(Database& db, chess::MoveRecord& entry, const char* side) {
@@ -276,6 +281,19 @@ DatabasePaths copy_database_files(engine::Engine& engine, const DatabasePaths& p
       notes->push_back(*from + ": only its first " + std::to_string(kept) + " of " +
                        std::to_string(size) +
                        " bytes were ever written (the rest reads as zeros): the copy ends there");
+  }
+  // The games files go along under the copy's base name (games_files.h).
+  const GamesPaths games = games_paths(paths), games_copy = games_paths(copy);
+  for (const auto& [from, to] :
+       {std::pair{&games.stream, &games_copy.stream}, std::pair{&games.games, &games_copy.games},
+        std::pair{&games.games_index, &games_copy.games_index}}) {
+    if (!engine::file_exists(fs, *from)) continue;
+    uint64_t size = 0;
+    copy_written_part(fs, fs.resolve(*from), *to, size);
+    if (from != &games.games_index) {
+      const std::string journal = engine::journal_file(fs, *from);
+      if (engine::file_exists(fs, journal)) engine::copy_file(fs, journal, *to + ".journal", false);
+    }
   }
   // A table's journal goes along: a copy taken after a stop, before the notebook was opened
   // again, gets the changes only the journal holds when the copy is opened.

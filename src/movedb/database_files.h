@@ -8,6 +8,7 @@
 
 #include "chess/game_state.h"
 #include "movedb/database.h"
+#include "movedb/schema.h"
 
 namespace kly::movedb {
 
@@ -45,6 +46,14 @@ std::string notebook_name(const DatabasePaths& paths);
 // mends them; raises when another program holds one (nothing taken is kept then by the caller's
 // close_database).
 void hold_tables(Database& db);
+
+// Opens one table of the notebook with its index (the moves and notes tables, and the games
+// files beside them): the hold taken, what a stopped program left mended (each mend one line to
+// messages), the clean-close mark removed, the journal in use; positioned on the first row in key
+// order. Engine errors are raised.
+void open_table(engine::Engine& engine, const std::string& table, const std::string& index,
+                const TableDef& def, engine::Table& handle, DbMessages& messages,
+                TableHold& hold, const std::string& notebook);
 
 // Creates whichever of the two tables is missing with its index and first rows, and opens both.
 // Returns 0, or -1 when a header row could not be read or written. Every completed file is on

@@ -3,8 +3,9 @@
 // repeat within and across games, several commit batches) into a notebook holding moves from
 // before; the parent kills it with SIGKILL after a seeded random delay. After every kill the
 // notebook opens (mending its indexes), both index checks find nothing, the moves from before are
-// there with their notes, and every moves row is a row of a complete import, with its whole note
-// or with none (never part of a note, never another move's). Importing the file again then gives
+// there with their notes, and every moves row is a row of a complete import, with its whole note,
+// with none, or with the first of the comments the complete import joins into it (never part of
+// a comment, never another move's). Importing the file again then gives
 // exactly the rows and notes of a complete import.
 #include <signal.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -72,6 +74,22 @@ std::vector<std::string> rows_of(const std::string& name) {
 // A dumped row without its note.
 std::string without_note(const std::string& row) { return row.substr(0, row.rfind('|') + 1); }
 
+// A note's words with single blanks ("/" ends a note line).
+std::string note_words(const std::string& row) {
+  std::string out;
+  bool gap = false;
+  for (char c : row.substr(row.rfind('|') + 1)) {
+    if (c == '/' || c == ' ') {
+      gap = !out.empty();
+      continue;
+    }
+    if (gap) out += ' ';
+    gap = false;
+    out += c;
+  }
+  return out;
+}
+
 void copy_notebook(const fs::path& from, const fs::path& to) {
   for (const char* ext : {".DBF", ".NDX", ".TXT", ".NTX"}) {
     fs::copy_file(from.string() + ext, to.string() + ext, fs::copy_options::overwrite_existing);
@@ -91,7 +109,11 @@ TEST(ImportKill, AKilledImportKeepsWholeMovesAndNotes) {
   const std::vector<std::string> full = rows_of("FULL");
   const std::set<std::string> full_rows(full.begin(), full.end());
   std::set<std::string> full_bare;
-  for (const std::string& r : full) full_bare.insert(without_note(r));
+  std::map<std::string, std::string> full_words;  // the bare row -> its note's words
+  for (const std::string& r : full) {
+    full_bare.insert(without_note(r));
+    full_words[without_note(r)] = note_words(r);
+  }
   for (const std::string& r : before) ASSERT_EQ(full_rows.count(r), 1u) << r;
 
   std::mt19937 rng(20261214);
@@ -127,7 +149,13 @@ TEST(ImportKill, AKilledImportKeepsWholeMovesAndNotes) {
     for (const std::string& r : now) {
       const bool whole = full_rows.count(r) == 1;
       const bool without = r == without_note(r) && full_bare.count(r) == 1;
-      EXPECT_TRUE(whole || without) << "not a row of the import: " << r;
+      // A note the import joined comments to (kept text first) may hold the first of them only:
+      // the comments of later batches were joined after the kill.
+      const auto complete = full_words.find(without_note(r));
+      const std::string words = note_words(r);
+      const bool joined_in_part = complete != full_words.end() && !words.empty() &&
+                                  complete->second.rfind(words + " ", 0) == 0;
+      EXPECT_TRUE(whole || without || joined_in_part) << "not a row of the import: " << r;
     }
     import_into("KILLED", games);
     EXPECT_EQ(rows_of("KILLED"), full);

@@ -118,7 +118,8 @@ TEST_F(RoundTrip, ImportExportImportKeepsEveryRow) {
   EXPECT_EQ(third.rows(), first.rows());
 }
 
-TEST_F(RoundTrip, PresentMovesAndTheirNotesAreKept) {
+// A present move keeps its row and its note; a new comment on it is joined after the note, once.
+TEST_F(RoundTrip, PresentMovesKeepTheirNotesAndJoinNewComments) {
   Notebook nb("NOTES");
   ImportStats a = nb.import("1. e4 {First words.} e5 2. Nf3 *");
   EXPECT_EQ(a.moves_stored, 3);
@@ -127,10 +128,32 @@ TEST_F(RoundTrip, PresentMovesAndTheirNotesAreKept) {
   EXPECT_EQ(b.moves_stored, 1);
   EXPECT_EQ(b.moves_present, 2);
   EXPECT_EQ(b.notes_written, 1);
+  EXPECT_EQ(b.notes_joined, 1);
   ExportStats es;
   std::string text = nb.export_text(Notation::kAlgebraic, es);
-  EXPECT_NE(text.find("1. e4 {First words.} 1... e5 {Now a note.}"), std::string::npos) << text;
-  EXPECT_EQ(text.find("Other words"), std::string::npos);
+  EXPECT_NE(text.find("1. e4 {First words. Other words.} 1... e5 {Now a note.}"),
+            std::string::npos)
+      << text;
+  // The same comments again add nothing.
+  ImportStats c = nb.import("1. e4 {Other words.} e5 {Now a note.} *");
+  EXPECT_EQ(c.notes_joined, 0);
+  EXPECT_EQ(c.comments_present, 2);
+  EXPECT_EQ(nb.export_text(Notation::kAlgebraic, es), text);
+}
+
+// A joined note stops at the note's 13 lines of 30 characters: the overflow is cut and counted.
+TEST_F(RoundTrip, AJoinedNoteIsCutAtTheNotesSize) {
+  Notebook nb("FULL");
+  std::string long_words;
+  for (int i = 0; i < 48; ++i) long_words += "word" + std::to_string(i) + " ";  // 12 lines
+  EXPECT_EQ(nb.import("1. d4 {" + long_words + "} *").notes_cut, 0);
+  ImportStats b = nb.import("1. d4 {and one more thing, and one more thing, and one more thing, "
+                            "and one more thing} *");
+  EXPECT_EQ(b.notes_joined, 1);
+  EXPECT_EQ(b.notes_join_cut, 1);
+  EXPECT_NE(import_summary(b).find("1 comments joined to the note the move had, 1 of them cut"),
+            std::string::npos)
+      << import_summary(b);
 }
 
 // Notes are given to their moves when a batch of games is committed. Games spread over three
@@ -165,7 +188,7 @@ TEST_F(RoundTrip, NotesGivenInBatchesAsGameByGame) {
   EXPECT_EQ(batched.rows(), single.rows());
   bool first_kept = false;
   for (const std::string& row : batched.rows())
-    first_kept = first_kept || row.find("king pawn 0/") != std::string::npos;
+    first_kept = first_kept || row.find("|king pawn 0 king pawn 1") != std::string::npos;
   EXPECT_TRUE(first_kept);
 }
 

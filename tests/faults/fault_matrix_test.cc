@@ -1,7 +1,8 @@
 // What a failing disk leaves in a notebook. Every routine that stores a change (MAKEDB, ADDAMOVE,
 // DELALT, SAVENOTE, CLOSEDB, the mends at open of a notebook a stopped program left -- the table's
 // count and cut record, the index rebuilt with the old one kept, the journals replayed -- the
-// opening of a cleanly or an uncleanly closed notebook, and an import of game files) is run once on a healthy file system
+// opening of a cleanly or an uncleanly closed notebook, and an import of game files, with and
+// without keeping its games) is run once on a healthy file system
 // to count its file calls and to learn what the notebook holds after it; then once for every
 // call N of every kind, with that call failing in each way a disk fails (a write: no space, an
 // I/O error, a short write, a power loss; a sync: no space, an I/O error, a power loss; any other
@@ -35,6 +36,8 @@
 
 #include "engine/table_format.h"
 #include "exchange/importer.h"
+#include "exchange/lookup.h"
+#include "movedb/games_files.h"
 #include "movedb/batch.h"
 #include "movedb/database_open.h"
 #include "movedb/index_mend.h"
@@ -132,6 +135,36 @@ std::string contents() {
   for (const auto& [key, moves] : order) lines.push_back("order " + key + " " + moves);
   for (const auto& r : movedb::testing::table_rows(*nb.db.notes, false))
     if (r.text[0] != '~' && r.text.compare(0, 5, "00000") != 0) lines.push_back("note " + r.text);
+  // The kept games, each with its moves in the tree.
+  if (movedb::GamesFiles::exist(nb.db.engine, nb.db.paths)) {
+    movedb::GamesFiles games(nb.db.engine, nb.messages);
+    EXPECT_TRUE(movedb::guarded(
+        nb.db,
+        [&] {
+          games.open(nb.db.paths, false);
+          for (uint32_t id = 1; id <= games.count(); ++id) {
+            movedb::KeptGame g;
+            std::string problem;
+            EXPECT_TRUE(games.read(id, g, problem)) << problem;
+            std::string line = "game";
+            for (const auto& [name, value] : g.tags) line += " " + name + "=" + value;
+            chess::Position pos = g.start;
+            for (const chess::Move& m : g.moves) {
+              const std::string san = chess::san_text(pos, m);
+              line += " " + san;
+              bool in_tree = false;
+              for (const auto& stored : exchange::lookup_position(nb.db, pos, {}, 0).moves)
+                in_tree = in_tree || stored.algebraic == san;
+              EXPECT_TRUE(in_tree) << "a kept game's move is not in the tree: " << line;
+              chess::play(pos, m);
+            }
+            lines.push_back(line);
+          }
+          games.close();
+        },
+        nullptr))
+        << "the games files do not open";
+  }
   EXPECT_TRUE(movedb::close_database(nb.db));
   for (const auto& [table, index, def] :
        {std::tuple{"GAMES.DBF", "GAMES.NDX", movedb::kMovesTable},
@@ -221,6 +254,8 @@ bool made_of_whole_parts(const std::string& now, const std::string& before,
   for (const std::set<std::string>* side : {&b, &a})
     for (const std::string& l : *side)
       if (l.rfind("move ", 0) == 0) known.insert(move_part(l));
+  for (const std::string& l : n)  // a kept game is one of those kept before or after
+    if (l.rfind("game", 0) == 0 && b.count(l) == 0 && a.count(l) == 0) return false;
   const auto nn = notes_of(n), nb = notes_of(b), na = notes_of(a);
   for (const std::string& l : n) {
     if (l.rfind("move ", 0) != 0) continue;
@@ -511,6 +546,24 @@ std::vector<Routine> routines() {
          std::fclose(report);
          if (ok) return Outcome::kDone;
          return error.empty() ? Outcome::kSilent : Outcome::kRefused;
+       },
+       true},
+      // The same import keeping its games: the games files made, each game written after its
+      // batch's moves, so every kept game's moves are in the tree whatever fails.
+      {"kly-pgn import keeping games", "base", true, nullptr,
+       [](Notebook& nb) {
+         movedb::GamesFiles games(nb.table_engine, nb.messages);
+         if (!movedb::guarded(nb.db, [&] { games.open(nb.db.paths, true); }, nullptr))
+           return Outcome::kRefused;
+         std::FILE* report = std::fopen("/dev/null", "w");
+         exchange::Importer importer(nb.db, report);
+         importer.keep_games(&games);
+         std::string error;
+         const bool ok = importer.import_text("games.pgn", kGames, error);
+         std::fclose(report);
+         const bool closed = movedb::guarded(nb.db, [&] { games.close(); }, nullptr);
+         if (ok && closed) return Outcome::kDone;
+         return error.empty() && closed ? Outcome::kSilent : Outcome::kRefused;
        },
        true},
   };

@@ -101,10 +101,23 @@ echo "command line: ok"
 [ "$(head -1 import.txt)" = "new database NB created" ] || fail "first line: $(head -1 import.txt)"
 grep -q "^2 games, 36 moves stored, 0 moves already present, 11 notes written, 0 games skipped$" import.txt ||
   fail "summary: $(cat import.txt)"
-grep -q "^not kept (no place in a notebook): 9 tags, 1 game results, 2 \[%clk\] commands, 1 \[%eval\] commands$" import.txt ||
+grep -q "^2 games kept, 0 games skipped as kept already$" import.txt || fail "games kept: $(cat import.txt)"
+grep -q "^not kept (no place in a notebook): 2 \[%clk\] commands, 1 \[%eval\] commands$" import.txt ||
   fail "not kept: $(cat import.txt)"
 "$tool" import NB "$data/repertoire.pgn" >again.txt 2>&1 || fail "second import failed"
 grep -q "^new database" again.txt && fail "second import says the notebook is new"
+grep -q "^0 games kept, 2 games skipped as kept already$" again.txt || fail "second import: $(cat again.txt)"
+# Without the games, the tags and results are what has no place.
+"$tool" import --no-games NB2 "$data/repertoire.pgn" >plain.txt 2>&1 || fail "import --no-games: $(cat plain.txt)"
+grep -q "^not kept (no place in a notebook): 9 tags, 1 game results, 2 \[%clk\] commands, 1 \[%eval\] commands$" plain.txt ||
+  fail "not kept without games: $(cat plain.txt)"
+[ -e NB2.GMS ] && fail "import --no-games made games files"
+# The kept games come back, and their counts for scripts.
+"$tool" export --games NB >games.pgn 2>games-err.txt || fail "export --games: $(cat games-err.txt)"
+[ "$(grep -c '^\[Event ' games.pgn)" = "$(grep -c '^\[Event ' "$data/repertoire.pgn")" ] ||
+  fail "export --games: $(cat games.pgn)"
+"$tool" games --json --moves "" NB >counts.json 2>&1 || fail "games: $(cat counts.json)"
+grep -q '"games": 1, "wins": 1,' counts.json || fail "games: $(cat counts.json)"
 
 # Export from a read-only notebook, which it leaves exactly as it was (a check that holds for
 # root too, whom the permissions do not stop).
