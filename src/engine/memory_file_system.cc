@@ -202,6 +202,12 @@ int MemoryFileSystem::lock(int fd, uint64_t, uint64_t, bool) {
   return find(fd) == nullptr ? fail_with(EBADF) : 0;
 }
 
+int MemoryFileSystem::create_new(const std::string& name) {
+  if (check(false) != 0) return -1;
+  if (lookup(plain(name))) return fail_with(EEXIST);
+  return create(name);
+}
+
 int MemoryFileSystem::hold_file(int fd) {
   if (check(false) != 0) return -1;
   Open* f = find(fd);
