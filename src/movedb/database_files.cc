@@ -180,6 +180,12 @@ bool put_in_place(const NewFiles& f, engine::Table& handle) {
       engine::raise_errno(f.index.c_str());
     }
     if (engine::file_exists(fs, f.table)) return lost();
+    // An index file without its table (never anything else: a folder under its name stays).
+    engine::FileStatus st;
+    if (fs.status(f.index, st) == 0 && !st.regular) {
+      errno = EEXIST;
+      engine::raise_errno(f.index.c_str());
+    }
     if (fs.remove(f.index) != 0 && errno != ENOENT) engine::raise_errno(f.index.c_str());
   }
   engine::sync_folder_of(*f.engine, f.index.c_str());
