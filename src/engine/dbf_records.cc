@@ -71,18 +71,13 @@ uint16_t RecordPages::read_page(uint8_t* buffer, uint32_t n) {
   return record_is_locked(t, n) ? 2 : 1;
 }
 
-std::vector<uint8_t> record_as_written(DbfTable& t, uint32_t n) {
-  const uint8_t* page = cache_read_page(t.record_file, n);
-  std::vector<uint8_t> bytes(page, page + t.record_length);
-  if (t.engine->scramble) scramble_record(t, bytes.data());
-  return bytes;
-}
-
 void RecordPages::write_page(const uint8_t* buffer, uint32_t n) { write_run(buffer, n, 1); }
 
 void RecordPages::write_run(const uint8_t* buffer, uint32_t first, uint32_t count) {
   const DbfTable& t = t_;
   const size_t bytes = static_cast<size_t>(count) * t.record_length;
+  // Records the disk holds durably are put into the journal before they are overwritten.
+  if (t.journal != nullptr) t.journal->before_writing(first, count);
   if (!t.engine->scramble) {
     write_exact_at(t.engine->files(), t.fd, record_offset(t, first), buffer, bytes);
     if (t.journal != nullptr) t.journal->note(record_offset(t, first), buffer, bytes);

@@ -25,9 +25,4 @@ class RecordPages final : public PageSource {
   DbfTable& t_;
 };
 
-// The bytes of record n as the cache holds it, in the form they are written to the file
-// (scrambled while the scramble switch is on), record_length of them.
-// REQUIRES: 1 <= n <= the record count.
-std::vector<uint8_t> record_as_written(DbfTable& t, uint32_t n);
-
 }  // namespace kly::engine

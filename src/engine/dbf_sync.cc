@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <string>
 
-#include "engine/dbf_records.h"
 #include "engine/engine.h"
 #include "engine/error.h"
 #include "engine/file_system.h"
@@ -81,16 +80,6 @@ void dbf_sync_table(DbfTable& t) {
   FileSystem& fs = t.engine->files();
   sync_fd(fs, t.fd, t.path);
   sync_fd(fs, t.memo_fd, t.path);
-}
-
-void dbf_journal_ahead(DbfTable& t, const std::vector<uint32_t>& records) {
-  if (t.journal == nullptr || t.shared()) return;
-  for (uint32_t n : records) {
-    if (n == 0 || n > t.record_count) continue;
-    const std::vector<uint8_t> bytes = record_as_written(t, n);
-    t.journal->note(record_offset(t, n), bytes.data(), bytes.size());
-  }
-  t.journal->commit();
 }
 
 void sync_folder_of(Engine& engine, const char* path) { sync_folder_of(engine.files(), path); }

@@ -4,9 +4,6 @@
 // same for the folder entry of a newly created file. Both raise errno on failure.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "engine/dbf_table.h"
 #include "engine/file_system.h"
 
@@ -21,14 +18,6 @@ void dbf_sync(DbfTable& t);
 // does, unless it closed cleanly: movedb/clean_close.h). A table with a journal waits for its
 // journal instead (table_journal.h).
 void dbf_sync_table(DbfTable& t);
-
-// For a change of several existing records that must reach the table together: puts the records
-// given (changed in the cache, not yet written) into the table's journal as one entry and waits
-// for it, before the commit that follows writes them to the table one by one. A stop between
-// those writes then finds them whole in the journal, which the next open replays. A table
-// without a journal (shared modes, a memo file, a file system whose syncs are not durable, or a
-// journal that could not be made) gets no entry: its commit is what it always was.
-void dbf_journal_ahead(DbfTable& t, const std::vector<uint32_t>& records);
 
 // Syncs the folder that holds path (the current folder for a bare name).
 void sync_folder_of(Engine& engine, const char* path);

@@ -89,13 +89,23 @@ void write_header(DbfTable& t) {
   if (lock) lock_range(*t.engine, t.fd, 0, t.header_length, true);
 }
 
+// Puts every changed record of the cache that the disk holds durably into the table's journal
+// at once (one entry, one sync), before the flush that follows writes them one run at a time.
+void hold_changed_records(DbfTable& t) {
+  if (t.journal != nullptr && !t.shared())
+    t.journal->before_writing(cache_changed_pages(t.record_file));
+}
+
 // Writes the cached records and the header back. In single-user mode the records go first, so a
 // program stopped between the two writes leaves whole records past the count (taken in again at
 // the next open) rather than a count that promises records the file does not hold. In the shared
 // modes the header goes first: another program notices a new record by the file growing, and
 // then finds the record count already written.
 void write_records_and_header(DbfTable& t) {
-  if (!t.shared()) cache_flush(t.record_file, 0, false);
+  if (!t.shared()) {
+    hold_changed_records(t);
+    cache_flush(t.record_file, 0, false);
+  }
   if (t.table_changed) {
     write_header(t);
     t.table_changed = false;
@@ -419,7 +429,9 @@ uint32_t dbf_append(DbfTable& t) {
 
 void dbf_write_records(DbfTable& t) {
   dbf_update_indexes(t);
-  if (!t.shared()) cache_flush(t.record_file, 0, false);
+  if (t.shared()) return;
+  hold_changed_records(t);
+  cache_flush(t.record_file, 0, false);
 }
 
 void dbf_commit(DbfTable& t) {

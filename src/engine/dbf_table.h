@@ -222,7 +222,10 @@ const uint8_t* dbf_read_record(DbfTable& t);
 uint8_t* dbf_write_record(DbfTable& t);
 // Adds a blank record at the end and makes it current. Returns the new record count.
 uint32_t dbf_append(DbfTable& t);
-// Writes the current record, the header and the indexes back to the files.
+// Writes the current record, the header and the indexes back to the files. A table with a journal
+// first puts the changed records that its file holds durably (inside the count its journal's
+// round began with) into the journal, one synced entry, so that none is overwritten in place
+// before it can be restored (TableJournal::before_writing); appended records go at once.
 void dbf_commit(DbfTable& t);
 // The first half of dbf_commit in single-user mode: the indexes brought up to date and the
 // changed records written back, not the header that counts them (dbf_sync.h puts the records on

@@ -2,6 +2,7 @@
 #include "engine/file_system.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,6 +146,27 @@ class PosixFileSystem final : public FileSystem {
 };
 
 }  // namespace
+
+int FileSystem::create_new(const std::string& name) {
+  int fd;
+  do {
+    fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+long FileSystem::program_number() { return static_cast<long>(::getpid()); }
+
+std::string FileSystem::host_name() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return "";
+  return name;
+}
+
+bool FileSystem::program_runs(long number) {
+  if (number <= 0) return false;
+  return ::kill(static_cast<pid_t>(number), 0) == 0 || errno == EPERM;
+}
 
 // The POSIX file systems hold no state but their answer: one instance of each serves every engine.
 FileSystem& posix_file_system() {

@@ -78,6 +78,15 @@ class FileSystem {
   virtual int status(int fd, FileStatus& out) = 0;
   // The clock: seconds since the epoch.
   virtual std::time_t now() = 0;
+
+  // Makes a new file, read-write, failing with EEXIST when the name is taken (O_CREAT | O_EXCL,
+  // the name taken as given); a descriptor >= 0, or -1 with errno.
+  virtual int create_new(const std::string& name);
+  // Who this program is, for a file that names the program holding a notebook: its process
+  // number and the name of its host; and whether a program of that number runs on this host now.
+  virtual long program_number();
+  virtual std::string host_name();
+  virtual bool program_runs(long number);
 };
 
 // The program's file system: POSIX calls on plain descriptors, on a disk whose syncs are durable.

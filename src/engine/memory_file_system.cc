@@ -187,7 +187,9 @@ int MemoryFileSystem::sync(int fd) {
 
 int MemoryFileSystem::sync_folder(const std::string& folder) {
   if (check(true) != 0) return -1;
-  const std::string synced = plain(folder);
+  // "." (the current folder) is the folder of a bare name (plain() makes it empty).
+  const std::string named = plain(folder);
+  const std::string synced = named.empty() ? "." : named;
   for (auto it = durable_names_.begin(); it != durable_names_.end();) {
     it = folder_of(it->first) == synced ? durable_names_.erase(it) : std::next(it);
   }
@@ -200,6 +202,12 @@ int MemoryFileSystem::sync_folder(const std::string& folder) {
 int MemoryFileSystem::lock(int fd, uint64_t, uint64_t, bool) {
   if (check(false) != 0) return -1;
   return find(fd) == nullptr ? fail_with(EBADF) : 0;
+}
+
+int MemoryFileSystem::create_new(const std::string& name) {
+  if (check(false) != 0) return -1;
+  if (lookup(plain(name))) return fail_with(EEXIST);
+  return create(name);
 }
 
 int MemoryFileSystem::hold_file(int fd) {

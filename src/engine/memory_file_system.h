@@ -72,6 +72,7 @@ class MemoryFileSystem final : public FileSystem {
   int open(const std::string& name) override { return open_as(name, true); }
   int open_read(const std::string& name) override { return open_as(name, false); }
   int create(const std::string& name) override;
+  int create_new(const std::string& name) override;
   int close(int fd) override;
   long read_at(int fd, uint64_t offset, void* buffer, size_t count) override;
   long write_at(int fd, uint64_t offset, const void* buffer, size_t count) override;

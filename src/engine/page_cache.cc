@@ -468,6 +468,15 @@ std::string cache_check(const PageCache* cache) {
   return problems;
 }
 
+std::vector<uint32_t> cache_changed_pages(const PageFile* file) {
+  std::vector<uint32_t> numbers;
+  numbers.reserve(file->changed_count);
+  for (const Page* p = file->changed; p != nullptr; p = p->next_changed)
+    numbers.push_back(p->number);
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
+
 bool cache_pages_lost(const PageFile* file) { return file->pages_lost; }
 
 }  // namespace kly::engine

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kly::engine {
 
@@ -75,6 +76,9 @@ uint8_t* cache_write_page(PageFile* file, uint32_t page);
 // Writes back the file's changed pages whose state matches mask (0 matches all); with drop set,
 // every page of the file is also taken away from it and stays in the cache as a free page.
 void cache_flush(PageFile* file, uint16_t mask, bool drop);
+
+// The numbers of the file's changed pages (not yet written back), in ascending order.
+std::vector<uint32_t> cache_changed_pages(const PageFile* file);
 
 // True when one of the file's pages was written back on reuse or handed to another file since the
 // file was attached.

@@ -296,8 +296,10 @@ void TableJournal::begin_round() {
   watched_header_ = durable_size_ >= header_length ? header_length : 0;
   spans_ = watched_spans(watched_header_, record_length, round_count_);
   watched_ = read_watched(fs, t_.fd, spans_);
+  durable_watched_ = watched_;
   round_fingerprint_ = fingerprint_of(watched_, spans_, watched_header_);
   written_ = false;
+  held_.clear();
 }
 
 void TableJournal::note(uint64_t offset, const void* data, size_t count) {
@@ -472,17 +474,7 @@ void TableJournal::commit() {
     }
   }
   try {
-    std::vector<uint8_t> entry(size);
-    std::memcpy(entry.data(), kEntryTag, 4);
-    put32(entry.data() + 4, static_cast<uint32_t>(length));
-    put64(entry.data() + 8, round_);
-    put64(entry.data() + 16, entries_);
-    put64(entry.data() + 24, fingerprint_of(watched_, spans_, watched_header_));
-    std::memcpy(entry.data() + kEntryHead, pending_.data(), length);
-    put64(entry.data() + kEntryHead + length, check_of(entry.data(), kEntryHead + length));
-    FileSystem& fs = t_.engine->files();
-    write_exact_at(fs, fd_, end_, entry.data(), entry.size());
-    sync_or_raise(fs, fd_, path_.c_str());
+    write_entry(pending_.data(), length, fingerprint_of(watched_, spans_, watched_header_));
   } catch (const EngineError&) {
     // The table itself is waited for instead, and a new round begun, so that nothing of the
     // failed entry is ever replayed.
@@ -490,9 +482,105 @@ void TableJournal::commit() {
     sync_table_and_start_round();
     return;
   }
+  durable_watched_ = watched_;
+  pending_.clear();
+}
+
+void TableJournal::write_entry(const uint8_t* ranges, size_t length, uint64_t fingerprint) {
+  const size_t size = kEntryHead + length + kCheckBytes;
+  std::vector<uint8_t> entry(size);
+  std::memcpy(entry.data(), kEntryTag, 4);
+  put32(entry.data() + 4, static_cast<uint32_t>(length));
+  put64(entry.data() + 8, round_);
+  put64(entry.data() + 16, entries_);
+  put64(entry.data() + 24, fingerprint);
+  std::memcpy(entry.data() + kEntryHead, ranges, length);
+  put64(entry.data() + kEntryHead + length, check_of(entry.data(), kEntryHead + length));
+  FileSystem& fs = t_.engine->files();
+  write_exact_at(fs, fd_, end_, entry.data(), entry.size());
+  sync_or_raise(fs, fd_, path_.c_str());
   end_ += size;
   ++entries_;
-  pending_.clear();
+}
+
+void TableJournal::before_writing(uint32_t first, uint32_t count) {
+  if (no_journal_ || count == 0 || first > round_count_) return;  // appended records: nothing
+  const uint32_t last = static_cast<uint32_t>(std::min<uint64_t>(
+      static_cast<uint64_t>(first) + count - 1, round_count_));
+  std::vector<uint32_t> records;
+  for (uint32_t r = first; r <= last; ++r)
+    if (held_.count(r) == 0) records.push_back(r);
+  if (!records.empty()) before_writing(records);
+}
+
+void TableJournal::before_writing(const std::vector<uint32_t>& records) {
+  if (no_journal_ || records.empty() || records.front() > round_count_) return;
+  for (int attempt = 1;; ++attempt) {
+    const std::vector<uint32_t> due = not_held(records);
+    if (due.empty() || no_journal_) return;
+    try {
+      hold_before_writing(due);
+      return;
+    } catch (const EngineError&) {
+      // As for a commit's entry: a new round, so that nothing of the failed entry is ever
+      // replayed; then once more in it (the records are not written yet: the table holds them
+      // as the entry would have).
+      if (fd_ >= 0) {
+        header_stale_ = true;
+        sync_table_and_start_round();
+      }
+      if (attempt >= 2) throw;
+    }
+  }
+}
+
+std::vector<uint32_t> TableJournal::not_held(const std::vector<uint32_t>& records) const {
+  std::vector<uint32_t> due;
+  for (uint32_t r : records)
+    if (r >= 1 && r <= round_count_ && held_.count(r) == 0) due.push_back(r);
+  return due;
+}
+
+void TableJournal::hold_before_writing(std::vector<uint32_t> records) {
+  if (fd_ < 0) {
+    try {
+      make_file();
+    } catch (const EngineError&) {
+      // No journal can be made here: the session goes on without one (see commit()).
+      no_journal_ = true;
+      return;
+    }
+  }
+  const size_t record_bytes = kRangeHead + t_.record_length;  // at most, one range a record
+  auto size_of = [&](size_t n) { return kEntryHead + n * record_bytes + kCheckBytes; };
+  if (header_stale_ || end_ + size_of(records.size()) > kJournalBytes) {
+    // A new round first (everything written so far made durable), whose journal has room.
+    sync_table_and_start_round();
+    if (no_journal_) return;
+    records = not_held(records);
+    if (records.empty()) return;
+  }
+  // What an empty journal cannot take (records of more than 1 KB) is held run by run as the
+  // records are written.
+  while (records.size() > 1 && end_ + size_of(records.size()) > kJournalBytes) records.pop_back();
+  if (end_ + size_of(records.size()) > kJournalBytes) return;
+  FileSystem& fs = t_.engine->files();
+  std::vector<uint8_t> ranges;
+  for (size_t i = 0; i < records.size();) {
+    size_t n = 1;
+    while (i + n < records.size() && records[i + n] == records[i] + n) ++n;
+    const size_t bytes = n * t_.record_length;
+    const size_t at = ranges.size();
+    ranges.resize(at + kRangeHead + bytes);
+    put64(&ranges[at], record_offset(t_, records[i]));
+    put32(&ranges[at + 8], static_cast<uint32_t>(bytes));
+    read_exact_at(fs, t_.fd, record_offset(t_, records[i]), &ranges[at + kRangeHead], bytes);
+    i += n;
+  }
+  // The bytes are the table's as the entries so far leave it: the watched ones unchanged.
+  write_entry(ranges.data(), ranges.size(),
+              fingerprint_of(durable_watched_, spans_, watched_header_));
+  held_.insert(records.begin(), records.end());
 }
 
 void TableJournal::close() {

@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace kly::engine {
@@ -60,6 +61,17 @@ class TableJournal {
 
   // Remembers count bytes written to the table file at offset (after the write succeeded).
   void note(uint64_t offset, const void* data, size_t count);
+  // Asked before records (ascending numbers) are written to the table file: each one of the
+  // count the round began with that no entry of the round holds yet (a record the disk holds
+  // durably, about to be overwritten in place) goes into an entry of its own first, its bytes as
+  // the table file holds them now (its last committed form), synced before the write. A write
+  // that the power cuts short (part of a record old, part new) is then undone by the replay,
+  // and the entry of the commit, once written, lays the new bytes over it; a record so held
+  // needs no entry again until the round ends. Appended records need none: the count that
+  // follows them is what commits them. Nothing for a table without a journal; raises errno when
+  // the entry cannot be written in two tries (the record is then not written).
+  void before_writing(const std::vector<uint32_t>& records);
+  void before_writing(uint32_t first, uint32_t count);
   // Asked once a commit's records are written, before its header (of header_bytes) is: true when
   // the commit will wait for the table itself rather than for an entry (so the caller puts the
   // records on the disk before the header that counts them). Makes the journal file on the first
@@ -83,6 +95,9 @@ class TableJournal {
   void write_header();
   void end_journal();  // after a header that could not be written
   void sync_table_and_start_round();
+  void write_entry(const uint8_t* ranges, size_t length, uint64_t fingerprint);
+  std::vector<uint32_t> not_held(const std::vector<uint32_t>& records) const;
+  void hold_before_writing(std::vector<uint32_t> records);
 
   DbfTable& t_;
   std::string path_;  // the journal's name, once made
@@ -100,6 +115,8 @@ class TableJournal {
   uint16_t watched_header_ = 0;   // the header's length, 0 when the file did not hold it
   std::vector<WatchedSpan> spans_;
   std::vector<uint8_t> watched_;  // their bytes as the commits so far leave them
+  std::vector<uint8_t> durable_watched_;  // as the entries written so far leave them
+  std::unordered_set<uint32_t> held_;  // records of the round's count an entry holds whole
   uint64_t round_fingerprint_ = 0;
   FileIdentity table_identity_;    // the table file's and the journal's, once made
   FileIdentity journal_identity_;

@@ -1,6 +1,7 @@
 #include "movedb/database_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -100,9 +101,15 @@ int write_header_row(Database& db, chess::MoveRecord& entry, const char* side) {
   return PUTMOVE(db, entry);
 }
 
-// A new table and its index are built under these names next to their final names, so a
-// program stopped while building them never leaves a half-made file under a database name.
-std::string building_name(const std::string& final_path) { return final_path + ".tmp"; }
+// A new table and its index are built under names of this program's own next to their final
+// names (NAME.DBF.PROGRAM-N.tmp: its process number and a count), so a program stopped while
+// building them never leaves a half-made file under a database name, and two programs making
+// the same notebook at once never write into each other's files.
+std::string building_name(engine::FileSystem& fs, const std::string& final_path) {
+  static unsigned long made = 0;
+  return final_path + "." + std::to_string(fs.program_number()) + "-" + std::to_string(++made) +
+         ".tmp";
+}
 
 struct NewFiles {
   engine::Engine* engine;
@@ -112,8 +119,8 @@ struct NewFiles {
 
 NewFiles new_files(engine::Engine& engine, const std::string& table, const std::string& index) {
   NewFiles f{&engine, engine.files().resolve(table), engine.files().resolve(index), "", ""};
-  f.building_table = building_name(f.table);
-  f.building_index = building_name(f.index);
+  f.building_table = building_name(engine.files(), f.table);
+  f.building_index = building_name(engine.files(), f.index);
   return f;
 }
 
@@ -133,16 +140,69 @@ void create_building(const NewFiles& f, const TableDef& def, engine::Table& hand
   engine::dbf_go(*handle, 1, 0);
 }
 
+// A file system that gives no file a second name (a FAT disk).
+bool no_second_names(int error) {
+  return error == EPERM || error == EXDEV || error == ENOTSUP || error == EOPNOTSUPP ||
+         error == ENOSYS;
+}
+
+// Gives the built file its final name, which must be free: a second name (link), which fails
+// when the name is taken, and then the building name goes. On a file system without second names
+// the file is renamed, as long as the name is free when looked at. Returns 0, or the error of
+// the link (EEXIST: the name is taken).
+int take_name(engine::FileSystem& fs, const std::string& building, const std::string& name) {
+  if (fs.link(building, name) == 0) {
+    engine::file_remove(fs, building);
+    return 0;
+  }
+  const int error = errno;
+  if (!no_second_names(error)) return error;
+  if (engine::file_exists(fs, name)) return EEXIST;
+  engine::file_rename(fs, building, name);
+  return 0;
+}
+
 // Writes the built table to disk, closes it and puts the index and then the table under their
-// final names (an index already there is replaced), each rename synced before the next step.
-void put_in_place(const NewFiles& f, engine::Table& handle) {
+// final names, the folder synced after each. A name is never taken from a file there: when the
+// table's name is taken (another program made the notebook meanwhile) the built files are
+// removed and false returned, and the caller opens the other program's notebook. An index found
+// without its table (left by a stop, or by a table deleted since) is removed and the name taken
+// again.
+bool put_in_place(const NewFiles& f, engine::Table& handle) {
   engine::dbf_sync(*handle);
   engine::Table t = std::move(handle);
   engine::dbf_close(t);
-  engine::file_rename(f.engine->files(), f.building_index, f.index);
+  engine::FileSystem& fs = f.engine->files();
+  auto lost = [&] {
+    remove_building(f);
+    return false;
+  };
+  for (int attempt = 0;; ++attempt) {
+    const int error = take_name(fs, f.building_index, f.index);
+    if (error == 0) break;
+    if (error != EEXIST || attempt == 3) {
+      errno = error;
+      engine::raise_errno(f.index.c_str());
+    }
+    if (engine::file_exists(fs, f.table)) return lost();
+    // An index file without its table (never anything else: a folder under its name stays).
+    engine::FileStatus st;
+    if (fs.status(f.index, st) == 0 && !st.regular) {
+      errno = EEXIST;
+      engine::raise_errno(f.index.c_str());
+    }
+    if (fs.remove(f.index) != 0 && errno != ENOENT) engine::raise_errno(f.index.c_str());
+  }
   engine::sync_folder_of(*f.engine, f.index.c_str());
-  engine::file_rename(f.engine->files(), f.building_table, f.table);
+  if (const int error = take_name(fs, f.building_table, f.table); error != 0) {
+    if (error != EEXIST) {
+      errno = error;
+      engine::raise_errno(f.table.c_str());
+    }
+    return lost();
+  }
   engine::sync_folder_of(*f.engine, f.table.c_str());
+  return true;
 }
 
 // Runs the building work; on an engine error the half-built table is closed and its building
@@ -342,7 +402,7 @@ int MAKEDB(Database& db, chess::GameState& game) {
       chess::set_field(row.LINENUM, 1, "0");
       chess::set_field(row.TEXT, kNoteWidth, "");
       engine::dbf_put_row(db.notes.get(), &row);
-      put_in_place(f, db.notes);
+      put_in_place(f, db.notes);  // or another program's notes table is opened below
       return 0;
     });
   }
@@ -352,7 +412,7 @@ int MAKEDB(Database& db, chess::GameState& game) {
       create_building(f, kMovesTable, db.moves);
       if (write_header_row(db, game.moves[0], "W") != 0) return -1;
       if (write_header_row(db, game.moves[1], "B") != 0) return -1;
-      put_in_place(f, db.moves);
+      put_in_place(f, db.moves);  // or another program's moves table is opened below
       return 0;
     });
     if (result != 0) return -1;

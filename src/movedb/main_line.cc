@@ -68,9 +68,9 @@ PromoteResult promote_to_main_line(Database& db, const chess::MoveRecord& rec) {
               [&] {
                 put_row(db, chosen->record, main->rec);
                 put_row(db, main->record, chosen->rec);
-                // Both rows in the journal first: the commit writes them to the table one at
-                // a time, and a stop between the two must not leave one move twice.
-                engine::dbf_journal_ahead(moves_table(db), {chosen->record, main->record});
+                // The commit puts both rows' present bytes into the table's journal before it
+                // writes either (dbf_table.h): a stop between the two writes must not leave one
+                // move twice.
                 commit_changes(db, kCommitMoves);
               },
               nullptr)) {

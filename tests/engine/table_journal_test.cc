@@ -269,9 +269,18 @@ TEST_F(Journal, ACommitWaitsForTheJournalOnly) {
     change(*t, i);
     files.reset_counts();
     dbf_sync_table(*t);
-    EXPECT_EQ(files.calls(FileCall::kSync), 1) << "commit " << i;
+    // A change of a record the disk held before the round: that record's present bytes go
+    // into an entry of their own first, synced before the record is overwritten.
+    EXPECT_EQ(files.calls(FileCall::kSync), i % 5 == 4 ? 2 : 1) << "commit " << i;
     EXPECT_EQ(files.calls(FileCall::kSyncFolder), 0) << "commit " << i;
   }
+  // Changed again in the same round, such a record needs no entry of its own: the entries
+  // written since restore it.
+  dbf_goto(*t, 3, 0);
+  dbf_write_record(*t)[0] = 'z';
+  files.reset_counts();
+  dbf_sync_table(*t);
+  EXPECT_EQ(files.calls(FileCall::kSync), 1) << "a record held already";
   files.reset_counts();
   dbf_sync_table(*t);
   EXPECT_EQ(files.calls(FileCall::kSync), 0) << "nothing written since the last commit";
@@ -295,7 +304,9 @@ TEST_F(Journal, ACommitTheJournalCannotTakeWaitsForTheTable) {
   const Case cases[] = {
       {"no room to make the journal", false, FileCall::kCreate, 1, test::Fault::kNoSpace},
       {"its folder cannot take its name", false, FileCall::kSyncFolder, 1, test::Fault::kIoError},
-      {"the entry's write fails", true, FileCall::kWrite, 3, test::Fault::kIoError},
+      // (This commit changes a record the disk held: the entry holding its present bytes, the
+      // record, the header, then the commit's entry.)
+      {"the entry's write fails", true, FileCall::kWrite, 4, test::Fault::kIoError},
       {"the journal's sync fails", true, FileCall::kSync, 1, test::Fault::kIoError},
   };
   int i = 0;

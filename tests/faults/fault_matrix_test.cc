@@ -503,6 +503,23 @@ std::vector<Routine> routines() {
          const movedb::PromoteResult result = movedb::promote_to_main_line(nb.db, nb.target);
          return screen_result(nb, result == movedb::PromoteResult::kPromoted ? 0 : -1);
        }},
+      // A move stored into a row freed before: a row the disk holds is overwritten in place,
+      // its present bytes put into the journal first.
+      {"ADDAMOVE into a freed row", "base", true,
+       [](Notebook& nb) {
+         const int n = movedb::SCANALTS(nb.db, nb.game);
+         for (int i = 0; i < n; ++i)
+           if (nb.alternates[i].src == movedb::testing::sq("g1")) {
+             ASSERT_EQ(movedb::DELALT(nb.db, nb.game, i), 0);
+             return;
+           }
+         FAIL() << "no stored move from g1";
+       },
+       [](Notebook& nb) {
+         chess::MoveRecord c3 = start_move(nb, "b1", "c3", "N-QB3", "Nc3");
+         return screen_result(nb, movedb::ADDAMOVE(nb.db, c3));
+       },
+       false, false, false, Routine::Then::kGoesOn, true},
       {"CLOSEDB", "base", true,
        [](Notebook& nb) {
          nb.batch.emplace(nb.db);  // the changes below are still in the engine's caches

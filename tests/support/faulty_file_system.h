@@ -74,7 +74,22 @@ inline const char* fault_name(Fault f) {
 
 class FaultyFileSystem final : public engine::FileSystem {
  public:
-  explicit FaultyFileSystem(engine::FileSystem& base = engine::posix_file_system()) : base_(base) {}
+  explicit FaultyFileSystem(engine::FileSystem& base = engine::posix_file_system()) : base_(base) {
+    programs()[id_] = this;
+  }
+  ~FaultyFileSystem() override { programs().erase(id_); }
+  FaultyFileSystem(const FaultyFileSystem&) = delete;
+  FaultyFileSystem& operator=(const FaultyFileSystem&) = delete;
+
+  // Each instance is a program of its own for the files that name one (a hold file): a number
+  // no process has, which runs until the instance stops, loses its power or goes.
+  long program_number() override { return id_; }
+  bool program_runs(long number) override {
+    const auto it = programs().find(number);
+    if (it != programs().end()) return !it->second->dead_;
+    return number < kFirstProgram && base_.program_runs(number);
+  }
+  std::string host_name() override { return base_.host_name(); }
 
   // Arms one fault: the nth call (1 = the next one) of the kind from now on.
   void fail(FileCall kind, long nth, Fault fault) {
@@ -105,6 +120,9 @@ class FaultyFileSystem final : public engine::FileSystem {
   void stop() { dead_ = true; }
   // From now on no file is given a second name (link fails with EPERM, as on a FAT disk).
   void refuse_links() { links_ = false; }
+  // From now on every hold of a file fails with this error (ENOLCK, EOPNOTSUPP: a network file
+  // system without holds); 0 lets holds through again.
+  void refuse_holds(int error) { hold_error_ = error; }
   // From now on it says its syncs are not durable (as a file system held in memory does).
   void say_syncs_not_durable() { durable_ = false; }
   // True after a power loss or stop(), until heal().
@@ -132,6 +150,12 @@ class FaultyFileSystem final : public engine::FileSystem {
     const bool existed = ::access(at.c_str(), F_OK) == 0;
     const int fd = track(base_.create(name));
     if (fd >= 0 && !existed) names_.push_back({NameChange::kMade, at, "", nullptr});
+    return fd;
+  }
+  int create_new(const std::string& name) override {
+    if (int e = check(FileCall::kCreate)) return fail_with(e);
+    const int fd = track(base_.create_new(name));
+    if (fd >= 0) names_.push_back({NameChange::kMade, normal(name), "", nullptr});
     return fd;
   }
   int close(int fd) override {
@@ -190,6 +214,7 @@ class FaultyFileSystem final : public engine::FileSystem {
   // A hold is a lock call: the fault chosen for locks fails it too.
   int hold_file(int fd) override {
     if (int e = check(FileCall::kLock)) return fail_with(e);
+    if (hold_error_ != 0) return fail_with(hold_error_);
     return base_.hold_file(fd);
   }
   int rename(const std::string& from, const std::string& to) override {
@@ -477,6 +502,17 @@ class FaultyFileSystem final : public engine::FileSystem {
   bool dead_ = false;
   bool disk_full_ = false;
   bool links_ = true;
+  int hold_error_ = 0;
+  static constexpr long kFirstProgram = 1L << 30;  // past every process number of the system
+  static std::map<long, FaultyFileSystem*>& programs() {
+    static std::map<long, FaultyFileSystem*> live;
+    return live;
+  }
+  static long next_program() {
+    static long next = kFirstProgram;
+    return next++;
+  }
+  const long id_ = next_program();
   bool durable_ = true;
   std::map<int, std::shared_ptr<File>> files_;
   std::vector<Undo> unsynced_;
