@@ -46,10 +46,20 @@ fuzz::Disk& disk() {
 }
 engine::MemoryFileSystem& files() { return disk().files; }
 
-// A notebook opened as the tool opens it (made when missing), closed quietly at the end.
+const fuzz::EmptyNotebook& empty_notebook() {
+  static const fuzz::EmptyNotebook empty(disk());
+  return empty;
+}
+
+// A notebook opened as the tool opens it (an empty one laid down when missing), closed quietly
+// at the end.
 struct Notebook : fuzz::Notebook {
-  explicit Notebook(const std::string& name) : fuzz::Notebook(disk(), name) {}
-  bool open() { return open_as_tool(); }
+  explicit Notebook(const std::string& name) : fuzz::Notebook(disk(), name), base(name) {}
+  bool open() {
+    if (!movedb::moves_file_exists(db.engine, db.paths)) empty_notebook().put(disk(), base);
+    return open_as_tool();
+  }
+  std::string base;
 };
 
 std::FILE* sink() {
@@ -178,6 +188,7 @@ void check_power_cut(const std::string& text, const std::string& source, bool is
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
+  empty_notebook();  // made before the disk is emptied for the input
   check_convert(text);
   files().clear();
   fuzz::Emptied emptied(disk());

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "chess/board.h"
 #include "chess/game_state.h"
@@ -134,6 +135,37 @@ class Notebook {
   }
 
   int slot_;
+};
+
+// The four files of an empty notebook as the tool makes it, made once; put() lays them down under
+// another name, synced, as a notebook made and closed before the input began (making one for each
+// input would cost more than most inputs' own work).
+class EmptyNotebook {
+ public:
+  explicit EmptyNotebook(Disk& disk) {
+    const std::string base = "/empty/EMPTY";
+    {
+      Notebook n(disk, base);
+      if (!n.open_as_tool() || !n.close()) std::abort();
+    }
+    for (const std::string& name : names_of(base)) {
+      bytes_.emplace_back();
+      if (!disk.files.get(name, bytes_.back())) std::abort();
+    }
+    disk.engine.drop_shared_cache();
+    disk.files.clear();
+  }
+  void put(Disk& disk, const std::string& base) const {
+    const std::vector<std::string> names = names_of(base);
+    for (size_t i = 0; i < names.size(); ++i) disk.files.put(names[i], bytes_[i]);
+  }
+
+ private:
+  static std::vector<std::string> names_of(const std::string& base) {
+    const movedb::DatabasePaths p = movedb::database_paths(base);
+    return {p.moves, p.moves_index, p.notes, p.notes_index};
+  }
+  std::vector<std::string> bytes_;
 };
 
 // The input's own choice of what a power cut keeps (and where it comes): a generator seeded by
