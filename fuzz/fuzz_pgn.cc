@@ -10,7 +10,8 @@
 // read back keeps every stored move (position, side, squares, flag word) and note, unless it had
 // to leave out moves the full rules refuse at a position reached another way: then the bytes
 // themselves are imported into the second notebook, with the cut. The notebooks live in a file
-// system held in memory, whose syncs are durable for the second one only.
+// system held in memory, whose syncs are durable for the second one only; each starts as a copy
+// of an empty notebook made once.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

@@ -7,7 +7,8 @@
 // smallest size (8 KB rather than 256 KB: a journal is written whole when it is made, which
 // otherwise costs more than the input's own work; its rounds then end and begin every few dozen
 // commits, which the fuzzers reach too). The move list and alternates of a notebook are taken
-// from a few arrays the process keeps, not made for each one.
+// from a few arrays the process keeps, not made for each one, and an empty notebook is made once
+// and laid down again where an input needs a new one.
 #pragma once
 
 #include <array>
