@@ -33,63 +33,23 @@
 #include "movedb/notes_store.h"
 #include "movedb/row_access.h"
 #include "movedb/schema.h"
+#include "notebook_fuzzing.h"
 
 namespace {
 
 using namespace kly;
+using fuzz::Notebook;
 
-// The files every input is played on, and the table engine on them.
-engine::MemoryFileSystem& files() {
-  // A small disk: a file claiming more records than it holds finds it full.
-  static engine::MemoryFileSystem fs(true, 1 << 20);
-  return fs;
+fuzz::Disk& disk() {
+  static fuzz::Disk d(1 << 20);
+  return d;
 }
-
-kly::engine::Engine& program_engine() {
-  static kly::engine::Engine engine(files());
-  return engine;
-}
-
-// Empties the files and the engine's page cache when an input ends: what the input allocated is
-// freed within it, else libFuzzer runs it again to look for a leak.
-struct Emptied {
-  ~Emptied() {
-    program_engine().drop_shared_cache();
-    files().clear();
-  }
-};
-
-
-
-class QuietMessages : public movedb::DbMessages {
- public:
-  void show_error(const char*) override {}
-  void clear_messages() override {}
-  void show_notice(const char*) override { ++notices; }
-  int notices = 0;
-};
+engine::MemoryFileSystem& files() { return disk().files; }
+engine::Engine& program_engine() { return disk().engine; }
 
 // The move list, the alternates and a database on them.
-struct Session {
-  QuietMessages messages;
-  movedb::Database db{program_engine(), messages};
-  std::vector<chess::MoveRecord> list = std::vector<chess::MoveRecord>(chess::kMoveListSize);
-  std::vector<chess::MoveRecord> alts = std::vector<chess::MoveRecord>(chess::kAlternatesSize);
-  chess::GameState game;
-
-  explicit Session(const std::string& base) {
-    for (chess::MoveRecord& r : list) chess::clear_record(r);
-    for (chess::MoveRecord& r : alts) chess::clear_record(r);
-    game.moves = list.data();
-    game.alternates = alts.data();
-    chess::board_from_string(game.board, chess::kInitialBoardString);
-    game.side = chess::kWhite;
-    db.paths = movedb::database_paths(base);
-  }
-  ~Session() {
-    engine::ErrorFrame frame(program_engine(), 0);
-    frame.run([&] { movedb::CLOSEDB(db); });
-  }
+struct Session : Notebook {
+  explicit Session(const std::string& base) : Notebook(disk(), base) {}
 };
 
 chess::MoveRecord start_move(const chess::GameState& g, int from, int to) {
@@ -156,20 +116,7 @@ const Fixture& fixture() {
   return fx;
 }
 
-// The input's own choice of what a power cut keeps: a generator seeded by its bytes.
-struct Chooser {
-  uint64_t state;
-  explicit Chooser(const uint8_t* data, size_t size) : state(1469598103934665603ull) {
-    for (size_t i = 0; i < size; ++i) state = (state ^ data[i]) * 1099511628211ull;
-    state |= 1;
-  }
-  size_t operator()(size_t n) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return static_cast<size_t>(state % n);
-  }
-};
+using fuzz::Chooser;
 
 // After the power went while the move and its note were stored: the database opens (mending
 // what it must), the move is absent or as stored, a note it points at is the whole note; closed,
@@ -217,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t chosen = data[0] % 4;
   const long cut_at = data[0] / 4;
   files().clear();
-  Emptied emptied;
+  fuzz::Emptied emptied(disk());
   for (size_t i = 0; i < 4; ++i) {
     if (i == chosen) {
       files().put(fx.paths[i], data + 1, size - 1);

@@ -1,14 +1,17 @@
 // Arbitrary bytes as a game file, with no cut on its size (deep nesting must end cleanly).
 // Convert: the algebraic text converts to itself, and through descriptive notation back to
 // itself (no game or move dropped on the way). Import and export: the bytes imported into one
-// notebook, that notebook exported and the export imported into a second: both hold the same
-// stored moves (position, side, squares, flag word) and the same notes, unless the export had
-// to leave out moves the full rules refuse at a position reached another way. A power cut: the
-// bytes imported into a third notebook with the power lost at a changing file call of the
-// import the bytes choose (a part of the unsynced writes kept, sector by sector, as they choose
-// too): it opens again, each of its moves is one the whole import stored, with its whole note or
-// none, and importing the bytes again gives exactly what the whole import stored. The notebooks
-// live in a file system held in memory, whose syncs are durable for the third one only.
+// notebook and that notebook exported. A power cut: the export imported into a second notebook
+// with the power lost at a changing file call of the import the bytes choose (a part of the
+// unsynced writes kept, sector by sector, as they choose too): it opens again, each of its moves
+// is one the first import stored, with its whole note or none, and importing the export again
+// gives exactly what the first import stored; when the choice falls past the import's last call
+// no power is cut, and the second notebook must hold exactly what the first does. So the export
+// read back keeps every stored move (position, side, squares, flag word) and note, unless it had
+// to leave out moves the full rules refuse at a position reached another way: then the bytes
+// themselves are imported into the second notebook, with the cut. The notebooks live in a file
+// system held in memory, whose syncs are durable for the second one only; each starts as a copy
+// of an empty notebook made once.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -32,63 +35,33 @@
 #include "movedb/row_access.h"
 #include "movedb/schema.h"
 #include "pgn/converter.h"
+#include "notebook_fuzzing.h"
 
 namespace {
 
 using namespace kly;
 
-// The files every input is played on, and the table engine on them.
-engine::MemoryFileSystem& files() {
-  // A small disk: a file claiming more records than it holds finds it full.
-  static engine::MemoryFileSystem fs(true, 8 << 20);
-  return fs;
+fuzz::Disk& disk() {
+  static fuzz::Disk d(8 << 20);
+  return d;
+}
+engine::MemoryFileSystem& files() { return disk().files; }
+
+const fuzz::EmptyNotebook& empty_notebook() {
+  static const fuzz::EmptyNotebook empty(disk());
+  return empty;
 }
 
-kly::engine::Engine& program_engine() {
-  static kly::engine::Engine engine(files());
-  return engine;
-}
-
-// Empties the files and the engine's page cache when an input ends: what the input allocated is
-// freed within it, else libFuzzer runs it again to look for a leak.
-struct Emptied {
-  ~Emptied() {
-    program_engine().drop_shared_cache();
-    files().clear();
+// A notebook opened as the tool opens it (an empty one laid down when missing), closed quietly
+// at the end.
+struct Notebook : fuzz::Notebook {
+  explicit Notebook(const std::string& name) : fuzz::Notebook(disk(), name), base(name) {}
+  bool open() {
+    if (!movedb::moves_file_exists(db.engine, db.paths)) empty_notebook().put(disk(), base);
+    return open_as_tool();
   }
+  std::string base;
 };
-
-class QuietMessages : public movedb::DbMessages {
- public:
-  void show_error(const char*) override {}
-  void clear_messages() override {}
-  void show_notice(const char*) override {}
-};
-
-// A notebook opened as the tool opens it (made when missing), closed quietly at the end.
-struct Notebook {
-  QuietMessages messages;
-  movedb::Database db{program_engine(), messages};
-  std::vector<chess::MoveRecord> list = std::vector<chess::MoveRecord>(chess::kMoveListSize);
-  std::vector<chess::MoveRecord> alts = std::vector<chess::MoveRecord>(chess::kAlternatesSize);
-  chess::GameState game;
-
-  Notebook() {
-    for (chess::MoveRecord& r : list) chess::clear_record(r);
-    for (chess::MoveRecord& r : alts) chess::clear_record(r);
-    game.moves = list.data();
-    game.alternates = alts.data();
-  }
-  ~Notebook() { movedb::close_database(db); }
-  bool open(const std::string& name) {
-    db.paths = movedb::database_paths(name);
-    db.typed_name = name;
-    const bool exists = movedb::moves_file_exists(db.engine, db.paths);
-    return movedb::open_database(db, game, !exists, nullptr) == movedb::OpenResult::kOpen;
-  }
-  bool close() { return movedb::close_database(db); }
-};
-
 
 std::FILE* sink() {
   static std::FILE* f = std::fopen("/dev/null", "w");
@@ -136,78 +109,62 @@ void check_convert(const std::string& text) {
   if (back != alg || d.games_skipped != 0 || d.lines_stopped != 0) std::abort();
 }
 
-// The whole import, its export and the export imported: the rows of the whole import, and the
-// changing file calls its import made.
-void check_import_export(const std::string& text, std::vector<std::string>& first, long& calls) {
-  std::vector<std::string> second;
-  std::string exported;
+// The whole import and its export: the rows of the whole import, the export (empty when it had
+// to leave moves out), and the changing file calls the import made.
+void import_and_export(const std::string& text, std::vector<std::string>& first,
+                       std::string& exported, long& calls) {
   exchange::ExportStats stats;
-  // No power is cut here: syncs that are not durable spare the notebooks their journals.
+  // No power is cut here: syncs that are not durable spare the notebook its journals.
   files().set_durable(false);
-  {
-    Notebook a;
-    if (!a.open("/fuzz/FUZZA")) std::abort();
-    const long before = files().changing_calls();
-    if (!import_text(a, text) || !a.close()) std::abort();
-    calls = files().changing_calls() - before;
-    if (!a.open("/fuzz/FUZZA")) std::abort();
-    engine::ErrorFrame frame(program_engine(), 0);
-    if (frame.run([&] {
-          first = dump(a.db);
-          exported = exchange::export_tree(a.db, exchange::ExportOptions{}, "FUZZA", stats);
-        }) != 0)
-      std::abort();
-  }
-  if (!stats.refused.empty()) return;
-  Notebook b;
-  if (!b.open("/fuzz/FUZZB") || !import_text(b, exported)) std::abort();
-  engine::ErrorFrame frame(program_engine(), 0);
-  if (frame.run([&] { second = dump(b.db); }) != 0) std::abort();
-  if (first != second) {
-    std::fprintf(stderr, "export:\n%s\n", exported.c_str());
+  Notebook a("/fuzz/FUZZA");
+  if (!a.open()) std::abort();
+  const long before = files().changing_calls();
+  if (!import_text(a, text) || !a.close()) std::abort();
+  calls = files().changing_calls() - before;
+  if (!a.open()) std::abort();
+  engine::ErrorFrame frame(disk().engine, 0);
+  if (frame.run([&] {
+        first = dump(a.db);
+        exported = exchange::export_tree(a.db, exchange::ExportOptions{}, "FUZZA", stats);
+      }) != 0)
     std::abort();
-  }
+  if (!stats.refused.empty()) exported.clear();
 }
-
-// The input's own choice of where the power goes and what the disk keeps.
-struct Chooser {
-  uint64_t state;
-  explicit Chooser(const std::string& text) : state(1469598103934665603ull) {
-    for (unsigned char c : text) state = (state ^ c) * 1099511628211ull;
-    state |= 1;
-  }
-  size_t operator()(size_t n) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return static_cast<size_t>(state % n);
-  }
-};
 
 std::string without_note(const std::string& row) { return row.substr(0, row.find('|') + 1); }
 
-void check_power_cut(const std::string& text, const std::vector<std::string>& whole, long calls) {
-  if (calls <= 0) return;
-  Chooser choose(text);
+// source (the export, or the bytes themselves) imported with the power cut where the bytes
+// choose; whole: the rows of the first import.
+void check_power_cut(const std::string& text, const std::string& source, bool is_export,
+                     const std::vector<std::string>& whole, long calls) {
+  fuzz::Chooser choose(text.data(), text.size());
   files().set_durable(true);
   {
-    Notebook c;
-    if (!c.open("/fuzz/FUZZC")) std::abort();
+    Notebook c("/fuzz/FUZZC");
+    if (!c.open()) std::abort();
     files().keep_unsynced_by(choose);
-    // The third import also writes journals: about twice the calls of the first.
-    files().cut_power_at(1 + static_cast<long>(choose(2 * static_cast<size_t>(calls))));
-    import_text(c, text);
-    c.close();
+    // This import also writes journals: about twice the calls of the first.
+    if (calls > 0) files().cut_power_at(1 + static_cast<long>(choose(2 * static_cast<size_t>(calls))));
+    const bool imported = import_text(c, source);
+    if (!c.close() && files().powered()) std::abort();
+    if (!imported && files().powered()) std::abort();
   }  // with the power gone, nothing after the cut reaches the files
   const bool cut = !files().powered();
   files().restore_power();
   files().keep_unsynced_by(nullptr);
-  if (!cut) return;
-  Notebook c;
-  if (!c.open("/fuzz/FUZZC")) std::abort();
+  Notebook c("/fuzz/FUZZC");
+  if (!c.open()) std::abort();
   std::vector<std::string> rows;
-  engine::ErrorFrame frame(program_engine(), 0);
+  engine::ErrorFrame frame(disk().engine, 0);
   if (frame.run([&] { rows = dump(c.db); }) != 0) std::abort();
+  if (!cut) {
+    if (rows != whole) {
+      if (is_export) std::fprintf(stderr, "export:\n%s\n", source.c_str());
+      std::fprintf(stderr, "imported again: %zu rows, first %zu\n", rows.size(), whole.size());
+      std::abort();
+    }
+    return;
+  }
   std::vector<std::string> bare;
   for (const std::string& row : whole) bare.push_back(without_note(row));
   for (const std::string& row : rows) {
@@ -218,9 +175,10 @@ void check_power_cut(const std::string& text, const std::vector<std::string>& wh
       std::abort();
     }
   }
-  if (!import_text(c, text)) std::abort();
+  if (!import_text(c, source)) std::abort();
   if (frame.run([&] { rows = dump(c.db); }) != 0) std::abort();
   if (rows != whole) {
+    if (is_export) std::fprintf(stderr, "export:\n%s\n", source.c_str());
     std::fprintf(stderr, "imported again after the power cut: %zu rows, whole %zu\n", rows.size(),
                  whole.size());
     std::abort();
@@ -231,12 +189,15 @@ void check_power_cut(const std::string& text, const std::vector<std::string>& wh
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
+  empty_notebook();  // made before the disk is emptied for the input
   check_convert(text);
   files().clear();
-  Emptied emptied;
+  fuzz::Emptied emptied(disk());
   std::vector<std::string> whole;
+  std::string exported;
   long calls = 0;
-  check_import_export(text, whole, calls);
-  check_power_cut(text, whole, calls);
+  import_and_export(text, whole, exported, calls);
+  const bool is_export = !exported.empty() || whole.empty();
+  check_power_cut(text, is_export ? exported : text, is_export, whole, calls);
   return 0;
 }

@@ -74,11 +74,20 @@ for f in "${fuzzers[@]}"; do
   corpus="fuzz/corpus/${name#fuzz_}"
   work=$(mktemp -d)
   [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
+  # The targets that store notebooks cover so much code per input that libFuzzer's bookkeeping of
+  # rare features costs more than the input itself: in a short run they go without it, twice as
+  # many inputs. Game files are cut at 256 bytes (a few games of a few moves; longer ones are
+  # the tests' part), as each byte costs a replay in four conversions and three imports.
+  extra=()
+  case $name in
+    fuzz_movedb) extra=(-entropic=0) ;;
+    fuzz_pgn) extra=(-entropic=0 -max_len=256) ;;
+  esac
   echo "-- $name"
   log=$(mktemp)
   set +e
   (cd "$work" && "$OLDPWD/$f" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 \
-      -print_final_stats=0 . >"$log" 2>&1)
+      -print_final_stats=0 ${extra[@]+"${extra[@]}"} . >"$log" 2>&1)
   status=$?
   set -e
   tail -n 3 "$log"

@@ -41,6 +41,10 @@ class Engine {
   bool exact = false;     // a seek text is a whole key (on) or a key prefix (off)
   bool scramble = false;  // records are stored scrambled after their key bytes
   int lock_retries = 5;   // attempts at a lock before it is given up
+  // The size a table's journal is made at: 256 KB (about 500 stored moves a round), or less
+  // where making it whole costs more than the commits it serves (a notebook in memory that
+  // lives for a few commits); held between 8 KB and 256 KB.
+  uint32_t journal_bytes = 256 * 1024;
 
   // The value cell field_value fills, and the text of its last character value.
   Value field_cell;

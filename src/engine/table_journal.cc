@@ -30,9 +30,16 @@ constexpr size_t kCheckBytes = 8;
 // move database (a record and the table header each), so a new round, which waits for the
 // table itself, comes about once in 500 commits. Larger commits than a quarter of it (a batch
 // of an import) wait for the table directly: copying them would double their writes for no
-// gain, the table's new size being a small part of their cost.
+// gain, the table's new size being a small part of their cost. The engine may ask for a
+// smaller one (Engine::journal_bytes); none is larger.
 constexpr size_t kJournalBytes = 256 * 1024;
-constexpr size_t kLargestCopied = kJournalBytes / 4;
+constexpr size_t kSmallestJournal = 8 * 1024;
+
+// The size the journals of t's engine are made at, and the largest commit they copy.
+size_t journal_bytes_of(const DbfTable& t) {
+  return std::clamp<size_t>(t.engine->journal_bytes, kSmallestJournal, kJournalBytes);
+}
+size_t largest_copied_of(const DbfTable& t) { return journal_bytes_of(t) / 4; }
 
 void put64(uint8_t* p, uint64_t v) {
   for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -306,7 +313,7 @@ void TableJournal::note(uint64_t offset, const void* data, size_t count) {
   if (count == 0) return;
   written_ = true;
   if (overflow_ || no_journal_) return;
-  if (pending_.size() + kRangeHead + count > kLargestCopied) {
+  if (pending_.size() + kRangeHead + count > largest_copied_of(t_)) {
     overflow_ = true;
     pending_.clear();
     pending_.shrink_to_fit();
@@ -329,7 +336,7 @@ void TableJournal::make_file() {
     table_identity_ = identity_of(fs, t_.fd, t_.path);
     journal_identity_ = identity_of(fs, fd, path.c_str());
     // Made whole of zeros: no entry of an earlier journal under this name is left in it.
-    std::vector<uint8_t> whole(kJournalBytes, 0);
+    std::vector<uint8_t> whole(journal_bytes_of(t_), 0);
     round_ = 1;
     header_now(whole.data());
     write_exact_at(fs, fd, 0, whole.data(), whole.size());
@@ -439,8 +446,8 @@ void TableJournal::synced() {
 bool TableJournal::waits_for_table(size_t header_bytes) {
   if (overflow_ || header_stale_ || no_journal_) return true;
   const size_t length = pending_.size() + kRangeHead + header_bytes;
-  if (length > kLargestCopied) return true;  // note() will find the commit too large
-  if (fd_ >= 0) return end_ + kEntryHead + length + kCheckBytes > kJournalBytes;
+  if (length > largest_copied_of(t_)) return true;  // note() will find the commit too large
+  if (fd_ >= 0) return end_ + kEntryHead + length + kCheckBytes > journal_bytes_of(t_);
   try {
     make_file();
   } catch (const EngineError&) {
@@ -458,7 +465,7 @@ void TableJournal::commit() {
   if (pending_.empty()) return;  // every change written is durable already
   const size_t length = pending_.size();
   const size_t size = kEntryHead + length + kCheckBytes;
-  if (fd_ >= 0 && end_ + size > kJournalBytes) {
+  if (fd_ >= 0 && end_ + size > journal_bytes_of(t_)) {
     sync_table_and_start_round();
     return;
   }
