@@ -104,6 +104,18 @@ class PosixFileSystem final : public FileSystem {
     return rc;
 #endif
   }
+  int share_file(int fd) override {
+#ifdef __EMSCRIPTEN__
+    (void)fd;
+    return 0;
+#else
+    int rc;
+    do {
+      rc = ::flock(fd, LOCK_SH | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
+#endif
+  }
   int rename(const std::string& from, const std::string& to) override {
     return std::rename(from.c_str(), to.c_str());
   }
@@ -145,6 +157,11 @@ class PosixFileSystem final : public FileSystem {
 };
 
 }  // namespace
+
+int FileSystem::share_file(int) {
+  errno = ENOTSUP;
+  return -1;
+}
 
 // The POSIX file systems hold no state but their answer: one instance of each serves every engine.
 FileSystem& posix_file_system() {
