@@ -13,7 +13,8 @@
 // "ratio book_G_memory" as our largest resident size over the peer's. A peer that is not
 // installed is skipped with a line saying so.
 //
-//   bench_peers [FOLDER]     (with FOLDER, the game files and notebooks are made and kept there)
+//   bench_peers [FOLDER]     (with FOLDER, the game files and notebooks are made and kept there;
+//                             KLY_PGN_TOOL=PATH runs that kly-pgn instead of this build's)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,8 +110,9 @@ struct Run {
   long rss_kb = 0;   // largest resident size
 };
 
-// Runs the program with its output thrown away; the best CPU time of the repetitions.
-Run run_best(const std::vector<std::string>& argv) {
+// Runs the program with its output thrown away; the best CPU time of the repetitions. An exit
+// status above `worst` fails the bench (kly-pgn export ends with 1 when it lists refused moves).
+Run run_best(const std::vector<std::string>& argv, int worst = 0) {
   Run best{1e300, 0};
   for (int rep = 0; rep < kly::bench::repetitions(); ++rep) {
     std::fflush(nullptr);
@@ -128,7 +130,7 @@ Run run_best(const std::vector<std::string>& argv) {
     int status = 0;
     rusage usage{};
     if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
+        WEXITSTATUS(status) > worst)
       fail(argv[0] + " " + argv[1] + " failed (status " + std::to_string(status) + ")");
     const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
@@ -146,7 +148,9 @@ void print_run(const std::string& name, const Run& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string tool = KLY_PGN_TOOL;
+  // KLY_PGN_TOOL in the environment runs another build of kly-pgn (an earlier one, to compare).
+  const char* other_tool = std::getenv("KLY_PGN_TOOL");
+  const std::string tool = other_tool && *other_tool ? other_tool : KLY_PGN_TOOL;
   std::string folder = (fs::temp_directory_path() / "kly-bench-peers-XXXXXX").string();
   const bool keep = argc > 1;
   if (keep) {
@@ -168,7 +172,7 @@ int main(int argc, char** argv) {
       std::ofstream(file, std::ios::binary) << text;
       import_notebook(file, text, name);
     }
-    const Run ours_export = run_best({tool, "export", name, "-o", "ours" + g + ".pgn"});
+    const Run ours_export = run_best({tool, "export", name, "-o", "ours" + g + ".pgn"}, 1);
     print_run("export_" + g + "_kly", ours_export);
     if (!extract.empty()) {
       const Run peer = run_best({extract, "-s", "-o", "peer" + g + ".pgn", file});
