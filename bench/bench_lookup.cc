@@ -8,8 +8,12 @@
 //  - lookup_G_full_walk: the lines found as before, by reading every row of the notebook and
 //    making each move (the reference walk of the tests), for the first three positions; its
 //    cost hardly depends on the position;
+//  - lookup_G_in_place: what kly-pgn lookup does on a notebook no other program holds: the
+//    notebook opened where it lies (open_to_read), the position's moves looked up (--lines 0),
+//    closed again; CPU and wall time;
 //  - lookup_G_open_copy: taking and opening the private copy of the notebook that kly-pgn
-//    lookup reads, and removing it again (wall time too: it is mostly file copying).
+//    lookup reads when another program holds it, and removing it again (wall time too: it is
+//    mostly file copying).
 //
 //   bench_lookup [FOLDER]     (with FOLDER, the notebooks are made and kept there)
 #include <algorithm>
@@ -149,6 +153,19 @@ int main(int argc, char** argv) {
     }
     if (!session.close(error)) fail(error);
 
+    std::vector<double> place_cpu, place_wall;
+    for (int rep = 0; rep < kly::bench::repetitions(); ++rep) {
+      const kly::bench::Sample s = kly::bench::measure([&] {
+        DbSession reader(program_engine());
+        if (!reader.open_to_read(name, error)) fail(error);
+        if (!reader.reads_in_place()) fail(name + " was not read in place");
+        lookup_position(reader.db(), targets[rep % targets.size()].pos,
+                        targets[rep % targets.size()].line, 0);
+        if (!reader.close(error)) fail(error);
+      });
+      place_cpu.push_back(s.cpu * 1000);
+      place_wall.push_back(s.wall * 1000);
+    }
     std::vector<double> copy_cpu, copy_wall;
     for (int rep = 0; rep < kly::bench::repetitions(); ++rep) {
       const kly::bench::Sample s = kly::bench::measure([&] {
@@ -163,6 +180,8 @@ int main(int argc, char** argv) {
     print_ms("lookup_" + g + "_lines0", lines0);
     print_ms("lookup_" + g + "_lines5", lines5);
     print_ms("lookup_" + g + "_full_walk", full);
+    print_ms("lookup_" + g + "_in_place_cpu", place_cpu);
+    print_ms("lookup_" + g + "_in_place_wall", place_wall);
     print_ms("lookup_" + g + "_open_copy_cpu", copy_cpu);
     print_ms("lookup_" + g + "_open_copy_wall", copy_wall);
     std::uintmax_t bytes = 0;

@@ -14,7 +14,7 @@ pkgs=(
   libsqlite3-dev
   emscripten node-acorn chromium
   dpkg-dev desktop-file-utils
-  polyglot stockfish
+  polyglot stockfish pgn-extract
 )
 
 missing=()

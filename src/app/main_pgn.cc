@@ -296,7 +296,7 @@ int run_export(const Args& args) {
   }
   const std::string output = args.value("-o");
   DbSession session(*args.engine);
-  if (!session.open_copy(name, error)) return fail(error);
+  if (!session.open_to_read(name, error)) return fail(error);
   ExportStats stats;
   OutputFile out;
   if (!out.open(output, error)) return fail(error);

@@ -81,7 +81,7 @@ int run_lookup(engine::Engine& engine, const std::vector<std::string>& operands,
   if (have_fen ? !chess::parse_fen(fen, pos, error) : !position_of_line(moves, pos, line, error))
     return usage_error("lookup: " + error);
   DbSession session(engine);
-  if (!session.open_copy(name, error)) return failure(error);
+  if (!session.open_to_read(name, error)) return failure(error);
   LookupResult result;
   movedb::DbError read_error;
   if (!movedb::guarded(
@@ -105,7 +105,7 @@ int run_book(engine::Engine& engine, const std::vector<std::string>& operands,
   OutputFile out;
   if (!out.open(*output, error)) return failure(error);
   DbSession session(engine);
-  if (!session.open_copy(name, error)) return failure(error);
+  if (!session.open_to_read(name, error)) return failure(error);
   BookStats stats;
   std::vector<BookEntry> entries;
   movedb::DbError read_error;

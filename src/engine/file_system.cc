@@ -105,6 +105,18 @@ class PosixFileSystem final : public FileSystem {
     return rc;
 #endif
   }
+  int share_file(int fd) override {
+#ifdef __EMSCRIPTEN__
+    (void)fd;
+    return 0;
+#else
+    int rc;
+    do {
+      rc = ::flock(fd, LOCK_SH | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
+#endif
+  }
   int rename(const std::string& from, const std::string& to) override {
     return std::rename(from.c_str(), to.c_str());
   }
@@ -166,6 +178,11 @@ std::string FileSystem::host_name() {
 bool FileSystem::program_runs(long number) {
   if (number <= 0) return false;
   return ::kill(static_cast<pid_t>(number), 0) == 0 || errno == EPERM;
+}
+
+int FileSystem::share_file(int) {
+  errno = ENOTSUP;
+  return -1;
 }
 
 // The POSIX file systems hold no state but their answer: one instance of each serves every engine.

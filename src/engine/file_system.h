@@ -63,6 +63,11 @@ class FileSystem {
   // attempt; 0, or -1 with errno (EWOULDBLOCK when another descriptor holds it; ENOLCK, ENOTSUP
   // or EINVAL where the file system keeps no such holds). The browser's files: always 0.
   virtual int hold_file(int fd) = 0;
+  // Takes the whole file's shared hold for this descriptor, kept until it is closed: any number
+  // of descriptors share it, and while one does no descriptor gets the exclusive hold above (nor
+  // the shared one while another descriptor holds that). One attempt; 0, or -1 with errno as
+  // hold_file. Here: a file system that keeps no shared holds (ENOTSUP).
+  virtual int share_file(int fd);
   virtual int rename(const std::string& from, const std::string& to) = 0;
   // Gives the file named from a second name to (which must not exist); 0, or -1 with errno
   // (EPERM, EXDEV or ENOTSUP where the file system cannot give one).

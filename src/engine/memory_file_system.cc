@@ -142,6 +142,7 @@ int MemoryFileSystem::close(int fd) {
   auto it = open_.find(fd);
   if (it == open_.end()) return fail_with(EBADF);
   if (it->second.node->holder == fd) it->second.node->holder = -1;
+  std::erase(it->second.node->sharers, fd);
   open_.erase(it);
   return dead_ ? fail_with(EIO) : 0;
 }
@@ -216,7 +217,22 @@ int MemoryFileSystem::hold_file(int fd) {
   if (f == nullptr) return fail_with(EBADF);
   Node& node = *f->node;
   if (node.holder >= 0 && node.holder != fd) return fail_with(EWOULDBLOCK);
+  if (std::any_of(node.sharers.begin(), node.sharers.end(), [fd](int s) { return s != fd; }))
+    return fail_with(EWOULDBLOCK);
+  std::erase(node.sharers, fd);
   node.holder = fd;
+  return 0;
+}
+
+int MemoryFileSystem::share_file(int fd) {
+  if (check(false) != 0) return -1;
+  Open* f = find(fd);
+  if (f == nullptr) return fail_with(EBADF);
+  Node& node = *f->node;
+  if (node.holder >= 0 && node.holder != fd) return fail_with(EWOULDBLOCK);
+  if (node.holder == fd) node.holder = -1;
+  if (std::find(node.sharers.begin(), node.sharers.end(), fd) == node.sharers.end())
+    node.sharers.push_back(fd);
   return 0;
 }
 
@@ -396,7 +412,10 @@ void MemoryFileSystem::cut_now() {
     node->modified = node->changed = clock_ += 1000;
   }
   names_ = durable_names_;
-  for (auto& entry : open_) entry.second.node->holder = -1;
+  for (auto& entry : open_) {
+    entry.second.node->holder = -1;
+    entry.second.node->sharers.clear();
+  }
 }
 
 }  // namespace kly::engine

@@ -82,6 +82,7 @@ class MemoryFileSystem final : public FileSystem {
   void start_writeback(int) override {}
   int lock(int fd, uint64_t offset, uint64_t length, bool unlock) override;
   int hold_file(int fd) override;
+  int share_file(int fd) override;
   int rename(const std::string& from, const std::string& to) override;
   int link(const std::string& from, const std::string& to) override;
   int remove(const std::string& name) override;
@@ -105,6 +106,7 @@ class MemoryFileSystem final : public FileSystem {
     std::string synced;   // as at its last completed sync
     std::vector<Change> unsynced;
     int holder = -1;      // the descriptor holding the whole file, if any
+    std::vector<int> sharers;  // the descriptors sharing its hold
   };
   struct Open {
     std::shared_ptr<Node> node;

@@ -46,11 +46,6 @@ using pgn::std_move_of;
 
 namespace {
 
-std::string row_key(const chess::MoveRecord& rec) {
-  char key[70];
-  movedb::move_key(rec, key);
-  return std::string(key, 69);
-}
 
 void put_be(std::string& out, uint64_t value, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -73,7 +68,10 @@ struct StoreFailure {
 std::vector<BookEntry> make_book(movedb::Database& db, BookStats& stats) {
   std::vector<BookEntry> entries;
   std::unordered_set<uint64_t> expanded;
-  std::unordered_set<std::string> seen_rows;
+  // The rows met, one bit a record (a record is one row, whichever position reaches it).
+  const uint32_t records = movedb::moves_record_count(db);
+  std::vector<bool> seen_rows(static_cast<size_t>(records) + 1);
+  long rows_seen = 0;
   std::deque<chess::Position> queue{chess::start_position()};
   expanded.insert(chess::polyglot_key(queue.front()));
   while (!queue.empty()) {
@@ -82,7 +80,11 @@ std::vector<BookEntry> make_book(movedb::Database& db, BookStats& stats) {
     std::vector<chess::Move> moves;
     for (const movedb::StoredRow& row : movedb::position_rows(
              db, movedb::position_key(pos.board, pos.side), movedb::MoveOrder::kStored)) {
-      const bool first = seen_rows.insert(row_key(row.rec)).second;
+      const bool first = row.record < seen_rows.size() && !seen_rows[row.record];
+      if (first) {
+        seen_rows[row.record] = true;
+        ++rows_seen;
+      }
       if (movedb::is_result_row(row.rec)) {
         if (first) ++stats.results;
         continue;
@@ -107,12 +109,11 @@ std::vector<BookEntry> make_book(movedb::Database& db, BookStats& stats) {
     }
   }
   stats.entries = static_cast<long>(entries.size());
+  // The live rows counted record by record (header and free rows begin with no position).
   long live = 0;
-  for (const movedb::StoredRow& row : movedb::every_row(db)) {
-    (void)row;
-    ++live;
-  }
-  stats.unreached = live - static_cast<long>(seen_rows.size());
+  for (uint32_t n = 1; n <= records; ++n)
+    if (!movedb::record_position(db, n).empty()) ++live;
+  stats.unreached = live - rows_seen;
   std::stable_sort(entries.begin(), entries.end(), by_key);
   return entries;
 }

@@ -102,6 +102,22 @@ bool DbSession::exists(const std::string& name) {
   return movedb::moves_file_exists(db_.engine, movedb::database_paths(name));
 }
 
+bool DbSession::open_to_read(const std::string& name, std::string& error) {
+  db_.paths = movedb::database_paths(name);
+  db_.typed_name = name;
+  if (!movedb::moves_file_exists(db_.engine, db_.paths)) {
+    error = "no database " + name + " (" + db_.paths.moves + " not found)";
+    return false;
+  }
+  // Anything but an open in place (held, to be mended, or failing there) goes through the copy,
+  // which says what it finds.
+  if (movedb::open_to_read(db_, game_, read_holds_, nullptr) == movedb::ReadOpen::kOpen) {
+    in_place_ = true;
+    return true;
+  }
+  return open_copy(name, error);
+}
+
 bool DbSession::open_copy(const std::string& name, std::string& error) {
   namespace fs = std::filesystem;
   const movedb::DatabasePaths paths = movedb::database_paths(name);
@@ -199,6 +215,16 @@ bool DbSession::close(std::string& error) {
     if (!movedb::guarded(db_, [&] { games_->close(); }, &failure))
       games_error = "closing the games failed: " + movedb::describe(failure);
     games_.reset();
+  }
+  if (in_place_) {
+    in_place_ = false;
+    movedb::DbError failure;
+    if (!movedb::close_read(db_, read_holds_, &failure)) {
+      error = "closing the database failed: " + movedb::describe(failure);
+      return false;
+    }
+    error = games_error;
+    return games_error.empty();
   }
   if (!copy_folder_.empty() && db_.moves == nullptr && db_.notes == nullptr) {
     release_copy_folder(std::exchange(copy_guard_, -1));

@@ -1,6 +1,7 @@
 // The tool's hold on a database: opening it by name (creating it with its header rows when
-// asked), or reading it through a private copy of its four files so that nothing is ever
-// written to it (export: a read-only notebook, or one another program has open), error lines
+// asked), or, for the commands that only read, opening it where it lies without writing to it,
+// or through a private copy of its four files when that cannot be (another program has it open,
+// or it needs a mend), so that nothing is ever written to it; error lines
 // of the database routines sent to standard error, engine errors turned into one plain message,
 // and closing it. An open that fails leaves nothing open.
 #pragma once
@@ -12,6 +13,7 @@
 #include "movedb/database.h"
 #include "movedb/db_messages.h"
 #include "movedb/games_files.h"
+#include "movedb/read_in_place.h"
 
 namespace kly::exchange {
 
@@ -38,6 +40,12 @@ class DbSession {
   // when the program is stopped by SIGINT, SIGTERM or SIGHUP).
   // The notebook itself is only read. False with the reason, as open.
   bool open_copy(const std::string& name, std::string& error);
+  // Opens the database to read only: where it lies when no other program holds it and opening
+  // it needs no mend (movedb/read_in_place.h; other programs cannot open it to write until
+  // close), else through a private copy as open_copy. False with the reason, as open.
+  bool open_to_read(const std::string& name, std::string& error);
+  // Whether the database open now is read where it lies (open_to_read found it so).
+  bool reads_in_place() const { return in_place_; }
   // Whether open(name, ...) would find the database.
   bool exists(const std::string& name);
   // Closes both tables (everything pending is written); false with the reason.
@@ -60,6 +68,8 @@ class DbSession {
   std::unique_ptr<chess::MoveRecord[]> alternates_;
   chess::GameState game_;
   std::unique_ptr<movedb::GamesFiles> games_;
+  movedb::ReadHolds read_holds_;  // the shared holds of open_to_read's tables
+  bool in_place_ = false;
   std::string copy_folder_;  // the private folder of open_copy, "" when none
   int copy_guard_ = -1;      // its slot among the folders removed on a stop (copy_cleanup.h)
 };

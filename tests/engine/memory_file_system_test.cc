@@ -163,6 +163,27 @@ TEST_F(MemoryFiles, AChooserKeepsAnySectorOfTheUnsyncedWrites) {
   }
 }
 
+// Shared holds: readers share one, a writer's hold waits until the last reader has closed, and
+// no reader shares a file a writer holds.
+TEST_F(MemoryFiles, SharedHolds) {
+  fs_.put("/d/T.DBF", "x");
+  const int reader = fs_.open_read("/d/T.DBF"), other = fs_.open_read("/d/T.DBF");
+  const int writer = fs_.open("/d/T.DBF");
+  EXPECT_EQ(fs_.share_file(reader), 0);
+  EXPECT_EQ(fs_.share_file(other), 0);
+  EXPECT_EQ(fs_.hold_file(writer), -1);
+  EXPECT_EQ(errno, EWOULDBLOCK);
+  fs_.close(reader);
+  EXPECT_EQ(fs_.hold_file(writer), -1);
+  fs_.close(other);
+  EXPECT_EQ(fs_.hold_file(writer), 0);
+  const int late = fs_.open_read("/d/T.DBF");
+  EXPECT_EQ(fs_.share_file(late), -1);
+  EXPECT_EQ(errno, EWOULDBLOCK);
+  fs_.close(writer);
+  EXPECT_EQ(fs_.share_file(late), 0);
+}
+
 TEST_F(MemoryFiles, NamesHoldsAndTheDisk) {
   MemoryFileSystem small(true, 1024);
   fs_.put("/d/Notes.DBF", "x");

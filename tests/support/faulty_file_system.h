@@ -217,6 +217,10 @@ class FaultyFileSystem final : public engine::FileSystem {
     if (hold_error_ != 0) return fail_with(hold_error_);
     return base_.hold_file(fd);
   }
+  int share_file(int fd) override {
+    if (int e = check(FileCall::kLock)) return fail_with(e);
+    return base_.share_file(fd);
+  }
   int rename(const std::string& from, const std::string& to) override {
     if (int e = check(FileCall::kRename)) return fail_with(e);
     const std::string old_name = normal(from), new_name = normal(to);
