@@ -8,33 +8,12 @@
 
 #include "chess/board.h"
 #include "chess/full_rules.h"
-#include "chess/make_move.h"
 #include "chess/retro_moves.h"
+#include "movedb/branch.h"
 
 namespace kly::exchange {
 
 namespace {
-
-class NoPainter : public chess::SquarePainter {
- public:
-  void draw_square(int, uint8_t) override {}
-};
-
-// The key of the position the row's move leads to, as the program makes it.
-std::string child_key(const chess::MoveRecord& rec) {
-  chess::MoveRecord list[2];
-  chess::clear_record(list[0]);
-  chess::clear_record(list[1]);
-  chess::GameState g;
-  chess::board_from_string(g.board, rec.FRS);
-  g.side = rec.TURN[0] == 'B' ? chess::kBlack : chess::kWhite;
-  g.moves = list;
-  g.current = 2;
-  chess::MoveRecord copy = rec;
-  NoPainter painter;
-  chess::MAKEMOVE(g, painter, copy);
-  return movedb::position_key(g.board, g.side == chess::kWhite ? chess::kBlack : chess::kWhite);
-}
 
 // A stored move into a position, with the key of the position it is played from.
 struct MoveInto {
@@ -51,7 +30,7 @@ class Seeks {
     auto [it, fresh] = seen_.try_emplace(key);
     if (fresh) {
       for (const movedb::StoredRow& row : movedb::position_rows(db_, key, movedb::MoveOrder::kStored))
-        if (!movedb::is_result_row(row.rec)) it->second.emplace_back(row, child_key(row.rec));
+        if (!movedb::is_result_row(row.rec)) it->second.emplace_back(row, movedb::position_after(row.rec));
     }
     return it->second;
   }
