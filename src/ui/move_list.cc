@@ -5,6 +5,7 @@
 #include "ui/alt_moves.h"
 #include "ui/banner.h"
 #include "ui/board_picture.h"
+#include "ui/find_position.h"
 #include "ui/analysis.h"
 #include "ui/note_editor.h"
 #include "ui/screen.h"
@@ -291,6 +292,8 @@ bool move_list_key(UiContext& ctx, movedb::Database& db, MoveListState& st, uint
     }
     case key::kAltU: undo_key(ctx, db, st, false); break;
     case key::kAltR: undo_key(ctx, db, st, true); break;
+    case key::kAltF: find_key(ctx, db, st); break;
+    case key::kAltN: next_path_key(ctx, db, st); break;
     default: break;
   }
   return true;

@@ -3,7 +3,7 @@
 # screen) through kly-play on a real database: a branch with a transposition into it goes without
 # the shared part, its question says how many moves and notes go; Alt-U gives every row back into
 # its own record, Alt-R takes them away again, and the message row says so; a new session has
-# nothing to undo.
+# nothing to undo. Alt-F finds a position typed in another order and Alt-N shows the other path.
 # Usage: e2e_undo.sh BUILD-DIR SOURCE-DIR
 . "$(dirname "$0")/e2e_lib.bash" "$@"
 all_rows() { $py "$src/tests/scripts/e2e_check.py" rows "db/$1"; }
@@ -53,5 +53,18 @@ grid undone.txt 23 0 "Undone: P-K4 deleted with 3 moves below it"
 grid redone.txt 23 0 "Redone: P-K4 deleted with 3 moves below it"
 all_rows undo.DBF >again_rows.txt
 cmp -s again_rows.txt tree_rows.txt || fail "again: the rows after undo differ: $(diff tree_rows.txt again_rows.txt)"
+
+# --- Alt-F: the position after 2...Nc6 typed as the other order; the move list shows the
+# shortest stored path (1. e4 first, stored first), the note pane both, and Alt-N the other
+run find <<'KEYS'
+"undo" Enter Alt-F "1. Nf3 e5 2. e4 Nc6" Enter shot:found Alt-N shot:other
+Alt-F "4k3/8/8/8/8/8/8/4K3 w - - 0 1" Enter shot:none
+KEYS
+grid found.txt 1 50 "   1  P-K4        P-K4        "
+grid found.txt 2 50 "   2  N-KB3       N-QB3       "
+grid found.txt 8 50 "Stored paths here (Alt-N):    "
+grid other.txt 1 50 "   1  N-KB3       N-QB3       "
+grid other.txt 2 50 "   2  P-K4        P-K4        "
+grid none.txt 23 0 "No stored path leads to that position."
 
 echo "e2e_undo: all scenarios passed"
