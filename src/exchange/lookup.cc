@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "chess/fen.h"
-#include "exchange/lookup_lines.h"
+#include "movedb/lookup_lines.h"
 #include "movedb/notes_store.h"
 #include "movedb/row_access.h"
 #include "movedb/schema.h"
@@ -135,7 +135,7 @@ std::string padded(const std::string& s, size_t width) {
 // The lines into `target` as lookup lists them: the first max_lines in full, the rest counted.
 void find_lines(movedb::Database& db, const std::string& target,
                 const std::vector<chess::MoveRecord>& given, int max_lines, LookupResult& out) {
-  const std::vector<std::vector<movedb::StoredRow>> found = stored_lines(db, target);
+  const std::vector<std::vector<movedb::StoredRow>> found = movedb::stored_lines(db, target);
   std::vector<std::string> given_keys;
   for (const chess::MoveRecord& r : given) given_keys.push_back(row_key(r));
   for (const std::vector<movedb::StoredRow>& line : found) {

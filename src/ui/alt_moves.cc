@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@
 #include "ui/move_list.h"
 #include "ui/note_editor.h"
 #include "ui/screen.h"
+#include "ui/branch_delete.h"
+#include "ui/undo_keys.h"
 
 namespace kly::ui {
 
@@ -116,7 +119,7 @@ void complete_typed(UiContext& ctx, movedb::Database& db, chess::MoveRecord& alt
   notation::Workspace ws;  // the writers' buffers
   if (std::strcmp(alt.DN, "          ") == 0) notation::WRITEDESC(ctx.game, ws, alt);
   if (std::strcmp(alt.AN, "      ") == 0) notation::WRITEALG(ctx.game, ws, alt);
-  movedb::ADDAMOVE(db, alt);
+  if (movedb::ADDAMOVE(db, alt) == 0) record_change(ctx, {move_name(ctx, alt) + " stored", {alt}, {}, {}, {}});
   alt.stored = 1;
 }
 
@@ -211,14 +214,12 @@ void select_main_line(UiContext& ctx, movedb::Database& db, AltState& st) {
 void promote_selected(UiContext& ctx, movedb::Database& db, AltState& st) {
   if (st.main_line < 0) return;  // one move stored: it is the main line, and nothing is marked
   const chess::MoveRecord& alt = selected(ctx, st);
-  const char* name = ctx.settings.display_notation == kNotationDescriptive || is_result_entry(alt)
-                         ? alt.DN
-                         : alt.AN;
-  std::string shown(name);
-  shown.erase(shown.find_last_not_of(' ') + 1);
+  const std::string shown = move_name(ctx, alt);
   std::string line;
+  const chess::MoveRecord former = ctx.game.alternates[st.main_line];
   switch (movedb::promote_to_main_line(db, alt)) {
     case movedb::PromoteResult::kPromoted:
+      record_change(ctx, {shown + " made the main line", {}, {}, {}, movedb::PromoteChange{alt, former}});
       st.main_line = st.selection;
       SHOWALTS(ctx, st.first, st.main_line);
       HILITE(ctx, st.column, st.row);
@@ -241,7 +242,25 @@ KeyOutcome delete_selected(UiContext& ctx, movedb::Database& db, AltState& st) {
     return KeyOutcome::kGoOn;
   }
   take_back_selected(ctx, st);
-  movedb::DELALT(db, ctx.game, st.selection);
+  chess::MoveRecord gone = selected(ctx, st);
+  movedb::find_move(db, gone, gone);  // its row as it stands, note number included
+  if (movedb::DELALT(db, ctx.game, st.selection) == 0)
+    record_change(ctx, {move_name(ctx, gone) + " deleted", {}, {gone}, {}, {}});
+  return KeyOutcome::kRescan;
+}
+
+// Alt-B: the selected move and everything below it that no other stored path reaches, after the
+// user agrees; refused on the only alternate as Alt-D is.
+KeyOutcome delete_selected_branch(UiContext& ctx, movedb::Database& db, AltState& st) {
+  if (st.selection == 0 && !ctx.game.alternates[1].stored) {
+    SETCURSOR(ctx, 23, 0);
+    PRINTCLR(ctx, kColourError, "%s", kOnlyAlternateText);
+    return KeyOutcome::kGoOn;
+  }
+  std::optional<movedb::Branch> branch = confirm_branch(ctx, db, selected(ctx, st));
+  if (!branch) return KeyOutcome::kGoOn;
+  take_back_selected(ctx, st);
+  delete_confirmed_branch(ctx, db, *branch);
   return KeyOutcome::kRescan;
 }
 
@@ -289,6 +308,7 @@ KeyOutcome alt_key(UiContext& ctx, movedb::Database& db, chess::MoveRecord& rec,
     case key::kUp: ALTUP(ctx, db, st); break;
     case key::kDown: ALTDOWN(ctx, db, st); break;
     case key::kAltD: return delete_selected(ctx, db, st);
+    case key::kAltB: return delete_selected_branch(ctx, db, st);
     case key::kF1:
       ALTHELP(ctx);
       st.help_shown = true;

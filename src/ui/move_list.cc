@@ -5,9 +5,11 @@
 #include "ui/alt_moves.h"
 #include "ui/banner.h"
 #include "ui/board_picture.h"
+#include "ui/find_position.h"
 #include "ui/analysis.h"
 #include "ui/note_editor.h"
 #include "ui/screen.h"
+#include "ui/undo_keys.h"
 
 namespace kly::ui {
 
@@ -234,6 +236,7 @@ void start_move_list(UiContext& ctx, MoveListState& st) {
   ctx.game.current = 0;
   ctx.game.side = chess::kWhite;
   st = MoveListState{};
+  ctx.changes.clear();  // a new session of the notebook
   redraw_pane(ctx, st);
 }
 
@@ -287,6 +290,10 @@ bool move_list_key(UiContext& ctx, movedb::Database& db, MoveListState& st, uint
       show_analysis(ctx, made, white ? chess::kWhite : chess::kBlack);
       break;
     }
+    case key::kAltU: undo_key(ctx, db, st, false); break;
+    case key::kAltR: undo_key(ctx, db, st, true); break;
+    case key::kAltF: find_key(ctx, db, st); break;
+    case key::kAltN: next_path_key(ctx, db, st); break;
     default: break;
   }
   return true;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "chess/move_record.h"
 #include "ui/ui_context.h"
@@ -27,6 +28,9 @@ struct MoveListState {
   int hilite_row = 0;    // pane row of the current entry, 0-6
   bool taken_back = false;  // the board shows the position before the current move
   uint16_t pending = 0;     // a key the screen queued for itself, 0 for none
+  // The stored paths into the position the last find (Alt-F) reached, and the one shown.
+  std::vector<std::vector<chess::MoveRecord>> paths;
+  size_t path = 0;
 };
 
 // The last entry the screen steps to.

@@ -6,6 +6,7 @@
 #include "movedb/notes_store.h"
 #include "platform/pc/bios_keyboard.h"
 #include "ui/screen.h"
+#include "ui/undo_keys.h"
 
 namespace kly::ui {
 
@@ -209,8 +210,10 @@ void EDITNOTE(UiContext& ctx, movedb::Database& db, chess::MoveRecord& rec) {
   do {
     SETCURSOR(ctx, ed.row, ed.col);
   } while (note_edit_key(ctx, ed, GETKEYCUR(ctx)));
+  const movedb::Note before = note;  // as loaded, or blank
   std::memcpy(note.lines, ed.buffer.data(), sizeof note.lines);
-  movedb::SAVENOTE(db, rec, note);
+  if (movedb::SAVENOTE(db, rec, note) == 0 && !(note == before))
+    record_change(ctx, {"note of " + move_name(ctx, rec) + " changed", {}, {}, {{rec, before, note}}, {}});
   share_note_number(ctx, rec);
 }
 

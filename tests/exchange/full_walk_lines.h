@@ -15,7 +15,7 @@
 
 #include "chess/full_rules.h"
 #include "chess/make_move.h"
-#include "exchange/lookup_lines.h"
+#include "movedb/lookup_lines.h"
 #include "movedb/stored_positions.h"
 
 namespace kly::exchange::testing {
@@ -54,7 +54,7 @@ class FullWalkLines {
     std::vector<uint32_t> path;
     std::unordered_map<std::string, bool> on_path;
     const std::function<void(const std::string&)> walk = [&](const std::string& key) {
-      if (found.size() >= kLineSearchCap) return;
+      if (found.size() >= movedb::kLineSearchCap) return;
       if (key == start_) {
         found.emplace_back(path.rbegin(), path.rend());
         return;

@@ -3,7 +3,7 @@
 // notebooks: deep transpositions (more lines than the search keeps), wide positions from many
 // random games, result entries on the way, captures, en passant, promotions, castling and a
 // move the full rules refuse. Then the lines lookup prints for a few of them, and --lines 0.
-#include "exchange/lookup_lines.h"
+#include "movedb/lookup_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +66,7 @@ TEST(LookupLines, WalkBackFindsTheLinesOfTheFullWalk) {
   const NotebookCase cases[] = {
       {"repertoire: castling, en passant, a promotion, a refused move", testing::kRepertoire,
        "e4 f6 Qh5", "P-QR3", 1, 2},
-      {"deep transpositions", lattice_games(7, 300), nullptr, nullptr, 2, kLineSearchCap},
+      {"deep transpositions", lattice_games(7, 300), nullptr, nullptr, 2, movedb::kLineSearchCap},
       {"wide positions", testing::generate_games({11, 16, 30, 50, "wide"}, 120), nullptr,
        nullptr, 6, 0},
       {"result entries on the way", kResultsOnTheWay, nullptr, nullptr, 1, 3},
@@ -86,7 +86,7 @@ TEST(LookupLines, WalkBackFindsTheLinesOfTheFullWalk) {
       SCOPED_TRACE(positions[i]);
       const std::vector<std::vector<uint32_t>> want = reference.lines(positions[i]);
       std::vector<std::vector<uint32_t>> got;
-      for (const auto& line : stored_lines(nb.db(), positions[i])) {
+      for (const auto& line : movedb::stored_lines(nb.db(), positions[i])) {
         got.emplace_back();
         for (const movedb::StoredRow& row : line) got.back().push_back(row.record);
       }
@@ -150,7 +150,7 @@ TEST(LookupLines, TheCapAndNoLinesAsked) {
   ASSERT_TRUE(position_of_line("a3 a6 b3 b6 g3 g6 h3 h6 Nc3 Nc6", pos, line, error)) << error;
   LookupResult r = lookup_position(nb.db(), pos, line, 10);
   EXPECT_EQ(r.lines.size(), 10u);
-  EXPECT_EQ(r.more_lines, static_cast<long>(kLineSearchCap) - 10);
+  EXPECT_EQ(r.more_lines, static_cast<long>(movedb::kLineSearchCap) - 10);
   for (const LookupLine& l : r.lines) {
     std::istringstream words(l.algebraic);
     size_t count = 0;

@@ -1,5 +1,6 @@
 // What a failing disk leaves in a notebook. Every routine that stores a change (MAKEDB, ADDAMOVE,
-// DELALT, SAVENOTE, CLOSEDB, the mends at open of a notebook a stopped program left -- the table's
+// DELALT, SAVENOTE, a branch deleted and its deletion undone, CLOSEDB, the mends at open of a
+// notebook a stopped program left -- the table's
 // count and cut record, the index rebuilt with the old one kept, the journals replayed -- the
 // opening of a cleanly or an uncleanly closed notebook, and an import of game files, with and
 // without keeping its games) is run once on a healthy file system
@@ -30,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -39,6 +41,8 @@
 #include "exchange/lookup.h"
 #include "movedb/games_files.h"
 #include "movedb/batch.h"
+#include "movedb/branch.h"
+#include "movedb/change_log.h"
 #include "movedb/database_open.h"
 #include "movedb/index_mend.h"
 #include "movedb/main_line.h"
@@ -468,6 +472,48 @@ void build_fixtures(const fs::path& root) {
   }
 }
 
+// A branch below e4 (1. e4 e5 2. Nf3 stored on top of base, each move committed before the
+// window), deleted in the window; or deleted before it and stored again in the window by undoing
+// the deletion. Rows are freed and stored again one by one: a failure leaves any of them, each
+// move whole with its note.
+Routine branch_routine(const char* name, bool undo) {
+  auto freed = std::make_shared<std::vector<chess::MoveRecord>>();
+  Routine r{name, "base", true,
+            [undo, freed](Notebook& nb) {
+              chess::board_from_string(nb.game.board,
+                                       "rnbqkbnrpppppppp                    P           "
+                                       "PPPP PPPRNBQKBNR");
+              nb.game.side = chess::kBlack;
+              chess::MoveRecord e5 = start_move(nb, "e7", "e5", "P-K4", "e5");
+              ASSERT_EQ(movedb::ADDAMOVE(nb.db, e5), 0);
+              chess::board_from_string(nb.game.board,
+                                       "rnbqkbnrpppp ppp            p       P           "
+                                       "PPPP PPPRNBQKBNR");
+              nb.game.side = chess::kWhite;
+              chess::MoveRecord nf3 = start_move(nb, "g1", "f3", "N-KB3", "Nf3");
+              ASSERT_EQ(movedb::ADDAMOVE(nb.db, nf3), 0);
+              chess::board_from_string(nb.game.board, chess::kInitialBoardString);
+              nb.target = nb.alternate("e2", "e4");
+              if (!undo) return;
+              const movedb::Branch branch = movedb::branch_of(nb.db, nb.target);
+              ASSERT_EQ(branch.moves.size(), 3u);
+              freed->assign(branch.moves.rbegin(), branch.moves.rend());
+              ASSERT_EQ(movedb::delete_branch(nb.db, branch), 0);
+            },
+            [undo, freed](Notebook& nb) {
+              if (!undo) {
+                const movedb::Branch branch = movedb::branch_of(nb.db, nb.target);
+                return screen_result(nb, movedb::delete_branch(nb.db, branch));
+              }
+              movedb::ChangeLog log;
+              log.record({"branch", {}, *freed, {}, {}});
+              return screen_result(nb, log.undo(nb.db) == "Undone: branch" ? 0 : -1);
+            },
+            true};
+  r.prepared_before = true;
+  return r;
+}
+
 Outcome open_notebook(Notebook& nb) { return nb.open() ? Outcome::kDone : Outcome::kRefused; }
 
 std::vector<Routine> routines() {
@@ -520,6 +566,8 @@ std::vector<Routine> routines() {
          return screen_result(nb, movedb::ADDAMOVE(nb.db, c3));
        },
        false, false, false, Routine::Then::kGoesOn, true},
+      branch_routine("delete a branch", false),
+      branch_routine("undo a branch deletion", true),
       {"CLOSEDB", "base", true,
        [](Notebook& nb) {
          nb.batch.emplace(nb.db);  // the changes below are still in the engine's caches

@@ -27,6 +27,9 @@ constexpr NamedKey kNamedKeys[] = {
     {"Left", key::kLeft},   {"Right", key::kRight},
     {"Alt-I", key::kAltI},  {"Alt-D", key::kAltD},
     {"Alt-K", key::kAltK},  {"Alt-E", key::kAltE},
+    {"Alt-U", key::kAltU},  {"Alt-R", key::kAltR},
+    {"Alt-B", key::kAltB},  {"Alt-F", key::kAltF},
+    {"Alt-N", key::kAltN},
 };
 
 bool equal_ignoring_case(const std::string& a, const char* b) {

@@ -1,8 +1,9 @@
 // The key script that drives the program without a keyboard: tokens separated by white space. A
 // named key (Esc Enter Space Backspace Home End PgUp PgDn Ins Del F1 F8 F9 F10 Up Down Left Right
-// Alt-I Alt-D Alt-K Alt-E, in any letter case) is one key; a double-quoted string types its characters,
-// blanks included, each with its US scan code (inside it \" is a quote and \\ a backslash); the
-// string is UTF-8, and a character of code page 437 beyond ASCII (é, ß, ½) types its 437 code;
+// Alt-I Alt-D Alt-K Alt-E Alt-U Alt-R Alt-B Alt-F Alt-N, in any letter case) is one key; a
+// double-quoted string types its characters, blanks included, each with its US scan code (inside it \" is a
+// quote and \\ a backslash); the string is UTF-8, and a character of code page 437 beyond ASCII
+// (é, ß, ½) types its 437 code;
 // shot:NAME asks for a screenshot NAME.png and NAME.txt at that point. The mouse: click:PLACE
 // presses and releases the left button at a place, drag:PLACE-PLACE presses it at the first and
 // releases it at the second; a place is a board square (e2, as the board is drawn at that moment)

@@ -1,4 +1,4 @@
-#include "exchange/lookup_lines.h"
+#include "movedb/lookup_lines.h"
 
 #include <algorithm>
 #include <deque>
@@ -8,64 +8,43 @@
 
 #include "chess/board.h"
 #include "chess/full_rules.h"
-#include "chess/make_move.h"
 #include "chess/retro_moves.h"
+#include "movedb/branch.h"
 
-namespace kly::exchange {
+namespace kly::movedb {
 
 namespace {
 
-class NoPainter : public chess::SquarePainter {
- public:
-  void draw_square(int, uint8_t) override {}
-};
-
-// The key of the position the row's move leads to, as the program makes it.
-std::string child_key(const chess::MoveRecord& rec) {
-  chess::MoveRecord list[2];
-  chess::clear_record(list[0]);
-  chess::clear_record(list[1]);
-  chess::GameState g;
-  chess::board_from_string(g.board, rec.FRS);
-  g.side = rec.TURN[0] == 'B' ? chess::kBlack : chess::kWhite;
-  g.moves = list;
-  g.current = 2;
-  chess::MoveRecord copy = rec;
-  NoPainter painter;
-  chess::MAKEMOVE(g, painter, copy);
-  return movedb::position_key(g.board, g.side == chess::kWhite ? chess::kBlack : chess::kWhite);
-}
-
 // A stored move into a position, with the key of the position it is played from.
 struct MoveInto {
-  movedb::StoredRow row;
+  StoredRow row;
   std::string parent;
 };
 
 // The stored moves of a position with the key each leads to: one seek per position, kept.
 class Seeks {
  public:
-  explicit Seeks(movedb::Database& db) : db_(db) {}
+  explicit Seeks(Database& db) : db_(db) {}
 
-  const std::vector<std::pair<movedb::StoredRow, std::string>>& moves_of(const std::string& key) {
+  const std::vector<std::pair<StoredRow, std::string>>& moves_of(const std::string& key) {
     auto [it, fresh] = seen_.try_emplace(key);
     if (fresh) {
-      for (const movedb::StoredRow& row : movedb::position_rows(db_, key, movedb::MoveOrder::kStored))
-        if (!movedb::is_result_row(row.rec)) it->second.emplace_back(row, child_key(row.rec));
+      for (const StoredRow& row : position_rows(db_, key, MoveOrder::kStored))
+        if (!is_result_row(row.rec)) it->second.emplace_back(row, position_after(row.rec));
     }
     return it->second;
   }
 
  private:
-  movedb::Database& db_;
-  std::unordered_map<std::string, std::vector<std::pair<movedb::StoredRow, std::string>>> seen_;
+  Database& db_;
+  std::unordered_map<std::string, std::vector<std::pair<StoredRow, std::string>>> seen_;
 };
 
 }  // namespace
 
-std::vector<std::vector<movedb::StoredRow>> stored_lines(movedb::Database& db,
+std::vector<std::vector<StoredRow>> stored_lines(Database& db,
                                                          const std::string& target) {
-  const std::string start = movedb::position_key(chess::start_position().board, chess::kWhite);
+  const std::string start = position_key(chess::start_position().board, chess::kWhite);
   if (target == start) return {};
 
   // Every position that leads into the target without passing the start, with its stored moves
@@ -121,13 +100,13 @@ std::vector<std::vector<movedb::StoredRow>> stored_lines(movedb::Database& db,
 
   // Every line, walking back from the target, the moves from positions nearest the start first
   // so that the first line found is a shortest one.
-  std::vector<std::vector<movedb::StoredRow>> found;
-  std::vector<const movedb::StoredRow*> path;  // rows from the target back
+  std::vector<std::vector<StoredRow>> found;
+  std::vector<const StoredRow*> path;  // rows from the target back
   std::unordered_set<std::string> on_path;
   const std::function<void(const std::string&)> walk = [&](const std::string& key) {
     if (found.size() >= kLineSearchCap) return;
     if (key == start) {
-      std::vector<movedb::StoredRow>& line = found.emplace_back();
+      std::vector<StoredRow>& line = found.emplace_back();
       for (auto it = path.rbegin(); it != path.rend(); ++it) line.push_back(**it);
       return;
     }
@@ -148,4 +127,4 @@ std::vector<std::vector<movedb::StoredRow>> stored_lines(movedb::Database& db,
   return found;
 }
 
-}  // namespace kly::exchange
+}  // namespace kly::movedb

@@ -11,7 +11,7 @@
 #include "movedb/database.h"
 #include "movedb/stored_positions.h"
 
-namespace kly::exchange {
+namespace kly::movedb {
 
 // Lines found before the search stops looking for further ones.
 inline constexpr size_t kLineSearchCap = 1000;
@@ -22,7 +22,6 @@ inline constexpr size_t kLineSearchCap = 1000;
 // position, the moves from positions nearest the start first (their distance from the start
 // over the stored moves), then the lowest record number. At most kLineSearchCap lines: the
 // walk stops at that many.
-std::vector<std::vector<movedb::StoredRow>> stored_lines(movedb::Database& db,
-                                                         const std::string& key);
+std::vector<std::vector<StoredRow>> stored_lines(Database& db, const std::string& key);
 
-}  // namespace kly::exchange
+}  // namespace kly::movedb
