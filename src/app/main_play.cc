@@ -32,8 +32,8 @@ constexpr int kExitStuck = 4;
 const char kUsage[] =
     "usage: kly-play [--dir DIR] [--keys FILE] [--png FILE] [--text FILE] [KEY ...]\n"
     "  Runs KLY without a window. Keys: Esc Enter Space Backspace Home End PgUp PgDn Ins Del\n"
-    "  F1 F8 F9 F10 Up Down Left Right Alt-I Alt-D Alt-K Alt-E, \"text\" to type (UTF-8; letters\n"
-    "  such as é type their code page 437 codes), shot:NAME for a screenshot (NAME.png and\n"
+    "  F1 F8 F9 F10 Up Down Left Right Alt-I Alt-D Alt-K Alt-E Alt-T, \"text\" to type (UTF-8;\n"
+    "  letters such as é type their code page 437 codes), shot:NAME for a screenshot (NAME.png and\n"
     "  NAME.txt), pause to let an engine search (Alt-E) run to its end. The mouse: click:e2 (a\n"
     "  board square, as the board is drawn), click:COL,ROW (a text cell), drag:e2-e4 or\n"
     "  drag:COL,ROW-COL,ROW. When the keys run out the program is ended; --png and --text save\n"

@@ -5,6 +5,7 @@
 #include "ui/alt_moves.h"
 #include "ui/banner.h"
 #include "ui/board_picture.h"
+#include "ui/drill.h"
 #include "ui/analysis.h"
 #include "ui/note_editor.h"
 #include "ui/screen.h"
@@ -287,6 +288,7 @@ bool move_list_key(UiContext& ctx, movedb::Database& db, MoveListState& st, uint
       show_analysis(ctx, made, white ? chess::kWhite : chess::kBlack);
       break;
     }
+    case key::kAltT: train_from_move_list(ctx, db, st); break;
     default: break;
   }
   return true;

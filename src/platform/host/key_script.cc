@@ -27,6 +27,7 @@ constexpr NamedKey kNamedKeys[] = {
     {"Left", key::kLeft},   {"Right", key::kRight},
     {"Alt-I", key::kAltI},  {"Alt-D", key::kAltD},
     {"Alt-K", key::kAltK},  {"Alt-E", key::kAltE},
+    {"Alt-T", key::kAltT},
 };
 
 bool equal_ignoring_case(const std::string& a, const char* b) {

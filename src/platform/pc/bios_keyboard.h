@@ -19,6 +19,7 @@ inline constexpr uint16_t kIns = 0x5200, kDel = 0x5300, kF1 = 0x3B00, kF8 = 0x42
 inline constexpr uint16_t kF9 = 0x4300, kF10 = 0x4400, kUp = 0x4800, kDown = 0x5000;
 inline constexpr uint16_t kLeft = 0x4B00, kRight = 0x4D00, kAltI = 0x1700, kAltD = 0x2000;
 inline constexpr uint16_t kAltK = 0x2500, kTab = 0x0F09, kAltE = 0x1200;
+inline constexpr uint16_t kAltT = 0x1400;
 }  // namespace key
 
 // The key word a US keyboard gives for a printable character 32..126 (e.g. 'c' and 'C' -> 0x2E..),
