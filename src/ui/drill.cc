@@ -12,6 +12,8 @@
 #include "movedb/review_schedule.h"
 #include "movedb/stored_positions.h"
 #include "movedb/training_cards.h"
+#include "notation/write_alg.h"
+#include "notation/write_desc.h"
 #include "platform/pc/bios_keyboard.h"
 #include "ui/alt_moves.h"
 #include "ui/board_pick.h"
@@ -161,7 +163,13 @@ class Drill {
     g.side = g.side == chess::kWhite ? chess::kBlack : chess::kWhite;
     chess::MoveRecord typed;
     chess::clear_record(typed);
-    const int entered = ENTERMOVE(ctx_, typed);
+    notation::Workspace ws;
+    const int entered = ENTERMOVE(ctx_, ws, typed);
+    if (entered != 0) {
+      // What was typed, as the writers of both notations give it.
+      notation::WRITEDESC(g, ws, typed);
+      notation::WRITEALG(g, ws, typed);
+    }
     g.current = current;
     g.side = side;
     CLRMSGS(ctx_);
