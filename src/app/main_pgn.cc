@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/pgn_book_commands.h"
+#include "app/pgn_train_command.h"
 #include "app/pgn_files.h"
 #include "exchange/db_session.h"
 #include "exchange/exporter.h"
@@ -63,6 +64,7 @@ int run_export(const Args& args);
 int run_convert(const Args& args);
 int run_lookup_row(const Args& a) { return run_lookup(*a.engine, a.operands, a.options); }
 int run_book_row(const Args& a) { return run_book(*a.engine, a.operands, a.options); }
+int run_train_row(const Args& a) { return run_train(*a.engine, a.operands, a.options); }
 int run_import_book_row(const Args& a) {
   return run_import_book(*a.engine, a.operands, a.options);
 }
@@ -115,6 +117,13 @@ const std::vector<Command>& commands() {
        "  Stores the moves of a Polyglot book in the notebook NAME, made when it is missing.\n"
        "    --depth N        only moves up to N moves deep (default: no limit)\n"
        "    --fen FEN        start from this position instead of the starting position\n"},
+      {"train", "kly-pgn train --side white|black [--json] NAME",
+       {{"--side", true}, {"--json", false}}, run_train_row,
+       "  Prints, per first move of the notebook NAME, the positions where the side is to move\n"
+       "  with a stored answer (cards), how many the training table NAME.TRN knows, the new\n"
+       "  ones, and the known ones due today and within the week.\n"
+       "    --side S         white or black\n"
+       "    --json           print one JSON object instead of text\n"},
   };
   return table;
 }

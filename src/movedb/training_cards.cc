@@ -89,6 +89,10 @@ TrainingPaths training_paths(const DatabasePaths& paths) {
   return {base + kTrainingTable.table_extension, base + kTrainingTable.index_extension};
 }
 
+bool training_table_exists(Database& db) {
+  return engine::file_exists(db.engine.files(), training_paths(db.paths).table);
+}
+
 TrainingCards::~TrainingCards() {
   if (!is_open()) return;
   engine::ErrorFrame frame(db_.engine, 0);

@@ -44,6 +44,8 @@ struct TrainingPaths {
   std::string table, index;
 };
 TrainingPaths training_paths(const DatabasePaths& paths);
+// Whether the notebook of db.paths has a training table.
+bool training_table_exists(Database& db);
 
 class TrainingCards {
  public:

@@ -2,7 +2,8 @@
 # The drill driven by kly-play: a repertoire imported with kly-pgn, Alt-T, White, two right
 # answers, a wrong one (the expected move shown, a key to go on), Esc and the summary; then the
 # training table beside the notebook read by an outside dBASE reader (dbfread): one row per card
-# asked, with its squares, due date, interval, repetitions, lapses and ease.
+# asked, with its squares, due date, interval, repetitions, lapses and ease; and kly-pgn train's
+# counts of the cards.
 # Usage: play_training.sh BUILD-DIR SOURCE-DIR
 . "$(dirname "$0")/e2e_lib.bash" "$@"
 tool=$build/src/app/kly-pgn
@@ -45,4 +46,14 @@ for squares, reps, lapses, ivl, ef in [(("55", "41"), 1, 0, 1, 2.6), (("61", "4c
     assert (r["REPS"], r["LAPSES"], r["IVL"]) == (reps, lapses, ivl), r
     assert abs(r["EF"] - ef) < 0.001, r
 PY
+
+# kly-pgn train: the three cards are known (two below 1.e4, the first move itself in the total
+# only), none due today, all within the week (each answered today, one day each); nothing for
+# Black is known.
+"$tool" train --side white --json db/rep >train.json 2>err.txt || fail "train: $(cat err.txt)"
+grep -qE '"first_moves":\[\{"move":"e4","cards":2,"known":2,"new":0,"due_today":0,"due_this_week":2\}\],"total":\{"cards":3,"known":3,"new":0,"due_today":0,"due_this_week":3\}' train.json ||
+  fail "train --side white: $(cat train.json)"
+"$tool" train --side black db/rep >train.txt 2>err.txt || fail "train: $(cat err.txt)"
+grep -qE '^e4 +2 +0 +2 +0 +0$' train.txt || fail "train --side black: $(cat train.txt)"
+"$tool" train db/rep >/dev/null 2>&1; [ $? -eq 2 ] || fail "train without --side: exit not 2"
 echo "1 passed, 0 failed"
