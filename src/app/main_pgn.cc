@@ -21,6 +21,7 @@
 
 #include "app/pgn_book_commands.h"
 #include "app/pgn_compact.h"
+#include "app/pgn_train_command.h"
 #include "app/pgn_files.h"
 #include "app/pgn_games_commands.h"
 #include "exchange/db_session.h"
@@ -68,6 +69,7 @@ int run_convert(const Args& args);
 int run_lookup_row(const Args& a) { return run_lookup(*a.engine, a.operands, a.options); }
 int run_book_row(const Args& a) { return run_book(*a.engine, a.operands, a.options); }
 int run_games_row(const Args& a) { return run_games(*a.engine, a.operands, a.options); }
+int run_train_row(const Args& a) { return run_train(*a.engine, a.operands, a.options); }
 int run_import_book_row(const Args& a) {
   return run_import_book(*a.engine, a.operands, a.options);
 }
@@ -138,6 +140,13 @@ const std::vector<Command>& commands() {
       {"compact", "kly-pgn compact NAME", {}, run_compact_row,
        "  Builds the notebook NAME's two index files again with their pages full (fewer levels\n"
        "  to read on every look-up), and prints each one's shape before and after.\n"},
+      {"train", "kly-pgn train --side white|black [--json] NAME",
+       {{"--side", true}, {"--json", false}}, run_train_row,
+       "  Prints, per first move of the notebook NAME, the positions where the side is to move\n"
+       "  with a stored answer (cards), how many the training table NAME.TRN knows, the new\n"
+       "  ones, and the known ones due today and within the week.\n"
+       "    --side S         white or black\n"
+       "    --json           print one JSON object instead of text\n"},
   };
   return table;
 }

@@ -33,7 +33,7 @@ const char kUsage[] =
     "usage: kly-play [--dir DIR] [--keys FILE] [--png FILE] [--text FILE] [KEY ...]\n"
     "  Runs KLY without a window. Keys: Esc Enter Space Backspace Home End PgUp PgDn Ins Del\n"
     "  F1 F8 F9 F10 Up Down Left Right Alt-I Alt-D Alt-K Alt-E Alt-U Alt-R Alt-B Alt-F\n"
-    "  Alt-N, \"text\" to type (UTF-8; letters such as é type their code page 437 codes),\n"
+    "  Alt-N Alt-T, \"text\" to type (UTF-8; letters such as é type their code page 437 codes),\n"
     "  shot:NAME for a screenshot (NAME.png and NAME.txt), pause to let an engine search (Alt-E)\n"
     "  run to its end. The mouse: click:e2 (a board square, as the board is drawn), click:COL,ROW\n"
     "  (a text cell), drag:e2-e4 or drag:COL,ROW-COL,ROW. When the keys run out the program is\n"

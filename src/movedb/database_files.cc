@@ -501,4 +501,48 @@ void LOADHEADERS(Database& db, chess::GameState& game) {
   game.moves[1].stored = 1;
 }
 
+void make_side_table(engine::Engine& engine, const std::string& table, const std::string& index,
+                     const TableDef& def) {
+  const NewFiles f = new_files(engine, table, index);
+  engine::Table handle;
+  build(f, handle, [&] {
+    create_building(f, def, handle);
+    put_in_place(f, handle);
+    return 0;
+  });
+}
+
+void open_side_table(Database& db, const std::string& table, const std::string& index,
+                     const TableDef& def, engine::Table& handle, TableHold& hold) {
+  open_table(db.engine, table, index, def, handle, db.messages, hold, notebook_name(db.paths));
+}
+
+void close_side_table(Database& db, const std::string& table, const std::string& index,
+                      engine::Table& handle, TableHold& hold) {
+  engine::Table t = std::move(handle);
+  if (!t) {
+    hold.release();
+    return;
+  }
+  uint16_t first = 0;
+  std::string message;
+  auto step = [&](auto&& work) {
+    engine::ErrorFrame frame(db.engine, 0);
+    if (frame.run(work) == 0) return true;
+    if (first == 0) {
+      first = frame.code() == 0 ? 1 : frame.code();
+      if (frame.message() != nullptr) message = frame.message();
+    }
+    return false;
+  };
+  const bool synced = step([&] { engine::dbf_sync(*t); });
+  const bool closed = step([&] { engine::dbf_close(t); });
+  if (synced && closed) {
+    engine::ErrorFrame marking(db.engine, 0);
+    marking.run([&] { clean_mark_write(db.engine, table, index); });
+  }
+  hold.release();
+  if (first != 0) engine::raise(first, message.empty() ? nullptr : message.c_str());
+}
+
 }  // namespace kly::movedb

@@ -72,6 +72,18 @@ void CLEARSTORED(chess::GameState& game);
 // Loads the "W" and "B" header rows into move-list entries 0 and 1 (errors 7000-7003).
 void LOADHEADERS(Database& db, chess::GameState& game);
 
+// A table kept beside the notebook's four files (the training table): created empty with its
+// index when missing (built under working names and put in place whole), and opened, mended and
+// closed exactly as the notebook's own tables are, under a hold of its own. The open raises
+// engine errors; the close is as CLOSEDB's for one table (the clean-close mark written after a
+// close that succeeded whole) and raises its first failure.
+void make_side_table(engine::Engine& engine, const std::string& table, const std::string& index,
+                     const TableDef& def);
+void open_side_table(Database& db, const std::string& table, const std::string& index,
+                     const TableDef& def, engine::Table& handle, TableHold& hold);
+void close_side_table(Database& db, const std::string& table, const std::string& index,
+                      engine::Table& handle, TableHold& hold);
+
 // The 65-character key of a header row: 64 blanks and the side letter.
 std::string header_key(char side);
 

@@ -45,6 +45,8 @@ void draw_frame(UiContext& ctx, int square) {
 
 }  // namespace
 
+void frame_square(UiContext& ctx, int square) { draw_frame(ctx, square); }
+
 uint8_t pick_frame_colour(const DisplaySettings& settings) {
   // Yellow, light red, light cyan, light green, light magenta, white, light blue, then the rest.
   static constexpr uint8_t kOrder[16] = {14, 12, 11, 10, 13, 15, 9, 0, 4, 2, 1, 3, 5, 6, 7, 8};

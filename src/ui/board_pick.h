@@ -34,6 +34,10 @@ inline constexpr int kPickFrameWidth = 3;  // pixels of the frame around a picke
 // nearer of the two (so it is neither and stands out on both), bright colours first on a tie.
 uint8_t pick_frame_colour(const DisplaySettings& settings);
 
+// Draws the frame around a square (as around a picked piece); drawing the square again takes it
+// away.
+void frame_square(UiContext& ctx, int square);
+
 struct SquarePair {
   int from, to;
 };

@@ -6,6 +6,7 @@
 #include "ui/banner.h"
 #include "ui/board_picture.h"
 #include "ui/find_position.h"
+#include "ui/drill.h"
 #include "ui/analysis.h"
 #include "ui/note_editor.h"
 #include "ui/screen.h"
@@ -294,6 +295,7 @@ bool move_list_key(UiContext& ctx, movedb::Database& db, MoveListState& st, uint
     case key::kAltR: undo_key(ctx, db, st, true); break;
     case key::kAltF: find_key(ctx, db, st); break;
     case key::kAltN: next_path_key(ctx, db, st); break;
+    case key::kAltT: train_from_move_list(ctx, db, st); break;
     default: break;
   }
   return true;

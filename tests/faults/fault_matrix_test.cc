@@ -46,6 +46,8 @@
 #include "movedb/database_open.h"
 #include "movedb/index_mend.h"
 #include "movedb/main_line.h"
+#include "movedb/stored_positions.h"
+#include "movedb/training_cards.h"
 #include "movedb/movedb_fixture.h"
 #include "support/faulty_file_system.h"
 
@@ -107,6 +109,7 @@ struct Notebook {
   chess::GameState game;
   movedb::DbError error;
   chess::MoveRecord target{};  // the move a routine works on, chosen before its window
+  std::optional<movedb::TrainingCards> cards;  // the training table, closed before the notebook
 };
 
 // A move record of the start position with both notations.
@@ -169,7 +172,29 @@ std::string contents() {
         nullptr))
         << "the games files do not open";
   }
+  // The training table beside the notebook, when there is one: its cards.
+  const bool training = movedb::training_table_exists(nb.db);
+  if (training) {
+    movedb::TrainingCards cards(nb.db);
+    movedb::DbError error;
+    EXPECT_TRUE(movedb::guarded(nb.db, [&] {
+      cards.open();
+      for (const movedb::Card& c : cards.all()) {
+        char text[96];
+        std::snprintf(text, sizeof text, " %02x-%02x due %d every %d reps %d lapses %d ease %d",
+                      c.src, c.dst, static_cast<int>(c.schedule.due), c.schedule.interval,
+                      c.schedule.reps, c.schedule.lapses, c.schedule.ease);
+        lines.push_back("card " + c.key + text);
+      }
+      cards.close();
+    }, &error)) << "the training table does not open: " << movedb::describe(error);
+  }
   EXPECT_TRUE(movedb::close_database(nb.db));
+  if (training) {
+    std::vector<std::string> problems =
+        movedb::index_problems("GAMES.TRN", "GAMES.TRX", movedb::kTrainingTable);
+    EXPECT_TRUE(problems.empty()) << "GAMES.TRX: " << problems.front();
+  }
   for (const auto& [table, index, def] :
        {std::tuple{"GAMES.DBF", "GAMES.NDX", movedb::kMovesTable},
         std::tuple{"GAMES.TXT", "GAMES.NTX", movedb::kNotesTable}}) {
@@ -516,8 +541,65 @@ Routine branch_routine(const char* name, bool undo) {
 
 Outcome open_notebook(Notebook& nb) { return nb.open() ? Outcome::kDone : Outcome::kRefused; }
 
+// A card of the start position with the schedule of a number of right answers.
+movedb::Card training_card(Notebook& nb, uint8_t side, int right_answers) {
+  movedb::Card c;
+  c.key = movedb::position_key(nb.game.board, side);
+  c.src = static_cast<uint8_t>(movedb::testing::sq("e2"));
+  c.dst = static_cast<uint8_t>(movedb::testing::sq("e4"));
+  for (int i = 0; i < right_answers; ++i) c.schedule = movedb::review(c.schedule, 5, 20261214);
+  return c;
+}
+
+// The drill's writes: the training table opened (made when missing) and one card saved or
+// dropped, under the drill's own boundary, whose failure line tells the user.
+Outcome training_step(Notebook& nb, const std::function<void(movedb::TrainingCards&)>& work) {
+  if (!nb.cards) nb.cards.emplace(nb.db);
+  movedb::DbError error;
+  const bool done = movedb::guarded(nb.db, [&] {
+    nb.cards->open();
+    work(*nb.cards);
+  }, &error);
+  return done ? Outcome::kDone : Outcome::kRefused;
+}
+
 std::vector<Routine> routines() {
   return {
+      // A training session's first answer: the training table made beside the notebook.
+      {"training answer, table made", "base", true, nullptr,
+       [](Notebook& nb) {
+         return training_step(nb, [&](movedb::TrainingCards& t) {
+           t.save(training_card(nb, chess::kWhite, 1));
+         });
+       }},
+      // An answer rescheduling a card of a table that exists.
+      {"training answer, table there", "base", true,
+       [](Notebook& nb) {
+         ASSERT_EQ(training_step(nb, [&](movedb::TrainingCards& t) {
+                     t.save(training_card(nb, chess::kWhite, 1));
+                   }),
+                   Outcome::kDone);
+       },
+       [](Notebook& nb) {
+         return training_step(nb, [&](movedb::TrainingCards& t) {
+           t.save(training_card(nb, chess::kWhite, 3));
+         });
+       },
+       false, false, false, Routine::Then::kGoesOn, true},
+      // A card dropped (its move went away).
+      {"training card dropped", "base", true,
+       [](Notebook& nb) {
+         ASSERT_EQ(training_step(nb, [&](movedb::TrainingCards& t) {
+                     t.save(training_card(nb, chess::kWhite, 2));
+                   }),
+                   Outcome::kDone);
+       },
+       [](Notebook& nb) {
+         return training_step(nb, [&](movedb::TrainingCards& t) {
+           t.drop(movedb::position_key(nb.game.board, chess::kWhite));
+         });
+       },
+       false, false, false, Routine::Then::kGoesOn, true},
       {"MAKEDB", "empty", false, nullptr,
        [](Notebook& nb) { return nb.open(true) ? Outcome::kDone : Outcome::kRefused; }},
       {"ADDAMOVE", "base", true, nullptr,

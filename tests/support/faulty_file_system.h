@@ -261,9 +261,12 @@ class FaultyFileSystem final : public engine::FileSystem {
     if (int e = check(FileCall::kStatus)) return fail_with(e);
     return base_.status(fd, out);
   }
-  std::time_t now() override { return base_.now(); }
+  std::time_t now() override { return base_.now() + clock_moved_; }
+  // Moves the clock the engine reads (dates of table headers, today's date) by seconds.
+  void move_clock(std::time_t seconds) { clock_moved_ += seconds; }
 
  private:
+  std::time_t clock_moved_ = 0;
   // The real file behind a descriptor, kept open by its own duplicate so that writes can be
   // undone after the descriptor is closed.
   struct File {

@@ -30,6 +30,7 @@ constexpr NamedKey kNamedKeys[] = {
     {"Alt-U", key::kAltU},  {"Alt-R", key::kAltR},
     {"Alt-B", key::kAltB},  {"Alt-F", key::kAltF},
     {"Alt-N", key::kAltN},
+    {"Alt-T", key::kAltT},
 };
 
 bool equal_ignoring_case(const std::string& a, const char* b) {

@@ -21,6 +21,7 @@ inline constexpr uint16_t kLeft = 0x4B00, kRight = 0x4D00, kAltI = 0x1700, kAltD
 inline constexpr uint16_t kAltK = 0x2500, kTab = 0x0F09, kAltE = 0x1200;
 inline constexpr uint16_t kAltU = 0x1600, kAltR = 0x1300, kAltB = 0x3000;
 inline constexpr uint16_t kAltF = 0x2100, kAltN = 0x3100;
+inline constexpr uint16_t kAltT = 0x1400;
 }  // namespace key
 
 // The key word a US keyboard gives for a printable character 32..126 (e.g. 'c' and 'C' -> 0x2E..),
