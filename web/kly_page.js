@@ -13,6 +13,9 @@ var Module = (function () {
   const kHeight = 350;
   const kFolder = '/notebooks';
   const kExtensions = ['DBF', 'NDX', 'TXT', 'NTX'];  // a notebook's four files
+  // The files kept beside a notebook when it has them: its kept games and its training table.
+  const kSideExtensions = ['GMS', 'GMX', 'GML', 'TRN', 'TRX'];
+  const kAllExtensions = kExtensions.concat(kSideExtensions);
   const kModAlt = 1, kModCtrl = 2, kModMeta = 4, kModAltGraph = 8;
 
   const canvas = document.getElementById('screen');
@@ -426,7 +429,7 @@ var Module = (function () {
     }
     for (const name of names) {
       const parts = split(name);
-      if (!parts || !kExtensions.includes(parts.ext)) continue;
+      if (!parts || !kAllExtensions.includes(parts.ext)) continue;
       if (!Module.FS.isFile(Module.FS.stat(kFolder + '/' + name).mode)) continue;
       const key = parts.base.toUpperCase();
       found[key] = found[key] || {name: parts.base, files: {}};
@@ -485,7 +488,7 @@ var Module = (function () {
       const row = body.insertRow();
       row.dataset.notebook = key;
       row.insertCell().textContent = nb.name + (open.has(key) ? ' (open in KLY)' : '');
-      const files = kExtensions.filter((e) => nb.files[e]).map((e) => {
+      const files = kAllExtensions.filter((e) => nb.files[e]).map((e) => {
         const size = Module.FS.stat(kFolder + '/' + nb.files[e]).size;
         return nb.files[e] + ' ' + size + ' bytes';
       });
@@ -561,7 +564,7 @@ var Module = (function () {
   function downloadZip(key, share) {
     const nb = notebooks()[key];
     if (!nb) return setReport('There is no notebook ' + key + '.', true);
-    const entries = kExtensions.filter((e) => nb.files[e])
+    const entries = kAllExtensions.filter((e) => nb.files[e])
         .map((e) => ({name: nb.files[e], bytes: readFile(nb.files[e])}));
     (share ? offerShare : offerDownload)(nb.name + '.zip', zipOf(entries), 'application/zip');
   }
@@ -715,12 +718,12 @@ var Module = (function () {
     if (!chosen) return false;
     // The desktop program's clean-close marks (NAME.NDX.clean) describe the files where they were
     // written; they are left behind, and the page's own open checks the uploaded indexes.
-    const files = chosen.filter((f) => !/\.(NDX|NTX)\.clean$/i.test(f.name));
+    const files = chosen.filter((f) => !/\.(NDX|NTX|GMX|TRX)\.clean$/i.test(f.name));
     const sets = {};
     for (const f of files) {
       const parts = split(f.name);
-      if (!parts || !kExtensions.includes(parts.ext) || !/^[A-Za-z0-9_-]{1,32}$/.test(parts.base)) {
-        setReport(f.name + ' is not a notebook file (NAME.DBF, .NDX, .TXT or .NTX).', true);
+      if (!parts || !kAllExtensions.includes(parts.ext) || !/^[A-Za-z0-9_-]{1,32}$/.test(parts.base)) {
+        setReport(f.name + ' is not a notebook file (NAME.DBF, .NDX, .TXT or .NTX, or the .GMS, .GMX, .GML, .TRN and .TRX kept beside one).', true);
         return false;
       }
       const key = parts.base.toUpperCase();
@@ -754,15 +757,16 @@ var Module = (function () {
     for (const key of Object.keys(sets)) {
       const old = stored[key];
       if (old) {
-        for (const e of kExtensions) {
+        for (const e of kAllExtensions) {
           if (!old.files[e]) continue;
           Module.FS.unlink(kFolder + '/' + old.files[e]);
-          if (e === 'NDX' || e === 'NTX') {
+          if (['NDX', 'NTX', 'GMX', 'TRX'].includes(e)) {
             try { Module.FS.unlink(kFolder + '/' + old.files[e] + '.clean'); } catch (_) {}
           }
         }
       }
-      for (const e of kExtensions) {
+      for (const e of kAllExtensions) {
+        if (!sets[key].files[e]) continue;
         Module.FS.writeFile(kFolder + '/' + sets[key].name + '.' + e, sets[key].files[e].bytes);
       }
     }

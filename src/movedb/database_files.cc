@@ -1,11 +1,13 @@
 #include "movedb/database_files.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -130,8 +132,12 @@ void remove_building(const NewFiles& f) {
 }
 
 // Creates the table and its index under their building names (replacing any left there by an
-// earlier stop) and opens them into handle, positioned on the first row in key order.
+// earlier stop) and opens them into handle, positioned on the first row in key order. Files
+// under the single building name earlier versions used (NAME.DBF.tmp) can only be left by a
+// stopped program of such a version, and go.
 void create_building(const NewFiles& f, const TableDef& def, engine::Table& handle) {
+  engine::file_remove(f.engine->files(), f.table + ".tmp");
+  engine::file_remove(f.engine->files(), f.index + ".tmp");
   engine::dbf_create(*f.engine, f.building_table.c_str(), def.field_count, def.fields);
   engine::ndx_create(*f.engine, f.building_index.c_str(), def.key_expression, def.key_type,
                      def.key_length);
@@ -384,13 +390,32 @@ std::string notebook_name(const DatabasePaths& paths) {
 void hold_tables(Database& db) {
   engine::FileSystem& fs = db.engine.files();
   const std::string notebook = notebook_name(db.paths);
-  if (engine::file_exists(fs, db.paths.moves)) db.moves_hold.take(fs, db.paths.moves, notebook);
+  // Holds are taken moves table first, everywhere, and a notes table without its moves table
+  // (a notebook another program is making now, or one a stop left) is not held here: two
+  // programs never end holding one table each, each refused by the other.
+  if (!engine::file_exists(fs, db.paths.moves)) return;
+  db.moves_hold.take(fs, db.paths.moves, notebook);
   if (engine::file_exists(fs, db.paths.notes)) db.notes_hold.take(fs, db.paths.notes, notebook);
 }
 
+namespace {
+
+// Waits a while for another program that is making the notebook to put its moves table in
+// place (it does so only when the table is whole). True when the table came.
+bool moves_table_comes(engine::FileSystem& fs, const std::string& moves) {
+  for (int waited_ms = 0; waited_ms < 5000; waited_ms += 5) {
+    if (engine::file_exists(fs, moves)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return engine::file_exists(fs, moves);
+}
+
+}  // namespace
+
 int MAKEDB(Database& db, chess::GameState& game) {
-  const bool make_moves = !engine::file_exists(db.engine.files(), db.paths.moves);
+  bool make_moves = !engine::file_exists(db.engine.files(), db.paths.moves);
   const bool make_notes = !engine::file_exists(db.engine.files(), db.paths.notes);
+  bool notes_made_by_another = false;
   if (make_notes) {
     const NewFiles f = new_files(db.engine, db.paths.notes, db.paths.notes_index);
     build(f, db.notes, [&] {
@@ -402,10 +427,15 @@ int MAKEDB(Database& db, chess::GameState& game) {
       chess::set_field(row.LINENUM, 1, "0");
       chess::set_field(row.TEXT, kNoteWidth, "");
       engine::dbf_put_row(db.notes.get(), &row);
-      put_in_place(f, db.notes);  // or another program's notes table is opened below
+      // or another program's notes table is opened below
+      notes_made_by_another = !put_in_place(f, db.notes);
       return 0;
     });
   }
+  // A program that lost the notes table's name to another one making the notebook leaves the
+  // moves table to that program too, so the two never end with one table each.
+  if (make_moves && notes_made_by_another)
+    make_moves = !moves_table_comes(db.engine.files(), db.paths.moves);
   if (make_moves) {
     const NewFiles f = new_files(db.engine, db.paths.moves, db.paths.moves_index);
     const int result = build(f, db.moves, [&] {
