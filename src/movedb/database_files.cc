@@ -146,10 +146,11 @@ void create_building(const NewFiles& f, const TableDef& def, engine::Table& hand
   engine::dbf_go(*handle, 1, 0);
 }
 
-// A file system that gives no file a second name (a FAT disk).
+// A file system that gives no file a second name (a FAT disk; the browser's, which answers
+// "too many links" to every link).
 bool no_second_names(int error) {
   return error == EPERM || error == EXDEV || error == ENOTSUP || error == EOPNOTSUPP ||
-         error == ENOSYS;
+         error == ENOSYS || error == EMLINK;
 }
 
 // Gives the built file its final name, which must be free: a second name (link), which fails
