@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/pgn_command_lines.h"
 #include "app/pgn_files.h"
 #include "exchange/book.h"
 #include "exchange/db_session.h"
@@ -31,21 +32,6 @@ using chess::parse_fen;
 using chess::start_position;
 
 namespace {
-
-int usage_error(const std::string& what) {
-  std::fprintf(stderr, "kly-pgn: %s\n(kly-pgn --help shows the usage)\n", what.c_str());
-  return 2;
-}
-
-const std::string* option(const ToolOptions& options, const char* name) {
-  auto it = options.find(name);
-  return it == options.end() ? nullptr : &it->second;
-}
-
-int failure(const std::string& message) {
-  std::fprintf(stderr, "kly-pgn: %s\n", message.c_str());
-  return 1;
-}
 
 bool number_arg(const std::string& text, int& value) {
   char* end = nullptr;

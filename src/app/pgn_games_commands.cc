@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/pgn_command_lines.h"
 #include "app/pgn_files.h"
 #include "chess/fen.h"
 #include "exchange/db_session.h"
@@ -13,21 +14,6 @@
 namespace kly::app {
 
 namespace {
-
-int usage_error(const std::string& what) {
-  std::fprintf(stderr, "kly-pgn: %s\n(kly-pgn --help shows the usage)\n", what.c_str());
-  return 2;
-}
-
-int failure(const std::string& message) {
-  std::fprintf(stderr, "kly-pgn: %s\n", message.c_str());
-  return 1;
-}
-
-const std::string* option(const ToolOptions& options, const char* name) {
-  auto it = options.find(name);
-  return it == options.end() ? nullptr : &it->second;
-}
 
 // Opens a private copy of the notebook and its games files; false with the exit status.
 bool open_games(exchange::DbSession& session, const std::string& name, int& status) {

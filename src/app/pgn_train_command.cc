@@ -2,25 +2,12 @@
 
 #include <cstdio>
 
+#include "app/pgn_command_lines.h"
 #include "exchange/db_session.h"
 #include "exchange/training_report.h"
 #include "movedb/error_boundary.h"
 
 namespace kly::app {
-
-namespace {
-
-int usage_error(const std::string& what) {
-  std::fprintf(stderr, "kly-pgn: %s\n(kly-pgn --help shows the usage)\n", what.c_str());
-  return 2;
-}
-
-int failure(const std::string& message) {
-  std::fprintf(stderr, "kly-pgn: %s\n", message.c_str());
-  return 1;
-}
-
-}  // namespace
 
 int run_train(engine::Engine& engine, const std::vector<std::string>& operands,
               const std::map<std::string, std::string>& options) {

@@ -175,7 +175,8 @@ void overlay(std::vector<uint8_t>& watched, const std::vector<WatchedSpan>& span
     const uint64_t from = std::max(offset, s.offset);
     const uint64_t to = std::min<uint64_t>(offset + count, s.offset + s.length);
     if (from < to)
-      std::memcpy(&watched[at + (from - s.offset)], data + (from - offset),
+      std::memcpy(&watched[at + static_cast<size_t>(from - s.offset)],
+                  data + static_cast<size_t>(from - offset),
                   static_cast<size_t>(to - from));
     at += s.length;
   }
